@@ -1,0 +1,13 @@
+// Host services.
+#include "frame/host.h"
+#include <cstdio>
+#include <cstdlib>
+
+namespace xryl {
+
+void uexit(int status) {
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+}  // namespace xryl

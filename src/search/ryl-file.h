@@ -1,0 +1,2 @@
+// Seekwell: file kinds and finding a file.
+#pragma once

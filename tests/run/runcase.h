@@ -1,0 +1,34 @@
+// End-to-end cases: run a built program in a fresh temporary directory with a given
+// command line, environment and standard input, and collect what it did.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace runcase {
+
+struct Result {
+  int status = -1;       // exit status, or 128 + signal
+  std::string out;       // standard output
+  std::string err;       // standard error
+  std::string dir;       // the directory it ran in (kept until the next fresh_dir)
+};
+
+// A new empty directory under the system's temporary folder.
+std::string fresh_dir();
+
+// The path of a built program: bin("xryl").
+std::string bin(const std::string& name);
+
+// Runs program with args in dir. env entries replace or add variables (an empty value
+// removes the variable); stdin_text is fed on standard input (closed afterwards).
+Result run(const std::string& program, const std::vector<std::string>& args,
+           const std::string& dir, const std::map<std::string, std::string>& env = {},
+           const std::string& stdin_text = "");
+
+// Whole-file helpers.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+bool file_exists(const std::string& path);
+
+}  // namespace runcase
