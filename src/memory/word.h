@@ -58,4 +58,16 @@ inline quarterword& subtype(pointer p) { return mem[p].qq.subtype; }
 inline int32_t& intval(pointer p) { return mem[p].hh.rh; }
 inline double& glueratio(pointer p) { return mem[p].gr; }
 
+// The fixed glue specifications at the bottom of mem (never freed).
+constexpr pointer zero_glue_spec = 0;            // 0 plus 0 minus 0
+constexpr pointer fil_glue_spec = 4;             // stretch 1.0 of order 1
+constexpr pointer fill_glue_spec = 8;            // stretch 1.0 of order 2
+constexpr pointer stretch_shrink_glue_spec = 12; // stretch and shrink 1.0 of order 1
+constexpr pointer negative_fil_glue_spec = 16;   // stretch -1.0 of order 1
+
+// A glue specification's reference count: null plus (references - 1).
+inline halfword& glue_ref_count(pointer p) { return link(p); }
+// A shared token list's reference count node: info is null plus (references - 1).
+inline halfword& token_ref_count(pointer p) { return info(p); }
+
 }  // namespace xryl
