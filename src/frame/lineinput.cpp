@@ -1,5 +1,11 @@
-// Line input and the character translation tables.
+// Line input and the character translation tables. Relies on the configured buffer size
+// (frame/sizes.h) and, for an overflow in a running engine, on the error routines' exit.
 #include "frame/lineinput.h"
+#include <cerrno>
+#include "frame/host.h"
+#include "frame/sizes.h"
+#include "strings/error.h"
+#include "strings/error_seams.h"
 
 namespace xryl {
 
@@ -9,5 +15,65 @@ int first = 0, last = 0, maxbufstack = 0;
 unsigned char xord[256];
 unsigned char xchr[256];
 bool isprintable[256];
+
+// One byte of f, retrying reads interrupted by a signal.
+static int readbyte(std::FILE* f) {
+  for (;;) {
+    int c = std::getc(f);
+    if (c != EOF || !std::ferror(f) || errno != EINTR) return c;
+    std::clearerr(f);
+  }
+}
+
+void bufferoverflow() {
+  std::fprintf(stderr, "! Unable to read an entire line---bufsize=%u.\n", unsigned(bufsize));
+  std::fputs("Please increase buf_size in rylzo.cnf.\n", stderr);
+  // Once the engine runs, end through the closing path so the transcript is complete
+  // and the pages already shipped are kept.
+  if (readyalready == 314159) {
+    history = run_fatal;
+    jumpout();
+  }
+  uexit(1);
+}
+
+bool input_line(std::FILE* f) {
+  last = first;
+  int c = EOF;
+  bool ended = false;  // a line end or end of file stopped the loop
+  while (last < bufsize) {
+    c = readbyte(f);
+    if (c == EOF || c == '\n' || c == '\r') {
+      ended = true;
+      break;
+    }
+    buffer[last++] = static_cast<unsigned char>(c);
+  }
+  if (c == EOF && ended && last == first) return false;
+  if (!ended) bufferoverflow();
+  buffer[last] = ' ';
+  if (last >= maxbufstack) maxbufstack = last;
+  if (c == '\r') {
+    int d = readbyte(f);
+    if (d != '\n' && d != EOF) std::ungetc(d, f);
+  }
+  while (last > first && (buffer[last - 1] == ' ' || buffer[last - 1] == '\t')) --last;
+  for (int k = first; k <= last; ++k) buffer[k] = xord[buffer[k]];
+  return true;
+}
+
+bool fileeof(std::FILE* f) {
+  if (f == nullptr || std::feof(f)) return true;
+  int c = std::getc(f);
+  if (c == EOF) return true;
+  std::ungetc(c, f);
+  return false;
+}
+
+bool fileeoln(std::FILE* f) {
+  int c = std::getc(f);
+  if (c != EOF) std::ungetc(c, f);
+  return c == '\n' || c == EOF;
+}
 
 }  // namespace xryl
