@@ -1,9 +1,12 @@
 // TEMPORARY stand-ins for the pieces declared in error_seams.h. Each does the least the
 // error routines and their tests need; delete each one when the real piece lands.
 #include <unistd.h>
+#include <cstdio>
 #include <cstring>
 #include "frame/lineinput.h"
+#include "strings/error.h"
 #include "strings/error_seams.h"
+#include "strings/pool.h"
 #include "strings/print.h"
 
 namespace xryl {
@@ -58,9 +61,16 @@ bool logopened = false;
 str_number jobname = 0;
 void openlogfile() {}
 
-// TEMPORARY (run sequence).
+// TEMPORARY (run sequence): stands in for the editor call at the end of the run by naming
+// the file and line on standard error.
 int readyalready = 0;
-void closefilesandterminate() {}
+void closefilesandterminate() {
+  if (editnamestart != 0 && interaction > batchmode) {
+    std::fputs("edit ", stderr);
+    std::fwrite(strpool + editnamestart, 1, size_t(editnamelength), stderr);
+    std::fprintf(stderr, ":%d\n", editline);
+  }
+}
 
 // TEMPORARY (displays).
 void tokenshow(pointer) {}

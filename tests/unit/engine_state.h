@@ -1,0 +1,110 @@
+// Shared set-up for the unit tests of line input, the terminal and the error routines: the
+// pool with the table's strings, an equivalents table, a line buffer, the terminal output
+// and the transcript captured in temporary files, and terminal input fed from a string.
+#pragma once
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include "frame/lineinput.h"
+#include "frame/sizes.h"
+#include "frame/terminal.h"
+#include "memory/eqtb.h"
+#include "strings/error.h"
+#include "strings/error_seams.h"
+#include "strings/pool.h"
+#include "strings/pooltable.h"
+#include "strings/print.h"
+
+namespace enginestate {
+
+using namespace xryl;
+
+inline std::string slurp(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  int c;
+  while ((c = std::getc(f)) != EOF) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+inline std::string pooltext(str_number s) { return std::string(pool_texts[s - 256]); }
+
+struct EngineState : ::testing::Test {
+  std::string input;  // what the terminal will answer
+  void SetUp() override {
+    static unsigned char pool[200000];
+    static pool_pointer starts[20000];
+    static memory_word table[eqtb_fixed_top + 1];
+    static unsigned char lines[1001];
+    strpool = pool;
+    strstart = starts;
+    poolsize = sizeof pool - 1;
+    maxstrings = 19999;
+    poolptr = 0;
+    strptr = 0;
+    strstart[0] = 0;
+    for (int k = 0; k < 256; ++k) {
+      append_char(k);
+      makestring();
+    }
+    for (auto t : pool_texts) {
+      for (char c : t) append_char(static_cast<unsigned char>(c));
+      makestring();
+    }
+    eqtb = table;
+    int_par(escape_character) = '\\';
+    int_par(newline_character) = -1;
+    int_par(trace_to_terminal) = 0;
+    for (int k = 0; k < 256; ++k) {
+      xord[k] = xchr[k] = static_cast<unsigned char>(k);
+      isprintable[k] = k >= 32 && k < 127;
+    }
+    buffer = lines;
+    bufsize = 1000;
+    first = last = maxbufstack = 0;
+    termout = std::tmpfile();
+    logfile = std::tmpfile();
+    termin = nullptr;
+    selector = sel_terminal_and_log;
+    termoffset = fileoffset = tally = 0;
+    maxprintline = 79;
+    interaction = errorstopmode;
+    history = run_clean;
+    errorcount = helpptr = 0;
+    useerrhelp = false;
+    deletionsallowed = OKtointerrupt = true;
+    interrupt = 0;
+    editnamestart = editnamelength = editline = 0;
+    logopened = true;
+    jobname = s_empty;  // any nonzero name: the transcript counts as open
+    inputptr = baseptr = line = 0;
+    curinput = {st_new_line, 0, 0, 1, 0, 0};  // the terminal level, read to its end
+    seamtokenstaken = 0;
+    curtok = 7;
+    alignstate = 5;
+  }
+  void TearDown() override {
+    if (termin != nullptr) std::fclose(termin);
+    std::fclose(termout);
+    std::fclose(logfile);
+    termout = stdout;
+    logfile = nullptr;
+    termin = stdin;
+  }
+  // Feeds text to the terminal input.
+  void answer(const std::string& text) {
+    input = text;
+    termin = text.empty() ? std::fopen("/dev/null", "rb")
+                          : fmemopen(input.data(), input.size(), "rb");
+  }
+  std::string terminal() { return slurp(termout); }
+  std::string transcript() { return slurp(logfile); }
+  // Makes a pool string (a file name, say) and returns its number.
+  static str_number makestr(const std::string& s) {
+    for (char c : s) append_char(static_cast<unsigned char>(c));
+    return makestring();
+  }
+};
+
+}  // namespace enginestate
