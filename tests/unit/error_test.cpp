@@ -1,0 +1,351 @@
+// The error routines: the dialogue driven through terminal input, the non-stop modes with
+// their transcript-only help and the hundredth error, the fatal stops, the diagnostic
+// brackets and interrupts.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include "engine_state.h"
+
+using namespace xryl;
+using enginestate::EngineState;
+using enginestate::pooltext;
+
+namespace {
+
+const std::string msg = pooltext(s_overflow_pool_size);  // any message will do
+const std::string h1 = pooltext(s_capacity_help1), h2 = pooltext(s_capacity_help2);
+
+struct Errors : EngineState {
+  // Reports the test error with two help lines.
+  static void raise() {
+    printerr(s_overflow_pool_size);
+    help(s_capacity_help1, s_capacity_help2);
+    error();
+  }
+  // Runs f, which must end the process with status; returns what reached the terminal and
+  // the transcript.
+  std::string deathterm, deathlog;
+  void expectexit(const std::function<void()>& f, int status) {
+    char tmpl[] = "/tmp/errtest-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string tp = dir + "/term", lp = dir + "/log";
+    EXPECT_EXIT(
+        {
+          termout = std::fopen(tp.c_str(), "wb");
+          logfile = std::fopen(lp.c_str(), "wb");
+          f();
+        },
+        ::testing::ExitedWithCode(status), "");
+    std::FILE* t = std::fopen(tp.c_str(), "rb");
+    std::FILE* l = std::fopen(lp.c_str(), "rb");
+    ASSERT_TRUE(t && l);
+    deathterm = enginestate::slurp(t);
+    deathlog = enginestate::slurp(l);
+    std::fclose(t);
+    std::fclose(l);
+  }
+  // Makes the current level a source file read at line 42, above the terminal level.
+  void readingfile() {
+    inputstack[0] = curinput;
+    inputptr = 1;
+    curinput = {1, 1, 0, 0, 0, makestr("story.ryl")};
+    line = 42;
+  }
+  static std::string menu(bool edit, bool deletions) {
+    return pooltext(s_menu_first) + "\n" + pooltext(s_menu_second) + "\n" +
+           pooltext(s_menu_third) + (edit ? pooltext(s_menu_edit) : "") + "\n" +
+           (deletions ? pooltext(s_menu_delete) + "\n" : "") + pooltext(s_menu_last);
+  }
+};
+
+TEST_F(Errors, EmptyResponseContinues) {
+  answer("\n");
+  raise();
+  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? ");
+  EXPECT_EQ(transcript(), "! " + msg + ".\nl.0\n? \n");
+  EXPECT_EQ(history, run_errors);
+  EXPECT_EQ(errorcount, 0);  // no count while the user is asked
+}
+
+TEST_F(Errors, HelpThenAlreadyHelped) {
+  answer("h\nH\n\n");
+  raise();
+  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? " + h1 + "\n" + h2 + "\n\n? " +
+                            pooltext(s_already_helped1) + "\n" + pooltext(s_help_shared) +
+                            "\n" + pooltext(s_already_helped3) + "\n" +
+                            pooltext(s_already_helped4) + "\n\n? ");
+}
+
+TEST_F(Errors, HelpWhenThereIsNone) {
+  answer("H\n\n");
+  printerr(s_overflow_pool_size);
+  help();
+  error();
+  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? " + pooltext(s_no_help1) + "\n" +
+                            pooltext(s_help_shared) + "\n\n? ");
+}
+
+TEST_F(Errors, DigitsDeleteTokens) {
+  struct Case {
+    const char* response;
+    int taken;
+  } cases[] = {{"3", 3}, {"12", 12}, {"0", 0}, {"00", 0}, {"1x", 1}, {"99", 99}, {"7 ", 7}};
+  for (const auto& c : cases) {
+    SetUp();
+    answer(std::string(c.response) + "\n\n");
+    raise();
+    EXPECT_EQ(seamtokenstaken, c.taken) << c.response;
+    EXPECT_EQ(curtok, 7) << c.response;  // the current token and alignment state come back
+    EXPECT_EQ(alignstate, 5) << c.response;
+    EXPECT_TRUE(OKtointerrupt);
+    ASSERT_EQ(helpptr, 2);
+    EXPECT_EQ(helpline[1], s_after_deletion_help1);
+    // The context comes again, after the line end the user typed.
+    EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? l.0\n? ") << c.response;
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Errors, MenuOffersOnlyWhatIsAvailable) {
+  answer("z\nE\n5\n\n");
+  deletionsallowed = false;
+  raise();
+  std::string m = menu(false, false);
+  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? " + m + "\n? " + m + "\n? " + m + "\n? ");
+  EXPECT_EQ(seamtokenstaken, 0);
+}
+
+TEST_F(Errors, MenuInAFileOffersEditing) {
+  readingfile();
+  answer("?\n\n");
+  raise();
+  EXPECT_EQ(terminal(), "! " + msg + ".\nl.42\n? " + menu(true, true) + "\n? ");
+}
+
+TEST_F(Errors, EditEndsTheRunWithTheFileAndLine) {
+  readingfile();
+  answer("e\n");
+  EXPECT_EXIT(raise(), ::testing::ExitedWithCode(1), "edit story\\.ryl:42\n");
+}
+
+TEST_F(Errors, InsertTextFromTheResponse) {
+  answer("Iabc def\n");
+  raise();
+  EXPECT_EQ(inputptr, 1);
+  EXPECT_EQ(curinput.name, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + curinput.start),
+                        size_t(curinput.limit - curinput.start + 1)),
+            " abc def");  // shown with a space in place of the letter
+  EXPECT_EQ(curinput.loc, curinput.start + 1);
+  EXPECT_EQ(first, last);
+}
+
+TEST_F(Errors, InsertAsksForTheText) {
+  answer("i\nabc\n");
+  raise();
+  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? " + pooltext(s_insert_prompt));
+  EXPECT_EQ(transcript(), "! " + msg + ".\nl.0\n? i\n" + pooltext(s_insert_prompt) + "abc\n");
+  EXPECT_EQ(curinput.loc, curinput.start);
+  EXPECT_EQ(curinput.limit, curinput.start + 2);
+  EXPECT_EQ(buffer[curinput.start], 'a');
+}
+
+TEST_F(Errors, ModeResponses) {
+  struct Case {
+    const char* response;
+    int mode;
+    const char* name;
+  } cases[] = {{"q", batchmode, "\\batchmode"},
+               {"R", nonstopmode, "\\nonstopmode"},
+               {"s", scrollmode, "\\scrollmode"}};
+  const std::string open = pooltext(s_mode_confirm_open), close = pooltext(s_mode_confirm_close);
+  for (const auto& c : cases) {
+    SetUp();
+    errorcount = 5;
+    answer(std::string(c.response) + "\n");
+    raise();
+    EXPECT_EQ(interaction, c.mode);
+    EXPECT_EQ(errorcount, 0);
+    std::string head = "! " + msg + ".\nl.0\n? ";
+    EXPECT_EQ(transcript(), head + c.response + "\n" + open + c.name + close + "\n");
+    if (c.mode == batchmode) {  // the rest of the confirmation to the transcript only
+      EXPECT_EQ(terminal(), head + open + c.name);
+      EXPECT_EQ(selector, sel_log);
+    } else {
+      EXPECT_EQ(terminal(), head + open + c.name + close + "\n");
+      EXPECT_EQ(selector, sel_terminal_and_log);
+    }
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Errors, QuitEndsWithStatusOne) {
+  answer("x\n");
+  expectexit(raise, 1);
+  EXPECT_EQ(deathterm, "! " + msg + ".\nl.0\n? ");
+}
+
+TEST_F(Errors, NonStopHelpGoesToTheTranscriptOnly) {
+  interaction = nonstopmode;
+  raise();
+  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n");
+  EXPECT_EQ(transcript(), "! " + msg + ".\nl.0\n" + h1 + "\n" + h2 + "\n\n");
+  EXPECT_EQ(errorcount, 1);
+}
+
+TEST_F(Errors, BatchModeHelpInTheTranscript) {
+  interaction = batchmode;
+  selector = sel_log;
+  raise();
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ(transcript(), "! " + msg + ".\nl.0\n" + h1 + "\n" + h2 + "\n\n");
+}
+
+TEST_F(Errors, NinetyNineErrorsGoOn) {
+  interaction = nonstopmode;
+  for (int k = 0; k < 99; ++k) raise();
+  EXPECT_EQ(errorcount, 99);
+  EXPECT_EQ(history, run_errors);
+}
+
+TEST_F(Errors, HundredthErrorStops) {
+  interaction = scrollmode;
+  expectexit(
+      [] {
+        for (int k = 0; k < 100; ++k) raise();
+      },
+      1);
+  std::string tail = "l.0\n" + pooltext(s_too_many_errors);
+  EXPECT_EQ(deathterm.substr(deathterm.size() - tail.size()), tail);
+}
+
+TEST_F(Errors, FatalInErrorStopModeDoesNotPrompt) {
+  answer("");
+  expectexit([] { fatalerror(s_terminal_eof); }, 1);
+  EXPECT_EQ(deathterm, "! Emergency stop.\nl.0\n");
+  EXPECT_EQ(deathlog, "! Emergency stop.\nl.0\n" + pooltext(s_terminal_eof) + "\n\n");
+}
+
+TEST_F(Errors, FatalWithoutTranscriptShowsOnlyTheMessage) {
+  logopened = false;
+  selector = sel_terminal;
+  expectexit([] { fatalerror(s_terminal_eof); }, 1);
+  EXPECT_EQ(deathterm, "! Emergency stop");
+}
+
+TEST_F(Errors, EndOfFileOnTheTerminalDuringTheDialogue) {
+  answer("");
+  expectexit(raise, 1);
+  EXPECT_EQ(deathterm, "! " + msg + ".\nl.0\n? \n! Emergency stop.\nl.0\n");
+  EXPECT_NE(deathlog.find(pooltext(s_terminal_eof)), std::string::npos);
+}
+
+TEST_F(Errors, ConfusionShowsItsArgumentOnlyBeforeAnyError) {
+  expectexit([] { confusion(s_overflow_pool_size); }, 1);
+  EXPECT_EQ(deathterm, "! Internal failure (" + msg + ").\nl.0\n");
+  EXPECT_EQ(deathlog.substr(deathlog.size() - pooltext(s_internal_failure_help).size() - 2),
+            pooltext(s_internal_failure_help) + "\n\n");
+  history = run_errors;
+  expectexit([] { confusion(s_overflow_pool_size); }, 1);
+  EXPECT_EQ(deathterm, "! " + pooltext(s_internal_failure_later) + ".\nl.0\n");
+  EXPECT_EQ(deathlog.find(msg), std::string::npos);
+}
+
+TEST_F(Errors, OverflowNamesTheCapacity) {
+  interaction = nonstopmode;
+  expectexit([] { overflow(s_overflow_pool_size, 5000); }, 1);
+  EXPECT_EQ(deathterm, "! Out of room: capacity exceeded [" + msg + "=5000].\nl.0\n");
+}
+
+TEST_F(Errors, IntErrorShowsTheNumber) {
+  interaction = nonstopmode;
+  printerr(s_overflow_pool_size);
+  help();
+  interror(-42);
+  EXPECT_EQ(terminal(), "! " + msg + " (-42).\nl.0\n");
+}
+
+TEST_F(Errors, DiagnosticToTheTranscriptRaisesHistoryToWarned) {
+  int_par(trace_to_terminal) = 0;
+  begindiagnostic();
+  EXPECT_EQ(selector, sel_log);
+  print(s_overflow_pool_size);
+  enddiagnostic(true);
+  EXPECT_EQ(selector, sel_terminal_and_log);
+  EXPECT_EQ(history, run_warned);
+  EXPECT_EQ(terminal(), "");
+  EXPECT_EQ(transcript(), msg + "\n\n");
+  expectexit(jumpout, 0);  // a warned run still ends with status 0
+
+  history = run_clean;
+  int_par(trace_to_terminal) = 1;
+  begindiagnostic();
+  EXPECT_EQ(selector, sel_terminal_and_log);
+  enddiagnostic(false);
+  EXPECT_EQ(history, run_clean);
+}
+
+TEST_F(Errors, InterruptHoldsTheDialogueWithoutDeletions) {
+  interaction = batchmode;
+  selector = sel_log;
+  interrupt = 1;
+  answer("3\n\n");
+  pauseforinstructions();
+  EXPECT_EQ(interaction, errorstopmode);
+  EXPECT_EQ(selector, sel_terminal_and_log);
+  EXPECT_EQ(interrupt, 0);
+  EXPECT_TRUE(deletionsallowed);
+  EXPECT_EQ(seamtokenstaken, 0);
+  EXPECT_EQ(terminal(), "! " + pooltext(s_interrupted) + ".\nl.0\n? " + menu(false, false) + "\n? ");
+}
+
+TEST_F(Errors, InterruptWaitsWhileNotAllowed) {
+  interrupt = 1;
+  OKtointerrupt = false;
+  pauseforinstructions();
+  EXPECT_EQ(interrupt, 1);
+  EXPECT_EQ(history, run_clean);
+  EXPECT_EQ(terminal(), "");
+}
+
+TEST_F(Errors, ClearForPromptRemovesFinishedTerminalLevels) {
+  instaterecord done = {st_new_line, 0, 0, 5, 4, 0};
+  inputstack[0] = curinput;
+  inputstack[1] = done;
+  curinput = done;
+  inputptr = 2;
+  clearforerrorprompt();
+  EXPECT_EQ(inputptr, 0);
+
+  inputstack[0] = curinput;
+  inputstack[1] = done;
+  curinput = {st_new_line, 0, 0, 5, 4, 30};  // a file level stops the removal
+  inputptr = 2;
+  clearforerrorprompt();
+  EXPECT_EQ(inputptr, 2);
+  curinput = {st_new_line, 0, 0, 2, 4, 0};  // so does a terminal line not yet read
+  clearforerrorprompt();
+  EXPECT_EQ(inputptr, 2);
+}
+
+TEST_F(Errors, SelectorFitsTheMode) {
+  struct Case {
+    bool log;
+    int mode, expected;
+  } cases[] = {{true, scrollmode, sel_terminal_and_log},
+               {false, errorstopmode, sel_terminal},
+               {true, batchmode, sel_log},
+               {false, batchmode, sel_none}};
+  for (const auto& c : cases) {
+    logopened = c.log;
+    interaction = c.mode;
+    selector = 3;
+    normalizeselector();
+    EXPECT_EQ(selector, c.expected);
+  }
+}
+
+}  // namespace
