@@ -212,7 +212,7 @@ TEST_F(Errors, NinetyNineErrorsGoOn) {
 }
 
 TEST_F(Errors, HundredthErrorStops) {
-  interaction = scrollmode;
+  interaction = nonstopmode;
   expectexit(
       [] {
         for (int k = 0; k < 100; ++k) raise();
