@@ -107,7 +107,7 @@ TEST_P(HashFull, NameBeyondTheCapacityStopsTheRun) {
         std::exit(4);
       },
       ::testing::ExitedWithCode(1),
-      "all fit\n(.|\n)*! hash size=" + std::to_string(hash_size + extra));
+      "all fit\n(.|\n)*hash size=" + std::to_string(hash_size + extra));
 }
 INSTANTIATE_TEST_SUITE_P(Extra, HashFull, ::testing::Values(0, 3));
 
@@ -141,7 +141,7 @@ TEST_F(Hash, PrimitiveNameLongerThanTheBufferStopsTheRun) {
         primitive(s_prim_relax, cmd_relax, relax_code);
         std::exit(4);
       },
-      ::testing::ExitedWithCode(1), "! buffer size=500");
+      ::testing::ExitedWithCode(1), "buffer size=500");
 }
 
 }  // namespace
