@@ -139,4 +139,10 @@ inline halfword& cur_font() { return eqtb[cur_font_loc].hh.rh; }
 
 constexpr int cs_token_flag = 4095;  // a control-sequence token is 4095 + its location
 
+// Gives every location its starting value (initialising variant), empties the hash and
+// resets hashused, hashhigh and cscount. Assumes eqtb, hash and int_region_levels are
+// allocated for eqtbtop and hashtop and that mem holds zero_glue_spec, whose reference
+// count it raises by one for each glue location.
+void init_eqtb_ini();
+
 }  // namespace xryl
