@@ -98,10 +98,16 @@ char* cutcomment(const char* value) {
   return strndup(value, n);
 }
 
+// Replaces a run setting's text; the old one is freed so nothing is lost track of.
+void setstring(char*& setting, const char* value) {
+  std::free(setting);
+  setting = strdup(value);
+}
+
 void setoption(int id, const char* value) {
   switch (id) {
     case opt_xfmt:
-      format_name_choice = strdup(value);
+      setstring(format_name_choice, value);
       if (!program_name_option) program_name_option = strdup(value);
       dumpoption = true;
       break;
@@ -125,7 +131,7 @@ void setoption(int id, const char* value) {
       seekwell_debug |= std::atoi(value);
       break;
     case opt_progname:
-      program_name_option = strdup(value);
+      setstring(program_name_option, value);
       break;
     case opt_version:
       printversionandexit();
@@ -143,10 +149,10 @@ void setoption(int id, const char* value) {
       debugformatfile = true;
       break;
     case opt_translate_file:
-      translate_filename = strdup(value);
+      setstring(translate_filename, value);
       break;
     case opt_default_translate_file:
-      default_translate_filename = strdup(value);
+      setstring(default_translate_filename, value);
       break;
     case opt_mkryl:
       search_set_generation(value, true);
