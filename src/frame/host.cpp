@@ -75,8 +75,13 @@ void aclose(std::FILE*& f, const char* label) {
   if (!f) return;
   errno = 0;
   bool failed = std::ferror(f) != 0;
-  int saved = errno;
-  if (std::fclose(f) != 0) {
+  int saved = 0;
+  // Flushed first so that the error text is the write's own (closing may reset errno).
+  if (std::fflush(f) != 0) {
+    failed = true;
+    saved = errno;
+  }
+  if (std::fclose(f) != 0 && !failed) {
     failed = true;
     saved = errno;
   }

@@ -3,6 +3,7 @@
 // pieces, frame/closing.cpp for the end, and frame/seams.h for the unlanded subsystems.
 #include "frame/run.h"
 #include <cstdio>
+#include <cstdlib>
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/seams.h"
@@ -42,8 +43,11 @@ void resetrunsettings() {
   firstnonoption = 1;
   interactionoption = 4;
   iniversion = subrylp = shellenabledp = debugformatfile = false;
-  outputcomment = translate_filename = default_translate_filename = nullptr;
-  program_name_option = format_name_choice = RYLformatdefault = nullptr;
+  for (char** s : {&outputcomment, &translate_filename, &default_translate_filename,
+                   &program_name_option, &format_name_choice, &RYLformatdefault}) {
+    std::free(*s);
+    *s = nullptr;
+  }
   dumpoption = dumpline = false;
   formatdefaultlength = 0;
   readyalready = 0;
