@@ -3,6 +3,7 @@
 // Relies on the configured bounds (frame/sizes.h) and overflow (strings/error.h).
 #include "memory/mem.h"
 
+#include <cassert>
 #include <vector>
 
 #include "memory/arith.h"
@@ -65,6 +66,7 @@ void flushlist(pointer p) {
 }
 
 pointer getnode(int32_t s) {
+  assert(s >= 2);
   // A request larger than the whole array can never be met; stop before growing for it.
   if (s != merge_all_request && int64_t{s} > int64_t{memmax} - memmin + 1) main_memory_overflow();
   for (;;) {
