@@ -40,9 +40,8 @@ void insthetoks() {}
 static int seam_readopen[17] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
 int* readopen = seam_readopen;
 
-// TEMPORARY (file names): no file is ever started.
+// TEMPORARY (file names): no file name is ever being scanned.
 bool nameinprogress = false;
-void startinput() {}
 
 // TEMPORARY (fonts): no font has characters.
 bool seam_fontcharexists(int, int) { return false; }

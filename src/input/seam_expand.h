@@ -7,20 +7,13 @@
 #include "memory/cmdchr.h"
 #include "memory/commands.h"
 #include "memory/hash.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
 #include "memory/primitives.h"
 #include "strings/error_seams.h"  // curinput, inputstack, inputptr, baseptr, line, curtok, ...
 #include "strings/pooltable.h"
 
 namespace xryl {
-
-// ---- memory (memory/mem.h, memory/nodes.h) ----
-pointer getavail();
-void freeavail(pointer p);
-void flushlist(pointer p);
-pointer getnode(int32_t s);
-void freenode(pointer p, int32_t s);
-inline pointer scratch_list_head() { return memtop - 3; }
-inline pointer backup_list_head() { return memtop - 13; }
 
 // ---- save stack and sparse arrays (memory/savestack.h, memory/sparse.h) ----
 void eqdefine(int p, int t, halfword e);

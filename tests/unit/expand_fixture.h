@@ -112,7 +112,7 @@ struct ExpandFixture : ::testing::Test {
     init_sparse_ini();
 
     stacksize = 300;
-    maxinopen = 6;
+    maxinopen = 40;
     paramsize = 60;
     errorline = 79;
     halferrorline = 50;
