@@ -281,14 +281,14 @@ static void abandonarguments(int n, int unbalance) {
   for (int m = 0; m <= n; ++m) flushlist(pstack[m]);
 }
 
-// Reads the arguments of the call whose parameter text starts at r; returns the end-match
-// node and the argument count in n, or null when the call was abandoned.
-static pointer scanarguments(pointer r, int& n) {
+// Reads the arguments of the call (command code cmd) whose parameter text starts at r;
+// returns the end-match node and the argument count in n, or null when the call was
+// abandoned.
+static pointer scanarguments(int cmd, pointer r, int& n) {
   const pointer head = scratch_list_head();
   scannerstatus = ss_matching;
   int unbalance = 0;
-  longstate = eq_type(warningindex);
-  if (longstate >= cmd_outer_call) longstate -= 2;
+  longstate = cmd >= cmd_outer_call ? cmd - 2 : cmd;
   pointer s = null;      // start of the current parameter's delimiter, null before the first
   pointer p = head;      // tail of the argument being gathered
   pointer rbraceptr = null;  // the argument's node before its last closing brace
@@ -419,6 +419,7 @@ void macrocall() {
   const int savescannerstatus = scannerstatus;
   const pointer savewarningindex = warningindex;
   warningindex = curcs;
+  const int cmd = curcmd;
   const pointer ref = curchr;
   pointer r = link(ref);
   int n = 0;
@@ -430,7 +431,7 @@ void macrocall() {
     enddiagnostic(false);
   }
   if (info(r) == protected_token) r = link(r);
-  if (info(r) != end_match_token) r = scanarguments(r, n);
+  if (info(r) != end_match_token) r = scanarguments(cmd, r, n);
   if (r != null) {
     // Finished token lists below are popped first, so that tail calls do not pile up.
     while (curinput.state == st_token_list && curinput.loc == null) endtokenlist();
