@@ -109,6 +109,10 @@ static void read_all() {
   skw_db_init();
 }
 
+void skw_cnf_ensure_read() {
+  if (!cnf_filling && !cnf_table.size) read_all();
+}
+
 const char* skw_cnf_get(const char* key) {
   if (cnf_filling) return nullptr;
   if (!cnf_table.size) read_all();

@@ -9,6 +9,11 @@ namespace xryl {
 // lookup answers null. The first definition of a key wins.
 const char* skw_cnf_get(const char* key);
 
+// Reads the configuration files (and then the databases) unless that has been done or
+// is under way. Building any kind's path starts here, so that no path is half built
+// when the configuration reading asks for the same kind.
+void skw_cnf_ensure_read();
+
 // Reads one configuration file into the table (used by the first lookup; tests too).
 void skw_cnf_read_file(const char* name);
 

@@ -156,6 +156,8 @@ const char* skw_init_format(int n) {
   if (n < 0 || n >= skw_kind_count) skw_fatal("skw_init_format: Unknown format %d", n);
   skw_kind_info& k = skw_kinds[n];
   if (k.path) return k.path;
+  skw_cnf_ensure_read();
+  if (k.path) return k.path;
 
   const char* env = nullptr;
   std::string env_name;
