@@ -71,8 +71,14 @@ static void read_listing(const char* listing) {
         hidden++;
         continue;
       }
-      h += '/';
-      current = h[0] == '.' ? top + h.substr(2) : h;
+      while (h.size() > 1 && is_sep(h.back())) h.pop_back();
+      if (h[0] == '.') {
+        // "./sub" is relative to the listing's own directory; "." is that directory.
+        std::string rel = h.size() > 2 ? h.substr(2) : "";
+        current = top + rel + (rel.empty() ? "" : "/");
+      } else {
+        current = is_sep(h.back()) ? h : h + "/";
+      }
       have_dir = true;
       dirs++;
     } else if (have_dir && !line.empty() && line != "." && line != "..") {
