@@ -49,9 +49,11 @@ struct SearchTest : ::testing::Test {
 
   std::string at(const std::string& rel) const { return root + "/" + rel; }
 
+  // Makes root/rel and every missing directory on the way.
   void mkdirs(const std::string& rel) {
-    std::string cmd = "mkdir -p " + at(rel);
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string full = at(rel);
+    for (std::size_t k = root.size() + 1; k <= full.size(); k++)
+      if (k == full.size() || full[k] == '/') mkdir(full.substr(0, k).c_str(), 0755);
   }
 
   // Writes text to root/rel, making the directories on the way.
