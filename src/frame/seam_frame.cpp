@@ -26,33 +26,6 @@ void init_other_runtime_values() {}
 // hyphenation exceptions and (initialising variant) font information.
 void allocate_other_arrays(bool) {}
 
-// Seam: the search library.
-int seekwell_debug = 0;
-void search_set_program_name(const char*, const char*) {}
-void search_set_generation(const char*, bool) {}
-
-namespace {
-
-char* readable(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return nullptr;
-  std::fclose(f);
-  return strdup(name.c_str());
-}
-
-}  // namespace
-
-// Seam: a document input file is the name with ".ryl" added, else the name itself.
-char* findinputfile(const char* name) {
-  size_t n = std::strlen(name);
-  if (n < 4 || std::strcmp(name + n - 4, ".ryl") != 0)
-    if (char* p = readable(std::string(name) + ".ryl")) return p;
-  return readable(name);
-}
-
-// Seam: a format file is looked for in the current directory only.
-char* findformatfile(const char* name) { return readable(name); }
-
 // Seam: the input stack: the current level's loc and limit until the input stack lands.
 int& curloc() { return curinput.loc; }
 int& curlimit() { return curinput.limit; }

@@ -41,7 +41,5 @@ void closefilesandterminate();
 // Token-list display.
 void tokenshow(pointer p);
 
-// The translation file's search (host-files kind); a malloc'd full name or nullptr.
-char* findtranslationfile(const char* name);
 
 }  // namespace xryl

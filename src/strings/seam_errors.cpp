@@ -64,9 +64,4 @@ str_number jobname = 0;
 // TEMPORARY (displays).
 void tokenshow(pointer) {}
 
-// TEMPORARY (file search): the name as given, if it is readable.
-char* findtranslationfile(const char* name) {
-  return access(name, R_OK) == 0 ? strdup(name) : nullptr;
-}
-
 }  // namespace xryl
