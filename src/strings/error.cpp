@@ -89,6 +89,5 @@ void enddiagnostic(bool blankline) {
   selector = oldsetting;
 }
 
-void clearforerrorprompt() {}
 
 }  // namespace xryl
