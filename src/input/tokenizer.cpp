@@ -287,6 +287,7 @@ restart:
       if (curcmd >= cmd_outer_call) {
         if (curcmd == cmd_dont_expand) {
           // The marker is always followed by the control sequence it protects.
+          if (curinput.loc == null) confusion(s_confusion_dont_expand);  // defensive
           curcs = info(curinput.loc) - cs_token_flag;
           curinput.loc = null;
           curcmd = eq_type(curcs);

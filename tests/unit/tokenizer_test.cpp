@@ -315,3 +315,18 @@ TEST_F(InputFixture, TabAtLevelZeroInPreambleIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A marked control sequence comes back as a relax with the no-expand flag when it is
+// expandable, and with its own meaning otherwise.
+TEST_F(InputFixture, UnexpandedMarker) {
+  eq_type(frozen_dont_expand_cs) = cmd_dont_expand;
+  int mac = define("mac", cmd_call, null);
+  int plain = define("plain", cmd_letter, 'q');
+  backlist(list({cs_token_flag + frozen_dont_expand_cs, cs_token_flag + plain}));
+  backlist(list({cs_token_flag + frozen_dont_expand_cs, cs_token_flag + mac}));
+  EXPECT_EQ(next(2), (std::vector<Tok>{{cmd_relax, 257, mac}, {cmd_letter, 'q', plain}}));
+}
+
+}  // namespace
