@@ -11,6 +11,7 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "frame/terminal.h"
+#include "input/inputstack.h"
 #include "strings/error_seams.h"
 #include "strings/pool.h"
 
@@ -30,13 +31,15 @@ void allocate_other_arrays(bool) {}
 int& curloc() { return curinput.loc; }
 int& curlimit() { return curinput.limit; }
 void resetinputmachinery() {
-  for (int k = bufsize; k > 0; --k) buffer[k] = 0;
+  initinputstack();
   first = 1;
   curinput.state = st_new_line;
   curinput.start = 1;
   curinput.index = 0;
   curinput.name = 0;
   line = 0;
+  forceeof = false;
+  alignstate = 1000000;
   termwords = argv + firstnonoption;
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }
