@@ -48,6 +48,7 @@ constexpr int cmd_register = 89;
 constexpr int cmd_prefix = 93;
 constexpr int cmd_set_box = 98;
 constexpr int cmd_call = 111;
+constexpr int cmd_long_call = 112;
 constexpr int cmd_long_outer_call = 114;
 constexpr int cmd_glue_ref = 117;
 constexpr int cmd_shape_ref = 118;
