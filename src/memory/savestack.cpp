@@ -180,9 +180,9 @@ void unsave() {
         // Older tokens go in front of the list, so they are read first.
         const pointer q = getavail();
         info(q) = curtok;
-        link(q) = loc();
-        loc() = q;
-        start() = q;
+        link(q) = curinput.loc;
+        curinput.loc = q;
+        curinput.start = q;
         if (curtok < 768) {
           if (curtok < 512) --alignstate; else ++alignstate;
         }
@@ -308,10 +308,10 @@ void groupwarning() {
   bool w = false;
   while (i > 0 && grpstack[i] == curboundary) {
     if (int_par(trace_nesting_problems) > 0) {
-      while (base > 0 && (inputstack[base].statefield == st_token_list ||
-                          inputstack[base].indexfield > i))
+      while (base > 0 && (inputstack[base].state == st_token_list ||
+                          inputstack[base].index > i))
         --base;
-      if (inputstack[base].namefield > 17) w = true;
+      if (inputstack[base].name > 17) w = true;
     }
     grpstack[i] = save_index(saveptr);
     --i;

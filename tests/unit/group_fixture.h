@@ -23,7 +23,6 @@ namespace xryl_test {
 
 using namespace xryl;
 
-constexpr int cmd_undefined_cs = 101;  // the meaning of an undefined location
 
 struct GroupFixture : ::testing::Test {
   std::FILE* capture = nullptr;
@@ -88,6 +87,14 @@ struct GroupFixture : ::testing::Test {
     init_savestack();
     init_sparse_ini();
 
+    static unsigned char lines[1001];
+    buffer = lines;
+    bufsize = 1000;
+    first = last = 1;
+    stacksize = 40;
+    maxinopen = 6;
+    paramsize = 60;
+    initinputstack();
     Xrylmode = 0;
     line = 0;
     inopen = 0;

@@ -172,7 +172,7 @@ TEST_F(SaveStack, AfterGroupTokensComeOutInOrder) {
     std::vector<halfword> read;
     instaterecord level = curinput;
     for (int k = inputptr;; --k) {
-      for (pointer q = level.locfield; q != null; q = link(q)) read.push_back(info(q));
+      for (pointer q = level.loc; q != null; q = link(q)) read.push_back(info(q));
       if (k == 1) break;
       level = inputstack[k - 1];
     }
