@@ -13,7 +13,7 @@ constexpr int match_token = 13 * 256;   // + c: a parameter in a parameter text
 constexpr int other_token = 12 * 256;   // + c: an other-character token
 
 // The default bound on nested expansions (see expanddepth).
-constexpr int expand_depth_default = 10000;
+constexpr int expand_depth_default = 4000;
 
 extern pointer curmark[5];  // class-0 marks: top, first, bottom, split first, split bottom
                             // (kept by the page builder; null when unset)
