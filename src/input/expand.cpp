@@ -148,7 +148,7 @@ static void expandmark() {
     m = curmark[t];
   } else {
     findsaelement(kind_mark_class, curval, false);
-    if (curptr != null) m = (t & 1) ? link(curptr + 1 + t / 2) : info(curptr + 1 + t / 2);
+    if (curptr != null) m = sa_mark(curptr, t);
   }
   if (m != null) begintokenlist(m, tl_mark);
 }

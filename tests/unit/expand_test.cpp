@@ -203,6 +203,44 @@ TEST_F(ExpandFixture, MacroTracingShowsEachArgument) {
   EXPECT_TRUE(printed("#2" + pooltext(s_argument_arrow) + "b")) << output();
 }
 
+// A reference-counted token list of the text, as marks are kept.
+pointer markof(ExpandFixture& f, const std::string& text) {
+  const pointer head = getavail();
+  token_ref_count(head) = null;
+  pointer tail = head;
+  for (halfword t : f.toks(text, true)) {
+    const pointer q = getavail();
+    info(q) = t;
+    link(tail) = q;
+    tail = q;
+  }
+  return head;
+}
+
+TEST_F(ExpandFixture, MarksOfClassZeroAndOfNumberedClasses) {
+  curmark[top_mark_code] = markof(*this, "ab");
+  findsaelement(kind_mark_class, 7, true);
+  sa_mark(curptr, bot_mark_code) = markof(*this, "cd");
+  EXPECT_EQ(expanded("\\topmark\\bottommark\\topmarks 0 "), "abab");
+  EXPECT_EQ(expanded("\\bottommarks 7 \\topmarks 7 \\bottommarks 8 x"), "cdx");
+  EXPECT_EQ(token_ref_count(curmark[top_mark_code]), null);  // the levels gave theirs back
+}
+
+TEST_F(ExpandFixture, EndInputAndProtectedLookAhead) {
+  openfile("\\endinput a\n");
+  getxtoken();  // the rest of the line is still read
+  EXPECT_EQ(curchr, 'a');
+  EXPECT_TRUE(forceeof);
+  forceeof = false;
+  defmacro("p", "", "x", cmd_call, true);
+  defmacro("q", "", "\\p", cmd_call);
+  // The look-ahead expands \q but stops in front of the protected \p.
+  openfile("\\q\n");
+  getxorprotected();
+  EXPECT_EQ(curcmd, cmd_call);
+  EXPECT_EQ(curcs, loc("p"));
+}
+
 // Input of n copies of a control word, fifty a line, without line-end characters.
 std::string repeated(const std::string& word, int n) {
   std::string s;
