@@ -264,6 +264,19 @@ TEST_F(ExpandFixture, ExpansionDepthIsBounded) {
   }
 }
 
+// A call that is not the last thing in its body keeps its level and arguments.
+TEST_F(ExpandFixture, ParameterStackIsBounded) {
+  EXPECT_EXIT(
+      {
+        paramsize = 5;
+        initinputstack();
+        termout = stderr;
+        defmacro("m", "#1", "\\m{#1}x");
+        expanded("\\m a");
+      },
+      ::testing::ExitedWithCode(1), pooltext(s_overflow_parameter_stack));
+}
+
 TEST_F(ExpandFixture, DeepChainsWithinTheDefaultBound) {
   ASSERT_EQ(expanddepth, expand_depth_default);
   stacksize = 3 * expanddepth;  // each pending expand-after holds input levels
