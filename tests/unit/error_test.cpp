@@ -26,6 +26,8 @@ struct Errors : EngineState {
   // Runs f, which must end the process with status; returns what reached the terminal and
   // the transcript.
   std::string deathterm, deathlog;
+  // The page writer's closing line: these runs ship no pages.
+  const std::string nopages = pooltext(s_dvi_no_output);
   void expectexit(const std::function<void()>& f, int status) {
     char tmpl[] = "/tmp/errtest-XXXXXX";
     std::string dir = mkdtemp(tmpl);
@@ -191,7 +193,7 @@ TEST_F(Errors, ModeResponses) {
 TEST_F(Errors, QuitEndsWithStatusOne) {
   answer("x\n");
   expectexit(raise, 1);
-  EXPECT_EQ(deathterm, "! " + msg + ".\nl.0\n? ");
+  EXPECT_EQ(deathterm, "! " + msg + ".\nl.0\n? " + nopages + "\n");
 }
 
 TEST_F(Errors, NonStopHelpGoesToTheTranscriptOnly) {
@@ -225,48 +227,48 @@ TEST_F(Errors, HundredthErrorStops) {
       },
       1);
   // The closing sequence then ends the line before naming the transcript.
-  std::string tail = "l.0\n" + pooltext(s_too_many_errors) + "\n";
+  std::string tail = "l.0\n" + pooltext(s_too_many_errors) + "\n" + nopages + "\n";
   EXPECT_EQ(deathterm.substr(deathterm.size() - tail.size()), tail);
 }
 
 TEST_F(Errors, FatalInErrorStopModeDoesNotPrompt) {
   answer("");
   expectexit([] { fatalerror(s_terminal_eof); }, 1);
-  EXPECT_EQ(deathterm, "! Emergency stop.\nl.0\n");
+  EXPECT_EQ(deathterm, "! Emergency stop.\nl.0\n" + nopages + "\n");
   // The closing sequence ends the transcript with one more line end.
-  EXPECT_EQ(deathlog, "! Emergency stop.\nl.0\n" + pooltext(s_terminal_eof) + "\n\n\n");
+  EXPECT_EQ(deathlog, "! Emergency stop.\nl.0\n" + pooltext(s_terminal_eof) + "\n\n" + nopages + "\n");
 }
 
 TEST_F(Errors, FatalWithoutTranscriptShowsOnlyTheMessage) {
   logopened = false;
   selector = sel_terminal;
   expectexit([] { fatalerror(s_terminal_eof); }, 1);
-  EXPECT_EQ(deathterm, "! Emergency stop");
+  EXPECT_EQ(deathterm, "! Emergency stop\n" + nopages);
 }
 
 TEST_F(Errors, EndOfFileOnTheTerminalDuringTheDialogue) {
   answer("");
   expectexit(raise, 1);
-  EXPECT_EQ(deathterm, "! " + msg + ".\nl.0\n? \n! Emergency stop.\nl.0\n");
+  EXPECT_EQ(deathterm, "! " + msg + ".\nl.0\n? \n! Emergency stop.\nl.0\n" + nopages + "\n");
   EXPECT_NE(deathlog.find(pooltext(s_terminal_eof)), std::string::npos);
 }
 
 TEST_F(Errors, ConfusionShowsItsArgumentOnlyBeforeAnyError) {
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
-  EXPECT_EQ(deathterm, "! Internal failure (" + msg + ").\nl.0\n");
+  EXPECT_EQ(deathterm, "! Internal failure (" + msg + ").\nl.0\n" + nopages + "\n");
   // The help, its blank line, and the line end the closing sequence writes.
-  EXPECT_EQ(deathlog.substr(deathlog.size() - pooltext(s_internal_failure_help).size() - 3),
-            pooltext(s_internal_failure_help) + "\n\n\n");
+  std::string helptail = pooltext(s_internal_failure_help) + "\n\n" + nopages + "\n";
+  EXPECT_EQ(deathlog.substr(deathlog.size() - helptail.size()), helptail);
   history = run_errors;
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
-  EXPECT_EQ(deathterm, "! " + pooltext(s_internal_failure_later) + ".\nl.0\n");
+  EXPECT_EQ(deathterm, "! " + pooltext(s_internal_failure_later) + ".\nl.0\n" + nopages + "\n");
   EXPECT_EQ(deathlog.find(msg), std::string::npos);
 }
 
 TEST_F(Errors, OverflowNamesTheCapacity) {
   interaction = nonstopmode;
   expectexit([] { overflow(s_overflow_pool_size, 5000); }, 1);
-  EXPECT_EQ(deathterm, "! Out of room: capacity exceeded [" + msg + "=5000].\nl.0\n");
+  EXPECT_EQ(deathterm, "! Out of room: capacity exceeded [" + msg + "=5000].\nl.0\n" + nopages + "\n");
 }
 
 TEST_F(Errors, IntErrorShowsTheNumber) {
