@@ -386,7 +386,7 @@ scaled doglue(pointer box, pointer p) {
     return 0;
   };
   int64_t a = used(g);
-  if (inextendedmode() && subtype(p) < a_leaders) {
+  if (Xrylmode == 1 && subtype(p) < a_leaders) {
     // A run of glue separated only by passive nodes is rounded once, as a whole, and
     // becomes kerns of the natural widths; the first kern takes the rounded amount.
     auto to_kern = [](pointer q) {
@@ -750,7 +750,7 @@ void shipout(pointer p) {
     ++totalpages;
     curs = -1;
   }
-  if (inextendedmode() && LRproblems > 0) {
+  if (Xrylmode == 1 && LRproblems > 0) {
     println();
     printnl(s_pack_lr_problem);
     printint(LRproblems / 10000);
