@@ -336,6 +336,8 @@ void skw_forget_all() {
   skw_element_dirs_forget();
   skw_pathsearch_forget();
   skw_variable_forget();
+  skw_fontmap_forget();
+  skw_make_ryl_forget();
   skw_debug = 0;
 }
 
