@@ -1,0 +1,37 @@
+// TEMPORARY: what the displays read from the semantic nest and the page builder before
+// those pieces exist. Each block names its owner; when that piece lands, delete the block
+// here and its definitions in seam_displays.cpp, and include the real header instead.
+#pragma once
+#include <cstdint>
+#include "memory/word.h"
+
+namespace xryl {
+
+// ---- semantic nest (chief loop) ----
+constexpr int vertical_mode = 1;
+constexpr int horizontal_mode = 102;
+constexpr int math_mode = 203;
+constexpr scaled depth_ignored = -65536000;  // prev_depth that suppresses interline glue
+struct liststaterecord {
+  int16_t modefield;
+  pointer headfield, tailfield, extauxfield;
+  int pgfield, mlfield;
+  memory_word auxfield;  // prev_depth; or space_factor (lh) and par_language (rh); or a noad
+};
+extern liststaterecord* nest;   // enclosing lists, 0 .. nestptr - 1
+extern int nestptr;             // lists saved on the nest
+extern liststaterecord curlist; // the innermost list
+extern int shownmode;           // mode last announced by the command tracing
+
+// ---- page builder ----
+constexpr int page_empty = 0;
+constexpr int split_up = 1;  // type of a page insertion record whose class is split
+extern int pagecontents;     // page_empty, 1 inserts only, 2 a box is there
+extern scaled pagesofar[8];  // 0 the goal, 1 the total, 2 .. 5 stretch, 6 shrink, 7 depth
+extern pointer pagetail;     // last node of the page list
+extern bool outputactive;    // an output routine is running
+extern pointer curmark[5];   // top, first, bottom, split first, split bottom mark
+inline halfword& broken_ins(pointer r) { return info(r + 1); }
+void printtotals();          // the page total with its stretch and shrink
+
+}  // namespace xryl
