@@ -11,6 +11,8 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "frame/terminal.h"
+#include "memory/sparse.h"
+#include "memory/savestack.h"
 #include "input/inputstack.h"
 #include "strings/error_seams.h"
 #include "strings/pool.h"
@@ -21,11 +23,15 @@ namespace xryl {
 // Seam: starting values of the nest, page builder, marks, read streams, conditionals,
 // page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
 // and sparse arrays.
-void init_other_runtime_values() {}
+void init_other_runtime_values() {
+  init_savestack();
+  init_sparse();
+  if (iniversion) init_sparse_ini();
+}
 
 // Seam: nest, save stack, input stack, input files, parameter stack, page buffer,
 // hyphenation exceptions and (initialising variant) font information.
-void allocate_other_arrays(bool) {}
+void allocate_other_arrays(bool) { savestack = new memory_word[savesize + 1](); }
 
 // Seam: the input stack: the current level's loc and limit until the input stack lands.
 int& curloc() { return curinput.loc; }
@@ -43,16 +49,6 @@ void resetinputmachinery() {
   termwords = argv + firstnonoption;
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }
-
-// Seam: the mode of operation.
-namespace {
-bool seamextended = false;
-}
-void enterextendedmode() {
-  init_extended_primitives();
-  seamextended = true;
-}
-bool inextendedmode() { return seamextended; }
 
 // Seam: fonts, trie, page file, math.
 void setupfontsandtrie() {}

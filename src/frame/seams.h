@@ -25,8 +25,6 @@ int& curloc();                    // reading position of the current input level
 int& curlimit();                  // end of the current input level's line
 
 // The tables' mode of operation.
-void enterextendedmode();         // primitives, register limit and help of extended mode
-bool inextendedmode();            // Xrylmode is 1
 
 // Steps of the start-up sequence owned by fonts, trie, page file and math.
 void setupfontsandtrie();         // trie and per-font arrays and the null font, if needed

@@ -14,11 +14,6 @@
 
 namespace xryl {
 
-// TEMPORARY (save stack).
-int saveptr = 0, curlevel = 1, curgroup = 0, curboundary = 0;
-memory_word* savestack = nullptr;
-void printgroup(bool) { print('g'); }
-
 // TEMPORARY (conditionals, expansion).
 pointer condptr = null;
 int iflimit = 0, curif = 0, ifline = 0, skipline = 0;

@@ -18,12 +18,9 @@
 
 namespace xryl {
 
-// ---- save stack (savestack.h) ----
-extern int saveptr, curlevel, curgroup, curboundary;
-extern memory_word* savestack;
-inline quarterword& save_level(int p) { return savestack[p].qq.subtype; }
-inline halfword& save_index(int p) { return savestack[p].hh.rh; }
-void printgroup(bool e);
+}  // namespace xryl
+#include "memory/savestack.h"
+namespace xryl {
 
 // ---- conditionals ----
 extern pointer condptr;  // innermost open conditional's record, or null
