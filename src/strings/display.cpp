@@ -5,7 +5,7 @@
 #include "strings/display.h"
 #include <cmath>
 #include <cstdlib>
-#include "frame/seams.h"
+#include "frame/run.h"
 #include "frame/sizes.h"
 #include "input/inputstack.h"
 #include "input/seam_tokenizer.h"
@@ -98,7 +98,7 @@ void display_box(pointer p) {
       print(s_disp_shifted);
       printscaled(shift_amount(p));
     }
-    if (type(p) == hlist_node && subtype(p) == 2 && inextendedmode()) print(s_disp_display_box);
+    if (type(p) == hlist_node && subtype(p) == 2 && Xrylmode == 1) print(s_disp_display_box);
   }
   show_sublist(list_ptr(p), '.');
 }

@@ -8,10 +8,6 @@
 namespace xryl {
 
 // TEMPORARY (semantic nest).
-static liststaterecord seam_nest[64];
-liststaterecord* nest = seam_nest;
-int nestptr = 0;
-liststaterecord curlist{};
 int shownmode = 0;
 
 // TEMPORARY (page builder).

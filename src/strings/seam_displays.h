@@ -4,24 +4,13 @@
 #pragma once
 #include <cstdint>
 #include "memory/word.h"
+#include "memory/seam_savestack.h"
 
 namespace xryl {
 
-// ---- semantic nest (chief loop) ----
-constexpr int vertical_mode = 1;
-constexpr int horizontal_mode = 102;
-constexpr int math_mode = 203;
+// ---- semantic nest (chief loop); the nest itself is in memory/seam_savestack.h ----
 constexpr scaled depth_ignored = -65536000;  // prev_depth that suppresses interline glue
-struct liststaterecord {
-  int16_t modefield;
-  pointer headfield, tailfield, extauxfield;
-  int pgfield, mlfield;
-  memory_word auxfield;  // prev_depth; or space_factor (lh) and par_language (rh); or a noad
-};
-extern liststaterecord* nest;   // enclosing lists, 0 .. nestptr - 1
-extern int nestptr;             // lists saved on the nest
-extern liststaterecord curlist; // the innermost list
-extern int shownmode;           // mode last announced by the command tracing
+extern int shownmode;  // mode last announced by the command tracing
 
 // ---- page builder ----
 constexpr int page_empty = 0;
