@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include "frame/run.h"
 #include "frame/sizes.h"
+#include "input/conditional.h"
+#include "input/expand.h"
 #include "input/inputstack.h"
-#include "input/seam_tokenizer.h"
 #include "input/tokenizer.h"
 #include "memory/arith.h"
 #include "memory/cmdchr.h"

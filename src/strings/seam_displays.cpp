@@ -14,8 +14,6 @@ int shownmode = 0;
 int pagecontents = page_empty;
 scaled pagesofar[8] = {};
 pointer pagetail = null;
-bool outputactive = false;
-pointer curmark[5] = {null, null, null, null, null};
 
 // TEMPORARY (page builder): the total, then each non-zero stretch with its order, then
 // the shrink.
