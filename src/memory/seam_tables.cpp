@@ -8,7 +8,6 @@
 
 namespace xryl {
 
-bool subrylp = false;  // owned by option parsing
 
 // Owned by the font metric files: the real one prints the file name and the size.
 void printfontselection(int f) {
