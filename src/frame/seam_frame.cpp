@@ -16,9 +16,6 @@
 
 namespace xryl {
 
-// Seam: memory (initial memory of the initialising variant).
-void init_memory_ini() {}
-
 // Seam: starting values of the nest, page builder, marks, read streams, conditionals,
 // page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
 // and sparse arrays.

@@ -940,7 +940,7 @@ int32_t fract(int32_t x, int32_t n, int32_t d, int32_t maxanswer) {
     aritherror = true;
     return 0;
   }
-  const bool negative = (x < 0) != (n < 0) != (d < 0);
+  const bool negative = ((x < 0) != (n < 0)) != (d < 0);
   const int64_t ax = std::llabs(x), an = std::llabs(n), ad = std::llabs(d);
   if (ax == 0) return 0;
   // floor(x*n/d + 1/2) is floor((2*x*n + d) / (2*d)); 2*x*n stays below 2^63.

@@ -5,57 +5,13 @@
 #pragma once
 #include <cstdio>
 #include "frame/sizes.h"
+#include "memory/arith.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
 #include "memory/word.h"
 #include "strings/error_seams.h"  // curinput, curtok, curcmd, curchr, alignstate, gettoken
 
 namespace xryl {
-
-// ---- memory (memory/mem.h) ----
-extern pointer himemmin;  // first word of the one-word area
-pointer getavail();
-void flushlist(pointer p);
-void freeavail(pointer p);
-pointer getnode(int32_t s);
-void freenode(pointer p, int32_t s);
-inline pointer scratch_list_head() { return memtop - 3; }
-inline pointer backup_list_head() { return memtop - 13; }
-
-// ---- nodes (memory/nodes.h) ----
-constexpr quarterword rule_node = 2;
-constexpr quarterword math_node = 9;
-constexpr quarterword glue_node = 10;
-constexpr quarterword kern_node = 11;
-constexpr quarterword penalty_node = 12;
-constexpr quarterword unset_node = 13;
-constexpr quarterword mu_glue = 99;
-constexpr int glue_spec_size = 4;
-constexpr scaled null_flag = -010000000000;
-inline bool is_char_node(pointer p) { return p >= himemmin; }
-inline scaled& width(pointer p) { return intval(p + 1); }
-inline scaled& depth(pointer p) { return intval(p + 2); }
-inline scaled& height(pointer p) { return intval(p + 3); }
-inline halfword& list_ptr(pointer p) { return link(p + 5); }
-inline quarterword& stretch_order(pointer p) { return type(p); }
-inline quarterword& shrink_order(pointer p) { return subtype(p); }
-inline scaled& stretch(pointer p) { return intval(p + 2); }
-inline scaled& shrink(pointer p) { return intval(p + 3); }
-inline halfword& glue_ptr(pointer p) { return info(p + 1); }
-inline int32_t& penalty(pointer p) { return intval(p + 1); }
-inline void add_glue_ref(pointer p) { ++glue_ref_count(p); }
-inline void add_token_ref(pointer p) { ++token_ref_count(p); }
-void deleteglueref(pointer p);
-void deletetokenref(pointer p);
-pointer newspec(pointer p);
-pointer newrule();
-
-// ---- arithmetic (memory/arith.h) ----
-extern bool aritherror;
-extern int32_t rylremainder;
-constexpr int32_t max_integer = 017777777777;
-scaled rounddecimals(int k);  // over dig[0 .. k-1] (strings/print.h)
-int32_t multandadd(int32_t n, int32_t x, int32_t y, int32_t maxanswer);
-inline scaled nx_plus_y(int32_t n, scaled x, scaled y) { return multandadd(n, x, y, max_dimen); }
-scaled xnoverd(scaled x, int32_t n, int32_t d);
 
 // ---- input stack (input/inputstack.h) ----
 constexpr int tl_backed_up = 3;
@@ -72,7 +28,6 @@ inline void inslist(pointer p) { begintokenlist(p, tl_inserted); }
 void backinput();
 void backerror();
 void inserror();
-void runaway();
 
 // ---- tokenizer (input/tokenizer.h) ----
 extern pointer curcs;
@@ -97,7 +52,6 @@ void findsaelement(int t, int n, bool create);
 inline quarterword& sparse_key(pointer p) { return type(p); }
 inline int32_t& int_value(pointer p) { return intval(p + 2); }
 inline halfword& value_ptr(pointer p) { return link(p + 1); }
-extern int Xrylmode;  // 1 in extended mode (run sequence)
 
 // ---- fonts (files/fonts.h) ----
 scaled& font_sc(int k);  // word k of fontinfo as a scaled value
@@ -143,4 +97,13 @@ void showtokenlist(pointer p, pointer q, int l);
 void printspec(pointer p, str_number s);
 
 
+}  // namespace xryl
+
+namespace xryl {
+// ---- test feed of the stand-in tokenizer (goes with the seam) ----
+void seam_scanning_feed(const halfword* toks, int n);  // these tokens are read next, in order
+int seam_scanning_left();                              // tokens not read yet
+void seam_scanning_reset();                            // empties the feed and the stand-ins
+extern int seam_mode;                                  // the stand-in nest's mode
+extern pointer seam_head, seam_tail;                   // the stand-in nest's list
 }  // namespace xryl
