@@ -16,6 +16,7 @@
 
 namespace xryl {
 
+
 // Seam: starting values of the nest, page builder, marks, read streams, conditionals,
 // page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
 // and sparse arrays.
