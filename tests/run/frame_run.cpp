@@ -162,7 +162,8 @@ TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
   for (const char* name : {"XINIRYL", "XiniRyl", "xvirryl", "virryl", "mine"})
     ASSERT_EQ(symlink(bin("xryl").c_str(), (dir + "/" + name).c_str()), 0);
   for (const char* name : {"XINIRYL", "XiniRyl"}) {
-    Result r = run(dir + "/" + name, {"x"}, dir);
+    // A link elsewhere has no runtime tree beside it: point it at the pool file.
+    Result r = run(dir + "/" + name, {"x"}, dir, {{"RYLPOOL", XRYL_SHARE_DIR "/quelm"}});
     EXPECT_EQ(r.status, 0) << name << r.out;
     EXPECT_TRUE(has(r.out, ini_mark)) << name << r.out;
   }
@@ -192,13 +193,15 @@ TEST(FrameRun, FirstLineNamesFormatAndTranslationFile) {
   write_file(dir + "/doc.ryl", "%&foo -translate-file=cp\nrest\n");
   write_file(dir + "/cp.xlt", "% identity\n");
   write_file(dir + "/mine.xlt", "% identity\n");
+  // Translation files are host files, searched along QUELM.
+  const std::map<std::string, std::string> quelm = {{"QUELM", dir}};
   // No foo.xfmt: the initialising run goes on, with the translation file shown.
-  Result r = run(bin("xiniryl"), {"doc"}, dir);
-  EXPECT_TRUE(has(r.out, "\n(cp.xlt)\n")) << r.out;
+  Result r = run(bin("xiniryl"), {"doc"}, dir, quelm);
+  EXPECT_TRUE(has(r.out, "(" + dir + "/cp.xlt)\n")) << r.out;
   EXPECT_EQ(r.status, 0);
   // An option that chose the translation file wins.
-  r = run(bin("xiniryl"), {"-translate-file=mine", "doc"}, dir);
-  EXPECT_TRUE(has(r.out, "\n(mine.xlt)\n")) << r.out;
+  r = run(bin("xiniryl"), {"-translate-file=mine", "doc"}, dir, quelm);
+  EXPECT_TRUE(has(r.out, "(" + dir + "/mine.xlt)\n")) << r.out;
   // Switched off by the configuration, the line is not looked at.
   r = run(bin("xiniryl"), {"doc"}, dir, {{"parse_first_line", "f"}});
   EXPECT_FALSE(has(r.out, "(cp)")) << r.out;
