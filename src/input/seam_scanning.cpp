@@ -14,65 +14,6 @@
 
 namespace xryl {
 
-// TEMPORARY (input stack and tokenizer): tokens come from a stack that tests fill; what is
-// put back goes on top. An empty feed gives the frozen relax command.
-static halfword seam_toks[4096];
-static int seam_top = 0;
-static int seam_empty_reads = 0;
-int scannerstatus = ss_normal;
-pointer warningindex = null;
-pointer defref = null;
-pointer curcs = 0;
-
-static void seam_push(halfword t) {
-  if (seam_top == 4096) {
-    std::fputs("seam_scanning: feed full\n", stderr);
-    std::abort();
-  }
-  seam_toks[seam_top++] = t;
-}
-
-void seam_scanning_feed(const halfword* toks, int n) {
-  for (int k = n - 1; k >= 0; --k) seam_push(toks[k]);
-}
-int seam_scanning_left() { return seam_top; }
-
-void getnext() {
-  halfword t;
-  if (seam_top > 0) {
-    t = seam_toks[--seam_top];
-  } else {
-    if (++seam_empty_reads > 10000) {
-      std::fputs("seam_scanning: reading past the feed\n", stderr);
-      std::abort();
-    }
-    t = cs_token_flag + frozen_relax_cs;
-  }
-  if (t >= cs_token_flag) {
-    curcs = t - cs_token_flag;
-    curcmd = eq_type(curcs);
-    curchr = equiv(curcs);
-    if (curcs == frozen_relax_cs) curcmd = cmd_relax, curchr = relax_code;
-  } else {
-    curcs = 0;
-    curcmd = t / 256;
-    curchr = t % 256;
-  }
-}
-
-void backinput() { seam_push(curtok); }
-void backerror() { backinput(); error(); }
-void inserror() { backinput(); error(); }
-
-void begintokenlist(pointer p, int t) {
-  pointer q = t >= 5 ? link(p) : p;
-  halfword buf[4096];
-  int n = 0;
-  for (; q != null && n < 4096; q = link(q)) buf[n++] = info(q);
-  seam_scanning_feed(buf, n);
-  if (t < 5) flushlist(p);
-}
-
 // TEMPORARY (expansion): only the-command and the conversions are carried out.
 void expand() {
   if (curcmd == cmd_the) insthetoks();
@@ -89,16 +30,6 @@ void getxtoken() {
   getnext();
   xtoken();
 }
-pointer condptr = null;
-int iflimit = 0, curif = 0;
-
-// TEMPORARY (save stack, sparse arrays): one level, registers above 255 never exist.
-int curlevel = 1, curgroup = 0;
-void geqworddefine(int p, int32_t w) { eqtb[p].hh.rh = w; }
-int maxregnum = 255;
-str_number maxreghelpline = s_eight_bit_help;
-pointer curptr = null;
-void findsaelement(int, int, bool) { curptr = null; }
 
 // TEMPORARY (fonts): the null font only, with seven zero parameters.
 static memory_word seam_fontinfo[64];
@@ -146,20 +77,17 @@ int deadcycles = 0;
 int insertpenalties = 0;
 int lastbadness = 0;
 
-// TEMPORARY (displays): the command's name only; a glue value as its width.
-void printmeaning() { printcmdchr(curcmd, curchr); }
-void showtokenlist(pointer, pointer, int) {}
-void printspec(pointer p, str_number s) {
-  printscaled(width(p));
-  if (s != 0) print(s);
+// TEMPORARY (displays): the command, and for a macro its list on the next line.
+void printmeaning() {
+  printcmdchr(curcmd, curchr);
+  if (curcmd >= cmd_call) {
+    printchar(':');
+    println();
+    tokenshow(curchr);
+  }
 }
 
 void seam_scanning_reset() {
-  seam_top = 0;
-  seam_empty_reads = 0;
-  scannerstatus = ss_normal;
-  curcs = 0;
-  condptr = null;
   seam_mode = vertical_mode;
   seam_head = seam_tail = null;
   for (auto& w : seam_fontinfo) w.bits = 0;

@@ -26,8 +26,10 @@ extern pointer condptr;  // innermost open conditional's record, or null
 extern int iflimit, curif, ifline, skipline;
 inline int& if_line_field(pointer p) { return intval(p + 1); }
 
-// ---- expansion and scanners ----
+// ---- expansion ----
 extern int longstate;
+
+// ---- scanners: landed in input/scanning.h; include it instead of this line ----
 void scangeneraltext();  // balanced text, left after scratch_list_head
 
 // ---- displays ----

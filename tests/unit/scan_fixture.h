@@ -1,86 +1,74 @@
-// Shared set-up of the scanner and token-list tests: the pool with the table's strings, a
-// fresh mem and equivalents table, the terminal captured in a file, and a few named
-// control sequences; input is fed as tokens written like source text.
+// Shared set-up of the scanner and token-list tests, over the real input stack and
+// tokenizer: the input fixture's pool, tables and category codes, the save stack and
+// register trees empty, and the text under test fed as a line of inserted text (or as a
+// list of tokens) that the tokenizer reads next.
 #pragma once
 #include <gtest/gtest.h>
 #include <cctype>
-#include <map>
+#include <cstring>
 #include <string>
 #include <vector>
+#include "engine_state.h"
 #include "input/scanning.h"
 #include "input/seam_scanning.h"
 #include "input/toklists.h"
+#include "input_fixture.h"
 #include "memory/commands.h"
-#include "memory/eqtb.h"
-#include "memory/mem.h"
-#include "memory/nodes.h"
-#include "engine_state.h"
-#include "memory_fixture.h"
-#include "strings/error.h"
-#include "strings/print.h"
+#include "memory/savestack.h"
+#include "memory/sparse.h"
 
 namespace scantest {
 
 using namespace xryl;
 
-struct ScanFixture : ::testing::Test {
-  std::vector<memory_word> words, table;
-  std::vector<two_halves> slots;
-  std::vector<unsigned char> levels;
-  std::map<std::string, int> names;
-  int nextloc = hash_base + 1;
-
+struct ScanFixture : xryl_test::InputFixture {
   void SetUp() override {
-    memtest::start_pool();
-    memtop = 30000;
-    memmin = 0;
-    memmax = memtop;
-    words.assign(memtop + 1, memory_word{});
-    mem = words.data();
-    init_memory_ini();
-    eqtbtop = eqtb_fixed_top;
-    hashtop = undefined_control_sequence;
-    table.assign(eqtbtop + 1, memory_word{});
-    slots.assign(hashtop + 2, two_halves{});
-    levels.assign(eqtbtop + 1, 0);
-    eqtb = table.data();
-    hash = slots.data();
-    int_region_levels = levels.data();
-    init_eqtb_ini();
-    int_par(escape_character) = '\\';
+    InputFixture::SetUp();
+    init_savestack();
+    init_sparse_ini();
     int_par(magnification) = 1000;
-    int_par(end_of_line_character) = '\r';
     magset = 0;
-    termout = std::tmpfile();
-    selector = sel_terminal;
-    logopened = false;
-    interaction = scrollmode;
-    history = run_clean;
-    errorcount = helpptr = 0;
+    alignstate = 1000000;
+    scannerstatus = ss_normal;
+    initreadstreams();
     seam_scanning_reset();
+    define("relax", cmd_relax, relax_code);
+    // Reading past the text under test reaches the terminal; these lines keep such a
+    // mistake from ending the run, and its prompts show in the output.
+    terminal(guard());
   }
+  // Unless a test reads the terminal on purpose, reading it means a scan ran past its text.
   void TearDown() override {
-    std::fclose(termout);
-    termout = stdout;
-  }
-  // A control sequence with the given meaning (entered once, then redefined).
-  int define(const std::string& name, int cmd, halfword chr) {
-    auto it = names.find(name);
-    int loc;
-    if (it == names.end()) {
-      loc = nextloc++;
-      names[name] = loc;
-      for (char c : name) append_char(static_cast<unsigned char>(c));
-      text(loc) = makestring();
-    } else {
-      loc = it->second;
+    if (!reads_terminal) {
+      EXPECT_EQ(std::ftell(termin), 0) << "a scan read past its text";
     }
-    eq_type(loc) = static_cast<quarterword>(cmd);
-    equiv(loc) = chr;
-    return loc;
+    reads_terminal = false;
+    InputFixture::TearDown();
   }
-  // Tokens of a source text: \name for a defined control sequence, braces, #, spaces,
-  // letters and other characters with their usual categories.
+  bool reads_terminal = false;
+  static std::string guard() {
+    std::string s;
+    for (int k = 0; k < 20; ++k) s += "\\relax\n";
+    return s;
+  }
+
+  // Puts s in the buffer as a line of inserted text without an end-of-line character, so
+  // that a case ends exactly where its text does (a scan that must look one token further
+  // is given the terminator it needs); the tokenizer reads it before what was pending.
+  void feed(const std::string& s) {
+    beginfilereading();
+    const int n = static_cast<int>(s.size());
+    std::memcpy(buffer + curinput.start, s.data(), n);
+    curinput.limit = curinput.start + n - 1;
+    first = curinput.limit + 1;
+    curinput.loc = curinput.start;
+    curinput.state = st_mid_line;
+  }
+  // Pushes the tokens as a backed-up list, read before anything else.
+  void feedtokens(const std::vector<halfword>& toks) { backlist(list(toks)); }
+
+  // Tokens a source text gives in the usual categories: \name for a control sequence
+  // (a space after a name skipped), braces, #, letters, other characters and spaces.
   std::vector<halfword> tokens(const std::string& s) {
     std::vector<halfword> t;
     for (size_t k = 0; k < s.size(); ++k) {
@@ -88,9 +76,10 @@ struct ScanFixture : ::testing::Test {
       if (c == '\\') {
         size_t j = k + 1;
         while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
-        t.push_back(cs_token_flag + names.at(s.substr(k + 1, j - k - 1)));
+        if (j == k + 1) ++j;  // a one-character name
+        t.push_back(cs_token_flag + lookup(s.substr(k + 1, j - k - 1).c_str()));
         k = j;
-        if (k < s.size() && s[k] == ' ') continue;  // a space after a name is skipped
+        if (k < s.size() && s[k] == ' ') continue;
         --k;
       } else if (c == '{') t.push_back(256 + c);
       else if (c == '}') t.push_back(512 + c);
@@ -101,23 +90,40 @@ struct ScanFixture : ::testing::Test {
     }
     return t;
   }
-  void feed(const std::string& s) {
-    auto t = tokens(s);
-    seam_scanning_feed(t.data(), static_cast<int>(t.size()));
-  }
-  std::string terminal() { return enginestate::slurp(termout); }
+
+  std::string terminal_text() { return output(); }
+  static std::string pooltext(str_number s) { return enginestate::pooltext(s); }
+  bool shows(str_number s) { return output().find(pooltext(s)) != std::string::npos; }
+
   // The tokens of the list that starts at p, in order.
   static std::vector<halfword> listed(pointer p) {
     std::vector<halfword> v;
     for (; p != null; p = link(p)) v.push_back(info(p));
     return v;
   }
-  // The tokens still waiting in the feed, read off (and so consumed).
+
+  // Whether fed input is still unread: finished token lists and inserted lines above the
+  // terminal level are closed on the way, as the tokenizer would close them.
+  bool left() {
+    for (;;) {
+      if (curinput.state == st_token_list) {
+        if (curinput.loc != null) return true;
+        endtokenlist();
+      } else if (inputptr == 0) {
+        return false;
+      } else if (curinput.loc <= curinput.limit) {
+        return true;
+      } else {
+        endfilereading();
+      }
+    }
+  }
+  // The tokens still unread, read off (and so consumed).
   std::vector<halfword> rest() {
     std::vector<halfword> v;
-    while (seam_scanning_left() > 0) {
-      getnext();
-      v.push_back(curcs == 0 ? curcmd * 256 + curchr : cs_token_flag + curcs);
+    while (left()) {
+      gettoken();
+      v.push_back(curtok);
     }
     return v;
   }

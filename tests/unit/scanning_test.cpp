@@ -15,16 +15,16 @@ using Scanning = ScanFixture;
 TEST_F(Scanning, Integers) {
   const Case cases[] = {
       {"123 ", 123, 0},
-      {"-+-65", 65, 0},
-      {"- -65", 65, 0},
-      {"-65", -65, 0},
-      {"'777", 511, 0},
-      {"'17777777777", 2147483647, 0},
-      {"\"7FFFFFFF", 2147483647, 0},
-      {"\"80000000", 2147483647, 1},
-      {"2147483647", 2147483647, 0},
-      {"2147483648", 2147483647, 1},
-      {"99999999999", 2147483647, 1},  // reported once, however many digits follow
+      {"-+-65 ", 65, 0},
+      {"- -65 ", 65, 0},
+      {"-65 ", -65, 0},
+      {"'777 ", 511, 0},
+      {"'17777777777 ", 2147483647, 0},
+      {"\"7FFFFFFF ", 2147483647, 0},
+      {"\"80000000 ", 2147483647, 1},
+      {"2147483647 ", 2147483647, 0},
+      {"2147483648 ", 2147483647, 1},
+      {"99999999999 ", 2147483647, 1},  // reported once, however many digits follow
       {"\"f", 0, 1},
       {"x", 0, 1},
   };
@@ -42,7 +42,7 @@ TEST_F(Scanning, Integers) {
 TEST_F(Scanning, AnIntegerFromADimension) {
   define("dimenpar", cmd_assign_dimen, dimen_base + line_width);
   dimen_par(line_width) = 98304;  // 1.5pt
-  feed("-\\dimenpar");
+  feed("-\\dimenpar ");
   scanint();
   EXPECT_EQ(curval, -98304);
   EXPECT_EQ(errorcount, 0);
@@ -52,12 +52,12 @@ TEST_F(Scanning, AMissingHexDigitIsReadAgain) {
   feed("\"f");
   scanint();
   EXPECT_EQ(curval, 0);
-  EXPECT_NE(terminal().find(enginestate::pooltext(s_missing_number)), std::string::npos);
+  EXPECT_TRUE(shows(s_missing_number));
   EXPECT_EQ(rest(), tokens("f"));
 }
 
 TEST_F(Scanning, OneSpaceAfterANumberIsAbsorbed) {
-  feed("12  x");
+  feedtokens(tokens("12  x"));  // two space tokens, as a macro body can hold
   scanint();
   EXPECT_EQ(rest(), tokens(" x"));
 }
@@ -77,7 +77,7 @@ TEST_F(Scanning, DimensionsInEveryUnit) {
   };
   for (const Case& c : cases) {
     SetUp();
-    feed(c.input);
+    feed(std::string(c.input) + " ");
     scannormaldimen();
     EXPECT_EQ(curval, c.value) << c.input;
     EXPECT_EQ(errorcount, c.errors) << c.input;
@@ -88,14 +88,14 @@ TEST_F(Scanning, DimensionsInEveryUnit) {
 
 TEST_F(Scanning, TrueUnitsUndoTheMagnification) {
   int_par(magnification) = 2000;
-  feed("2.5truept");
+  feed("2.5truept ");
   scannormaldimen();
   EXPECT_EQ(curval, 81920);  // 1.25pt
   EXPECT_EQ(magset, 2000);
   // The largest magnification with a large value: no overflow, just the scaled result.
   SetUp();
   int_par(magnification) = 32768;
-  feed("16383.99998truept");
+  feed("16383.99998truept ");
   scannormaldimen();
   EXPECT_EQ(curval, 32767999);  // 16383.99998pt / 32.768
   EXPECT_EQ(errorcount, 0);
@@ -121,10 +121,10 @@ TEST_F(Scanning, MagnificationOutOfRangeOrChanged) {
 TEST_F(Scanning, FontRelativeUnits) {
   font_sc(parambase[0] + 6) = 10 * 65536;  // quad
   font_sc(parambase[0] + 5) = 4 * 65536;   // x-height
-  feed("2.5em");
+  feed("2.5em ");
   scannormaldimen();
   EXPECT_EQ(curval, 25 * 65536);
-  feed("2ex");
+  feed("2ex ");
   scannormaldimen();
   EXPECT_EQ(curval, 8 * 65536);
 }
@@ -132,13 +132,13 @@ TEST_F(Scanning, FontRelativeUnits) {
 TEST_F(Scanning, AnInternalUnitMultiplies) {
   define("dimenpar", cmd_assign_dimen, dimen_base + line_width);
   dimen_par(line_width) = 2 * 65536;
-  feed("1.5\\dimenpar");
+  feed("1.5\\dimenpar ");
   scannormaldimen();
   EXPECT_EQ(curval, 3 * 65536);
 }
 
 TEST_F(Scanning, GlueWithInfiniteOrders) {
-  feed("1pt plus 2fil minus 3fill");
+  feed("1pt plus 2fil minus 3fill\\relax");
   scannormalglue();
   pointer g = curval;
   EXPECT_EQ(width(g), 65536);
@@ -148,13 +148,13 @@ TEST_F(Scanning, GlueWithInfiniteOrders) {
   EXPECT_EQ(shrink_order(g), fill);
   deleteglueref(g);
 
-  feed("0pt plus 1fil L l");
+  feed("0pt plus 1fil L l\\relax");
   scannormalglue();
   EXPECT_EQ(stretch_order(curval), filll);
   EXPECT_EQ(errorcount, 0);
   deleteglueref(curval);
 
-  feed("0pt plus 1fillll");
+  feed("0pt plus 1fillll\\relax");
   scannormalglue();
   EXPECT_EQ(stretch_order(curval), filll);
   EXPECT_EQ(errorcount, 1);
@@ -162,18 +162,18 @@ TEST_F(Scanning, GlueWithInfiniteOrders) {
 }
 
 TEST_F(Scanning, MathGlueNeedsMathUnits) {
-  feed("3mu plus 1mu");
+  feed("3mu plus 1mu\\relax");
   scanmuglue();
   EXPECT_EQ(width(curval), 3 * 65536);
   EXPECT_EQ(stretch(curval), 65536);
   deleteglueref(curval);
   rest();
-  feed("3pt");
+  feed("3pt\\relax");
   scanmuglue();
   EXPECT_EQ(errorcount, 1);  // mu assumed; the p and t stay
   EXPECT_EQ(width(curval), 3 * 65536);
   deleteglueref(curval);
-  EXPECT_EQ(rest(), tokens("pt"));
+  EXPECT_EQ(rest(), tokens("pt\\relax"));
 }
 
 TEST_F(Scanning, KeywordCutShortIsPutBackInOrder) {
@@ -199,7 +199,7 @@ TEST_F(Scanning, RangeScannersReplaceByZero) {
   };
   for (const R& c : cases) {
     SetUp();
-    feed(c.input);
+    feed(std::string(c.input) + " ");
     c.scan();
     EXPECT_EQ(curval, c.value) << c.input;
     EXPECT_EQ(errorcount, c.value == 0 ? 1 : 0) << c.input;
@@ -220,7 +220,7 @@ TEST_F(Scanning, MissingLeftBraceIsAssumed) {
 
 TEST_F(Scanning, RuleSpecificationsLastValueWins) {
   curcmd = cmd_vrule;
-  feed("height 2pt width 1pt height 3pt");
+  feed("height 2pt width 1pt height 3pt\\relax");
   const pointer r = scanrulespec();
   EXPECT_EQ(width(r), 65536);
   EXPECT_EQ(height(r), 3 * 65536);
@@ -254,7 +254,6 @@ TEST_F(Scanning, InternalQuantitiesAndCoercion) {
   feed("\\count7 ");
   scanint();
   EXPECT_EQ(curval, 42);
-  define("relax", cmd_relax, relax_code);
   feed("\\relax");
   getxtoken();
   scansomethinginternal(lvl_int, false);  // not a quantity
@@ -300,7 +299,7 @@ TEST_F(Scanning, Expressions) {
   };
   for (const E& c : cases) {
     SetUp();
-    feed(c.input);
+    feed(std::string(c.input) + "\\relax");
     curvallevel = c.level;
     scanexpr();
     EXPECT_EQ(curval, c.value) << c.input;
@@ -312,7 +311,7 @@ TEST_F(Scanning, Expressions) {
 }
 
 TEST_F(Scanning, GlueExpressionsTakeTheHigherOrder) {
-  feed("1pt plus 1fil + 2pt plus 3pt minus 1pt");
+  feed("1pt plus 1fil + 2pt plus 3pt minus 1pt\\relax");
   curvallevel = lvl_glue;
   scanexpr();
   EXPECT_EQ(width(curval), 3 * 65536);
@@ -321,7 +320,7 @@ TEST_F(Scanning, GlueExpressionsTakeTheHigherOrder) {
   EXPECT_EQ(shrink(curval), 65536);
   EXPECT_EQ(shrink_order(curval), normal);
   deleteglueref(curval);
-  feed("(1pt plus 2pt)*3/2");
+  feed("(1pt plus 2pt)*3/2\\relax");
   curvallevel = lvl_glue;
   scanexpr();
   EXPECT_EQ(width(curval), 98304);

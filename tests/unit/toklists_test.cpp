@@ -7,15 +7,6 @@
 namespace scantest {
 
 struct TokLists : ScanFixture {
-  unsigned char lines[1001];
-  void SetUp() override {
-    ScanFixture::SetUp();
-    buffer = lines;
-    bufsize = 1000;
-    first = last = 0;
-    initreadstreams();
-    for (int k = 0; k < 256; ++k) xord[k] = static_cast<unsigned char>(k);
-  }
   // The tokens of a text taken as other characters and spaces.
   static std::vector<halfword> chars(const std::string& s) {
     std::vector<halfword> v;
