@@ -39,6 +39,50 @@ TEST_F(Scanning, Integers) {
   SetUp();
 }
 
+TEST_F(Scanning, CharacterConstants) {
+  const Case cases[] = {
+      {"`a ", 'a', 0},     {"- -`A ", 65, 0},    {"-`A ", -65, 0},
+      {"`\\a x", 'a', 0}, {"`\\% ", '%', 0},    {"`~ ", '~', 0},  // active character
+      {"`{ ", '{', 0},     {"`} ", '}', 0},      {"`\\ab ", '0', 1},  // not one character
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    feed(c.input);
+    scanint();
+    EXPECT_EQ(curval, c.value) << c.input;
+    EXPECT_EQ(errorcount, c.errors) << c.input;
+    EXPECT_EQ(alignstate, 1000000) << c.input;  // a brace read as a code does not count
+    TearDown();
+  }
+  SetUp();
+  // After a code, one optional space goes; a name that is too long is read again.
+  feed("`a  x");
+  scanint();
+  EXPECT_EQ(rest(), tokens("x"));
+  feed("`\\ab x");
+  scanint();
+  EXPECT_EQ(rest(), tokens("\\ab x"));
+}
+
+TEST_F(Scanning, RegistersAboveTheCompatibilityLimit) {
+  define("count", cmd_register, register_int);
+  feed("\\count300 ");
+  scanint();
+  EXPECT_EQ(curval, 0);
+  EXPECT_EQ(errorcount, 1);  // only 0 .. 255 here
+  set_register_limit(true);
+  findsaelement(kind_int, 300, true);
+  int_value(curptr) = 77;
+  const Case cases[] = {{"\\count300 ", 77, 1}, {"\\count301 ", 0, 1},
+                        {"\\count32768 ", 0, 2}};
+  for (const Case& c : cases) {
+    feed(c.input);
+    scanint();
+    EXPECT_EQ(curval, c.value) << c.input;
+    EXPECT_EQ(errorcount, c.errors) << c.input;  // counted from the one above
+  }
+}
+
 TEST_F(Scanning, AnIntegerFromADimension) {
   define("dimenpar", cmd_assign_dimen, dimen_base + line_width);
   dimen_par(line_width) = 98304;  // 1.5pt
