@@ -80,7 +80,7 @@ int lastbadness = 0;
 // TEMPORARY (displays): the command, and for a macro its list on the next line.
 void printmeaning() {
   printcmdchr(curcmd, curchr);
-  if (curcmd >= cmd_call) {
+  if (curcmd >= cmd_call && curcmd <= cmd_long_outer_call) {
     printchar(':');
     println();
     tokenshow(curchr);
