@@ -66,7 +66,6 @@ void openlogfile() {}
 str_number logname() { return s_empty; }
 void closeopenlevels() {}
 void dumpformat() {}
-void finishpagefile() {}
 // Seam: until the host's editor call lands, name the file and line on standard error.
 void calledit() {
   std::fputs("edit ", stderr);

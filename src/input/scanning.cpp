@@ -3,6 +3,7 @@
 // specifications, the scaled arithmetic, and the error routines for every repair.
 #include "input/scanning.h"
 #include <cstdlib>
+#include "input/expand.h"  // the token constants and the expanding getters
 #include "input/seam_scanning.h"
 #include "memory/cmdchr.h"
 #include "memory/commands.h"
@@ -24,9 +25,7 @@ namespace {
 
 // Token values met while scanning: 256 * category + character.
 constexpr halfword left_brace_token = 256;
-constexpr halfword right_brace_limit = 768;  // below: begin-group and end-group tokens
 constexpr halfword letter_token = 2816;
-constexpr halfword other_token = 3072;
 constexpr halfword octal_token = other_token + '\'';
 constexpr halfword hex_token = other_token + '"';
 constexpr halfword alpha_token = other_token + '`';

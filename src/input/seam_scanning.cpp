@@ -14,23 +14,6 @@
 
 namespace xryl {
 
-// TEMPORARY (expansion): only the-command and the conversions are carried out.
-void expand() {
-  if (curcmd == cmd_the) insthetoks();
-  else if (curcmd == cmd_convert) convtoks();
-}
-void xtoken() {
-  while (curcmd > max_command) {
-    expand();
-    getnext();
-  }
-  curtok = curcs == 0 ? curcmd * 256 + curchr : cs_token_flag + curcs;
-}
-void getxtoken() {
-  getnext();
-  xtoken();
-}
-
 // TEMPORARY (fonts): the null font only, with seven zero parameters.
 static memory_word seam_fontinfo[64];
 static int seam_parambase[1] = {-1}, seam_hyphenchar[1] = {'-'}, seam_skewchar[1] = {-1},
@@ -56,26 +39,20 @@ void findfontdimen(bool) {
 scaled charmetric(int, int, int) { return 0; }
 
 // TEMPORARY (semantic nest, page builder, packaging).
-int seam_mode = vertical_mode;
-pointer seam_head = null, seam_tail = null;
-static scaled seam_prevdepth = 0;
+int seam_nest_mode = vertical_mode;
+pointer seam_head = null;
 static int seam_spacefactor = 1000;
-int& mode() { return seam_mode; }
+int& mode() { return seam_nest_mode; }
 pointer& head() { return seam_head; }
-pointer& tail() { return seam_tail; }
-scaled& prev_depth() { return seam_prevdepth; }
 int& space_factor() { return seam_spacefactor; }
 int enclosingprevgraf() { return 0; }
 int pagecontents = 0;
-bool outputactive = false;
 scaled pagesofar[8] = {};
 int32_t lastpenalty = 0;
 scaled lastkern = 0;
 pointer lastglue = max_halfword;
 int lastnodetype = -1;
-int deadcycles = 0;
 int insertpenalties = 0;
-int lastbadness = 0;
 
 // TEMPORARY (displays): the command, and for a macro its list on the next line.
 void printmeaning() {
@@ -88,8 +65,8 @@ void printmeaning() {
 }
 
 void seam_scanning_reset() {
-  seam_mode = vertical_mode;
-  seam_head = seam_tail = null;
+  seam_nest_mode = vertical_mode;
+  seam_head = null;
   for (auto& w : seam_fontinfo) w.bits = 0;
 }
 

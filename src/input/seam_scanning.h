@@ -1,5 +1,5 @@
 // TEMPORARY: what the scanners and the token-list builders use from pieces that have not
-// landed yet (expansion, fonts, the semantic nest, the page builder's remembered values,
+// landed yet (fonts, the semantic nest, the page builder's remembered values,
 // the meaning display). Each block names its owner; when that piece is merged, delete the
 // block here and its stand-ins in seam_scanning.cpp, and include the real header instead.
 // Names and shapes follow the owners' headers, so the switch changes no caller.
@@ -7,7 +7,9 @@
 #include <cstdio>
 #include "frame/sizes.h"
 #include "input/inputstack.h"
-#include "input/seam_tokenizer.h"  // condptr, iflimit, curif; showtokenlist, tokenshow
+#include "input/conditional.h"
+#include "input/expand.h"
+#include "input/seam_tokenizer.h"  // showtokenlist, tokenshow
 #include "input/tokenizer.h"
 #include "memory/arith.h"
 #include "memory/mem.h"
@@ -17,13 +19,11 @@
 #include "memory/sparse.h"
 #include "strings/error_seams.h"  // jobname, openlogfile (file names and transcript)
 #include "memory/word.h"
+#include "output/dvi.h"              // deadcycles
+#include "typeset/pack.h"             // lastbadness
+#include "typeset/seam_packaging.h"   // tail, prev_depth, outputactive
 
 namespace xryl {
-
-// ---- expansion (input/expand.h) ----
-void getxtoken();  // the next token after expansion, packed in curtok
-void xtoken();     // expands curcmd/curchr as getxtoken would and packs curtok
-void expand();
 
 // ---- fonts (files/fonts.h) ----
 scaled& font_sc(int k);  // word k of fontinfo as a scaled value
@@ -44,22 +44,17 @@ scaled charmetric(int f, int c, int which);
 // ---- semantic nest (control/nest.h) ----
 int& mode();          // of the current list
 pointer& head();
-pointer& tail();
-scaled& prev_depth();
 int& space_factor();
 int enclosingprevgraf();  // prev_graf of the innermost vertical-mode list of the nest
 
 // ---- page builder, packaging ----
 extern int pagecontents;
-extern bool outputactive;
 extern scaled pagesofar[8];
 extern int32_t lastpenalty;
 extern scaled lastkern;
 extern pointer lastglue;
 extern int lastnodetype;
-extern int deadcycles;
 extern int insertpenalties;
-extern int lastbadness;
 
 // ---- displays (strings/display.h) ----
 void printmeaning();
@@ -69,6 +64,6 @@ void printmeaning();
 namespace xryl {
 // ---- stand-in state the tests set (goes with the seam) ----
 void seam_scanning_reset();       // the null font zeroed, the stand-in nest empty
-extern int seam_mode;             // the stand-in nest's mode
-extern pointer seam_head, seam_tail;  // the stand-in nest's list
+extern int seam_nest_mode;        // the stand-in nest's mode
+extern pointer seam_head;         // the stand-in nest's list head (tail: packaging's seam)
 }  // namespace xryl

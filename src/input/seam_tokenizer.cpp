@@ -14,11 +14,6 @@
 
 namespace xryl {
 
-// TEMPORARY (conditionals, expansion).
-pointer condptr = null;
-int iflimit = 0, curif = 0, ifline = 0, skipline = 0;
-int longstate = 0;
-
 // TEMPORARY (displays): control sequences, characters and parameter references only.
 void showtokenlist(pointer p, pointer q, int l) {
   tally = 0;

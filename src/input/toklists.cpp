@@ -5,6 +5,7 @@
 #include "frame/lineinput.h"
 #include "frame/terminal.h"
 #include "input/scanning.h"
+#include "input/expand.h"  // the token constants and the expanding getters
 #include "input/seam_scanning.h"
 #include "memory/commands.h"
 #include "memory/eqtb.h"
@@ -23,10 +24,7 @@ int readopen[17] = {read_closed, read_closed, read_closed, read_closed, read_clo
 
 namespace {
 
-constexpr halfword right_brace_limit = 768;
-constexpr halfword other_token = 3072;
 constexpr halfword zero_token = other_token + '0';
-constexpr halfword match_token = 13 * 256;
 constexpr halfword out_param_token = 5 * 256;
 constexpr int align_neutral = 1000000;  // alignstate while a read is balanced
 

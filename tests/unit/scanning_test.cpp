@@ -306,14 +306,14 @@ TEST_F(Scanning, InternalQuantitiesAndCoercion) {
 }
 
 TEST_F(Scanning, LastNodeTypeOfTheCurrentList) {
-  seam_mode = horizontal_mode;
-  seam_head = seam_tail = getavail();
+  seam_nest_mode = horizontal_mode;
+  seam_head = tail() = getavail();
   curchr = last_node_type_code;
   curcmd = cmd_last_item;
   scansomethinginternal(lvl_int, false);
   EXPECT_EQ(curval, -1);
   link(seam_head) = newpenalty(10);
-  seam_tail = link(seam_head);
+  tail() = link(seam_head);
   curchr = last_node_type_code;
   curcmd = cmd_last_item;
   scansomethinginternal(lvl_int, false);

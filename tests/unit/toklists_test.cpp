@@ -164,8 +164,8 @@ TEST_F(Definitions, TheIllegalParameterErrorNamesTheMacro) {
   EXPECT_NE(output().find(pooltext(s_illegal_param) + "\\mac"), std::string::npos);
 }
 
-// An expanding definition over the conversions and the-command. Macros inside the body are
-// not expanded here yet; only the protected one, which the definition itself keeps, is.
+// An expanding definition: conversions are carried out, a protected macro and the value
+// the-command gives are stored as they are.
 TEST_F(Definitions, AnExpandedBodyKeepsProtectedMacrosAndTokenValues) {
   define("number", cmd_convert, number_code);
   define("the", cmd_the, the_code);
@@ -178,6 +178,15 @@ TEST_F(Definitions, AnExpandedBodyKeepsProtectedMacrosAndTokenValues) {
   EXPECT_EQ(body, (std::vector<halfword>{end_match_token, 3072 + '1', 3072 + '2',
                                          cs_token_flag + keep, cs_token_flag + number,
                                          3072 + '7', space_token}));
+  EXPECT_EQ(errorcount, 0);
+}
+
+TEST_F(Definitions, AnExpandedBodyExpandsMacros) {
+  const int m = define("mm", cmd_call, list({end_match_token, 2816 + 'a', 2816 + 'b'}, true));
+  EXPECT_EQ(define_from("{\\mm c}", true),
+            (std::vector<halfword>{end_match_token, 2816 + 'a', 2816 + 'b', 2816 + 'c'}));
+  EXPECT_EQ(define_from("{\\mm c}", false),
+            (std::vector<halfword>{end_match_token, cs_token_flag + m, 2816 + 'c'}));
   EXPECT_EQ(errorcount, 0);
 }
 

@@ -1,0 +1,32 @@
+// TEMPORARY stand-ins for the pieces declared in seam_expand.h that no landed subsystem
+// provides yet. Each does the least the expansion tests need; delete each one when its
+// owner lands (file names, fonts, the semantic
+// nest, the displays).
+#include "input/expand.h"
+#include "input/seam_expand.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
+#include "strings/error.h"
+#include "strings/print.h"
+
+namespace xryl {
+
+// TEMPORARY (file names): no file name is ever being scanned.
+bool nameinprogress = false;
+
+// TEMPORARY (fonts): no font has characters.
+bool seam_fontcharexists(int, int) { return false; }
+
+// TEMPORARY (semantic nest): always the outer vertical mode.
+int seam_mode() { return 1; }
+
+// TEMPORARY (displays): the command in braces, without mode or conditional details.
+void showcurcmdchr() {
+  begindiagnostic();
+  printnl('{');
+  printcmdchr(curcmd, curchr);
+  printchar('}');
+  enddiagnostic(false);
+}
+
+}  // namespace xryl
