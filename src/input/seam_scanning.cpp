@@ -46,23 +46,11 @@ int& mode() { return seam_nest_mode; }
 pointer& head() { return seam_head; }
 int& space_factor() { return seam_spacefactor; }
 int enclosingprevgraf() { return 0; }
-int pagecontents = 0;
-scaled pagesofar[8] = {};
 int32_t lastpenalty = 0;
 scaled lastkern = 0;
 pointer lastglue = max_halfword;
 int lastnodetype = -1;
 int insertpenalties = 0;
-
-// TEMPORARY (displays): the command, and for a macro its list on the next line.
-void printmeaning() {
-  printcmdchr(curcmd, curchr);
-  if (curcmd >= cmd_call && curcmd <= cmd_long_outer_call) {
-    printchar(':');
-    println();
-    tokenshow(curchr);
-  }
-}
 
 void seam_scanning_reset() {
   seam_nest_mode = vertical_mode;

@@ -1,6 +1,6 @@
 // TEMPORARY: what the scanners and the token-list builders use from pieces that have not
 // landed yet (fonts, the semantic nest, the page builder's remembered values,
-// the meaning display). Each block names its owner; when that piece is merged, delete the
+// the displays' stand-ins). Each block names its owner; when that piece is merged, delete the
 // block here and its stand-ins in seam_scanning.cpp, and include the real header instead.
 // Names and shapes follow the owners' headers, so the switch changes no caller.
 #pragma once
@@ -9,7 +9,7 @@
 #include "input/inputstack.h"
 #include "input/conditional.h"
 #include "input/expand.h"
-#include "input/seam_tokenizer.h"  // showtokenlist, tokenshow
+#include "strings/display.h"
 #include "input/tokenizer.h"
 #include "memory/arith.h"
 #include "memory/mem.h"
@@ -48,16 +48,13 @@ int& space_factor();
 int enclosingprevgraf();  // prev_graf of the innermost vertical-mode list of the nest
 
 // ---- page builder, packaging ----
-extern int pagecontents;
-extern scaled pagesofar[8];
+extern int pagecontents;     // defined with the displays' stand-ins for now
+extern scaled pagesofar[8];  // likewise
 extern int32_t lastpenalty;
 extern scaled lastkern;
 extern pointer lastglue;
 extern int lastnodetype;
 extern int insertpenalties;
-
-// ---- displays (strings/display.h) ----
-void printmeaning();
 
 }  // namespace xryl
 

@@ -303,7 +303,7 @@ TEST_F(Reading, TheTerminalMayNotBeReadInNonstopMode) {
 }
 
 TEST_F(TokLists, StringAndMeaningConversions) {
-  define("count", cmd_register, register_int);
+  define("mm", cmd_call, list({match_hash, end_match_token, 2816 + 'a', out_param(1)}, true));
   define("mac", cmd_relax, 0);
   struct C {
     int code;
@@ -316,6 +316,7 @@ TEST_F(TokLists, StringAndMeaningConversions) {
       {string_code, "\\ ", "\\ "},
       {meaning_code, "\\relax", "\\relax"},
       {meaning_code, "\\undefinedname", pooltext(s_cmd_undefined)},
+      {meaning_code, "\\mm", pooltext(s_cmd_macro) + ":#1->a#1"},
   };
   for (const C& c : cases) {
     feed(c.input);
