@@ -2,6 +2,8 @@
 // call before those subsystems exist. TEMPORARY: each declaration goes away, and error.cpp,
 // terminal.cpp and charset.cpp include the real header, as the owning piece lands.
 #pragma once
+#include "files/filenames.h"
+#include "files/transcript.h"
 #include "memory/word.h"
 
 namespace xryl {
@@ -29,10 +31,7 @@ extern int alignstate;
 void gettoken();                    // next token without expansion
 extern int seamtokenstaken;         // tokens gettoken has taken (for tests of the dialogue)
 
-// The transcript and the job name.
-extern bool logopened;
-extern str_number jobname;
-void openlogfile();
+// The transcript and the job name have landed: files/filenames.h, files/transcript.h.
 
 // The end of the run.
 extern int readyalready;            // 314159 while the engine is initialised

@@ -56,11 +56,6 @@ void gettoken() {
   alignstate = 0;
 }
 
-// TEMPORARY (transcript).
-bool logopened = false;
-str_number jobname = 0;
-void openlogfile() {}
-
 // TEMPORARY (run sequence): stands in for the editor call at the end of the run by naming
 // the file and line on standard error.
 int readyalready = 0;
