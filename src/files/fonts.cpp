@@ -48,7 +48,6 @@ int* kernbase = nullptr;
 int* extenbase = nullptr;
 int* parambase = nullptr;
 
-constexpr scaled unity = 65536;
 constexpr scaled size_limit = 134217728;  // 2048pt: sizes must stay below
 constexpr int kern_base_offset = 32768;   // 256 * kern_flag
 
@@ -89,6 +88,11 @@ void allocfontarrays() {
   kernbase = zeroed<int>(n);
   extenbase = zeroed<int>(n);
   parambase = zeroed<int>(n);
+}
+
+void allocfontused() {
+  if (fontused == nullptr) fontused = zeroed<bool>((fontmax > fontptr ? fontmax : fontptr) + 1);
+  for (int k = 0; k <= fontptr; ++k) fontused[k] = false;
 }
 
 void initnullfont() {

@@ -76,6 +76,9 @@ extern int* parambase;           // parameter n at parambase + n
 // at least one more entry than fontptr so a loaded format always fits.
 void allocfontarrays();
 
+// Marks every font as not yet defined in the page description file.
+void allocfontused();
+
 // Makes font 0 the null font: fontptr 0, fmemptr 7, seven zero parameters. Assumes the
 // arrays are allocated and the pool holds the table's strings.
 void initnullfont();

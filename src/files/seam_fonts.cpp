@@ -11,29 +11,6 @@
 
 namespace xryl {
 
-// TEMPORARY (arithmetic): x*n/d truncated toward zero; 2^30 or more sets aritherror.
-bool aritherror = false;
-scaled xnoverd(scaled x, int32_t n, int32_t d) {
-  const int64_t q = int64_t(x) * n / d;
-  if (q >= 0x40000000 || q <= -0x40000000) {
-    aritherror = true;
-    return 0;
-  }
-  return scaled(q);
-}
-
-// TEMPORARY (nodes): one-word nodes taken downwards from the top of mem, never reused.
-static pointer seam_avail_top = 0;
-pointer getavail() {
-  if (seam_avail_top <= 0) seam_avail_top = 999;
-  const pointer p = seam_avail_top--;
-  link(p) = null;
-  return p;
-}
-void deleteglueref(pointer p) {
-  if (glue_ref_count(p) != null) --glue_ref_count(p);
-}
-
 // TEMPORARY (save stack): assignments without saving.
 void eqdefine(int p, int t, halfword e) {
   eq_type(p) = quarterword(t);
@@ -91,13 +68,7 @@ void getrtoken() {
   curtok = cs_token_flag + curcs;
 }
 
-// TEMPORARY (run settings).
-bool iniversion = false;
-bool dumpoption = false;
-char* RYLformatdefault = nullptr;
-int formatdefaultlength = 0;
-str_number formatident = 0;
-const char* const build_ident = " (standard build)";
+// TEMPORARY (mode of operation).
 int Xrylmode = 0;
 
 // TEMPORARY (host services): plain fopen of nameoffile; document inputs also with ".ryl"
@@ -126,10 +97,6 @@ bool open_input(std::FILE*& f, int kind, const char* mode) {
 bool open_output(std::FILE*& f, const char* mode) {
   f = std::fopen(nameoffile + 1, mode);
   return f != nullptr;
-}
-void aclose(std::FILE*& f, const char*) {
-  if (f != nullptr) std::fclose(f);
-  f = nullptr;
 }
 bool openinnameok(const char*) { return true; }
 

@@ -6,19 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include "memory/word.h"
+#include "frame/host.h"
+#include "memory/arith.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "frame/run.h"
 #include "strings/error_seams.h"  // input levels, curtok/curcmd/curchr (also temporary)
 
 namespace xryl {
-
-// Arithmetic (memory/arith.h).
-extern bool aritherror;
-scaled xnoverd(scaled x, int32_t n, int32_t d);
-
-// Nodes (memory/mem.h, memory/nodes.h).
-pointer getavail();
-inline quarterword& font(pointer p) { return type(p); }
-inline quarterword& character(pointer p) { return subtype(p); }
-void deleteglueref(pointer p);
 
 // Save stack (memory/savestack.h).
 void eqdefine(int p, int t, halfword e);
@@ -41,22 +36,14 @@ void scanoptionalequals();
 void scanfontident();
 void getrtoken();
 
-// Run settings (frame/run.h).
-extern bool iniversion;
-extern bool dumpoption;
-extern char* RYLformatdefault;   // " NAME.xfmt": the name from index 1
-extern int formatdefaultlength;
-extern str_number formatident;
-// translate_filename: frame/charset.h
-extern const char* const build_ident;
-extern int Xrylmode;
+// Run settings: frame/run.h; the mode of operation is not there yet.
+extern int Xrylmode;  // 1 in extended mode
 
-// Host services (frame/host.h).
+// Host services not yet in frame/host.h (aclose is there).
 extern int rylinputtype;       // 1 while a document input file is opened
 extern int glytemp;            // the first byte of a metric file, read when opened
 bool open_input(std::FILE*& f, int kind, const char* mode);
 bool open_output(std::FILE*& f, const char* mode);
-void aclose(std::FILE*& f, const char* label = "fclose");
 bool openinnameok(const char* name);
 
 // File kinds of the search library (search/ryl-file.h).

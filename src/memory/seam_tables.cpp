@@ -8,6 +8,5 @@
 
 namespace xryl {
 
-bool subrylp = false;  // owned by option parsing
 
 }  // namespace xryl

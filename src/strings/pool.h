@@ -26,5 +26,6 @@ str_number searchstring(str_number s);  // an older equal string, or 0
 str_number slowmakestring();      // makestring, reusing an equal older string
 void printcurrentstring();        // the string under construction, through printchar
 bool getstringsstarted();         // the single characters, then the pool file
+char* findpoolfile();             // malloc'd path of xryl.pool, or nullptr
 
 }  // namespace xryl

@@ -43,7 +43,7 @@ void println() {
     case sel_new_string:
       break;
     default:
-      std::putc('\n', writefile[selector]);
+      if (writefile[selector]) std::putc('\n', writefile[selector]);
   }
 }
 
@@ -80,7 +80,7 @@ void printvisiblechar(int c) {
       if (poolptr < poolsize) append_char(c);
       break;
     default:
-      std::putc(xchr[c], writefile[selector]);
+      if (writefile[selector]) std::putc(xchr[c], writefile[selector]);
   }
   ++tally;
 }
@@ -112,7 +112,10 @@ void printchar(int c) {
 }
 
 void print(int s) {
-  if (s >= strptr || s < 0) s = s_impossible_string;
+  if (s >= strptr || s < 0) {
+    if (s_impossible_string >= strptr) return;  // defensive: the pool is not loaded yet
+    s = s_impossible_string;
+  }
   if (s < 256) {
     printchar(s);
     return;
@@ -208,18 +211,20 @@ void printromanint(int n) {
   }
 }
 
-void printscaled(scaled s) {
+void printscaled(scaled v) {
+  // Widened so that the most negative value can be negated.
+  int64_t s = v;
   if (s < 0) {
     printchar('-');
     s = -s;
   }
-  printint(s / 65536);
+  printint(static_cast<int>(s / 65536));
   printchar('.');
   s = 10 * (s % 65536) + 5;
   int delta = 10;
   do {
     if (delta > 65536) s = s + 32768 - 50000;  // round the last digit
-    printchar('0' + s / 65536);
+    printchar(static_cast<int>('0' + s / 65536));
     s = 10 * (s % 65536);
     delta *= 10;
   } while (s > delta);
@@ -242,7 +247,7 @@ void printcs(int p) {
     }
   } else if ((p >= undefined_control_sequence && p <= eqtb_fixed_top) || p > eqtbtop) {
     printesc(s_impossible_cs);
-  } else if (text(p) >= strptr) {
+  } else if (text(p) >= strptr || text(p) < 0) {
     printesc(s_nonexistent_cs);
   } else {
     printesc(text(p));

@@ -56,16 +56,6 @@ void gettoken() {
   alignstate = 0;
 }
 
-// TEMPORARY (run sequence): stands in for the editor call at the end of the run by naming
-// the file and line on standard error.
-int readyalready = 0;
-void closefilesandterminate() {
-  if (editnamestart != 0 && interaction > batchmode) {
-    std::fputs("edit ", stderr);
-    std::fwrite(strpool + editnamestart, 1, size_t(editnamelength), stderr);
-    std::fprintf(stderr, ":%d\n", editline);
-  }
-}
 
 // TEMPORARY (displays).
 void tokenshow(pointer) {}

@@ -1,10 +1,323 @@
-// End-to-end cases of the program frame: start, banner and exit status.
+// End-to-end cases of the program frame: options, the choice of variant and format,
+// sizes and their checks, the pool file, the banner and the exit status.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
 #include "runcase.h"
 
 using namespace runcase;
 
-TEST(FrameRun, BannerNamesTheProgram) {
-  Result r = run(bin("xryl"), {}, fresh_dir());
-  EXPECT_NE(r.out.find("This is Xryl, Version "), std::string::npos) << r.out;
+namespace {
+
+const std::string usage_lines =
+    "Usage: xryl [OPTION]... [RYLNAME[.ryl]] [COMMANDS]\n"
+    "   or: xryl [OPTION]... \\FIRST-LINE\n"
+    "   or: xryl [OPTION]... &FMT ARGS\n"
+    "  Run Xryl on RYLNAME, usually creating RYLNAME.dvi.\n"
+    "  Any remaining COMMANDS are processed as Xryl input, after RYLNAME is read.\n"
+    "  If the first line of RYLNAME is %&FMT, and FMT is an existing .xfmt file,\n"
+    "  use it.  Else use `NAME.xfmt', where NAME is the program invocation name,\n"
+    "  most commonly `xryl'.\n"
+    "\n"
+    "  Alternatively, if the first non-option argument begins with a backslash,\n"
+    "  interpret all non-option arguments as a line of Xryl input.\n"
+    "\n"
+    "  Alternatively, if the first non-option argument begins with a &, the\n"
+    "  next word is taken as the FMT to read, overriding all else.  Any\n"
+    "  remaining arguments are processed as above.\n"
+    "\n"
+    "  If no arguments or options are specified, prompt for input.\n"
+    "\n"
+    "-xfmt=FMTNAME            use FMTNAME instead of program name or a %& line\n"
+    "-ini                     be xiniryl, for dumping formats; this is implicitly\n"
+    "                          true if the program name is `xiniryl'\n"
+    "-interaction=STRING      set interaction mode (STRING=batchmode/nonstopmode/\n"
+    "                          scrollmode/errorstopmode)\n"
+    "-seekwell-debug=NUMBER   set path searching debugging flags according to\n"
+    "                          the bits of NUMBER\n"
+    "[-no]-mkryl=FMT          disable/enable mkrylFMT generation (FMT=ryl/gly)\n"
+    "-subryl                  enable Subryl extensions such as \\charsubdef\n"
+    "-output-comment=STRING   use STRING for DVI file comment instead of date\n"
+    "-progname=STRING         set program (and fmt) name to STRING\n"
+    "-shell-escape            enable \\write18{SHELL COMMAND}\n"
+    "-translate-file=XLTNAME  use the XLT file XLTNAME\n"
+    "-help                    display this help and exit\n"
+    "-version                 output version information and exit\n";
+
+const std::string ouch = "Ouch---my internal constants have been clobbered!---case ";
+const std::string ini_mark = " (initialising variant)";
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// True when dir holds a file whose name ends in suffix.
+bool any_file_ending(const std::string& dir, const std::string& suffix) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+      found = true;
+  }
+  closedir(d);
+  return found;
+}
+
+std::string real_pool() { return read_file(std::string(XRYL_SHARE_DIR) + "/quelm/xryl.pool"); }
+
+}  // namespace
+
+TEST(FrameRun, MainJobLoadsThePoolAndEndsCleanly) {
+  std::string dir = fresh_dir();
+  write_file(dir + "/hello.ryl", "% a document\n");
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("This is Xryl, Version ", 0), 0u) << r.out;
+  EXPECT_TRUE(has(r.out, ini_mark + "\n")) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(FrameRun, HelpPrintsTheUsageTextUnderAnySpelling) {
+  for (const char* spelling : {"-help", "--help", "-he", "--hel"}) {
+    Result r = run(bin("xryl"), {spelling}, fresh_dir());
+    EXPECT_EQ(r.status, 0) << spelling;
+    EXPECT_EQ(r.out.substr(0, usage_lines.size()), usage_lines) << spelling;
+    // One more line saying where to report problems, nothing else.
+    std::string rest = r.out.substr(std::min(r.out.size(), usage_lines.size()));
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << spelling << rest;
+  }
+}
+
+TEST(FrameRun, BadOptionsPrintTheHintAndExitOne) {
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"-bogus"}},           // unknown
+      {{"--xfmt"}},           // value missing at the end
+      {{"-in", "x"}},         // ambiguous prefix: ini, interaction
+      {{"-help=yes"}},        // value where none is allowed
+  };
+  for (auto& c : cases) {
+    std::string program = bin("xryl");
+    Result r = run(program, c.args, fresh_dir());
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_TRUE(has(r.err, "Try `" + program + " --help' for more information.\n")) << r.err;
+    EXPECT_EQ(r.out, "") << c.args[0];
+  }
+}
+
+TEST(FrameRun, WarningsOfOptionsKeepTheRunGoing) {
+  std::string long_comment(300, 'c');
+  struct Case {
+    std::vector<std::string> args;
+    std::string warning;
+  } cases[] = {
+      {{"-interaction=Batchmode", "x"},
+       "warning: Ignoring unknown argument `Batchmode' to --interaction\n"},
+      {{"-interaction", "Batchmode", "x"},
+       "warning: Ignoring unknown argument `Batchmode' to --interaction\n"},
+      {{"-output-comment=" + long_comment, "x"},
+       "warning: Comment truncated to 255 characters from 300. (" + long_comment + ")\n"},
+  };
+  for (auto& c : cases) {
+    Result r = run(bin("xiniryl"), c.args, fresh_dir());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, c.warning);
+    // The default interaction stays: the banner is shown on the terminal.
+    EXPECT_TRUE(has(r.out, "This is Xryl")) << r.out;
+  }
+}
+
+// The program name qualifies configuration variables (NAME_progname in the environment),
+// so a size set for one program name shows which name the run took.
+TEST(FrameRun, XfmtSetsTheProgramNameUnlessProgNameIsGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string variable;
+    bool takes_effect;
+  } cases[] = {
+      {{"-ini", "-xfmt", "foo", "x"}, "error_line_foo", true},
+      {{"-ini", "-progname", "bar", "-xfmt", "foo", "x"}, "error_line_foo", false},
+      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x"}, "error_line_foo", false},
+      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x"}, "error_line_bar", true},
+      {{"-ini", "-progname=bar", "-xfmt=foo", "x"}, "error_line_bar", true},
+  };
+  for (auto& c : cases) {
+    Result r = run(bin("xryl"), c.args, fresh_dir(), {{c.variable, "40"}});
+    EXPECT_EQ(has(r.out, ouch + "1\n"), c.takes_effect) << c.variable << "\n" << r.out;
+    EXPECT_EQ(r.status, c.takes_effect ? 1 : 0);
+  }
+  // The format name follows -xfmt in the production variant.
+  Result r = run(bin("xvirryl"), {"-xfmt=foo", "x"}, fresh_dir());
+  EXPECT_TRUE(has(r.out, "I can't find the format file `foo.xfmt'!\n")) << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
+  std::string dir = fresh_dir();
+  for (const char* name : {"XINIRYL", "XiniRyl", "xvirryl", "virryl", "mine"})
+    ASSERT_EQ(symlink(bin("xryl").c_str(), (dir + "/" + name).c_str()), 0);
+  for (const char* name : {"XINIRYL", "XiniRyl"}) {
+    Result r = run(dir + "/" + name, {"x"}, dir);
+    EXPECT_EQ(r.status, 0) << name << r.out;
+    EXPECT_TRUE(has(r.out, ini_mark)) << name << r.out;
+  }
+  struct Case {
+    const char* name;
+    const char* format;
+  } cases[] = {{"xvirryl", "plain.xfmt"}, {"virryl", "plain.xfmt"}, {"mine", "mine.xfmt"}};
+  for (auto& c : cases) {
+    Result r = run(dir + "/" + c.name, {"x"}, dir);
+    EXPECT_FALSE(has(r.out, ini_mark)) << c.name;
+    EXPECT_TRUE(has(r.out, std::string("I can't find the format file `") + c.format + "'!\n"))
+        << c.name << r.out;
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST(FrameRun, AmpersandWordNamingAMissingFormatFallsBackToTheDefault) {
+  Result r = run(bin("xvirryl"), {"&nothere", "x"}, fresh_dir());
+  EXPECT_TRUE(has(r.out, "Sorry, I can't find the format `nothere.xfmt'; will try `plain.xfmt'.\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "I can't find the format file `plain.xfmt'!\n"));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(FrameRun, FirstLineNamesFormatAndTranslationFile) {
+  std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl", "%&foo -translate-file=cp\nrest\n");
+  // No foo.xfmt: the initialising run goes on, with the translation file shown.
+  Result r = run(bin("xiniryl"), {"doc"}, dir);
+  EXPECT_TRUE(has(r.out, "\n(cp)\n")) << r.out;
+  EXPECT_EQ(r.status, 0);
+  // An option that chose the translation file wins.
+  r = run(bin("xiniryl"), {"-translate-file=mine", "doc"}, dir);
+  EXPECT_TRUE(has(r.out, "\n(mine)\n")) << r.out;
+  // Switched off by the configuration, the line is not looked at.
+  r = run(bin("xiniryl"), {"doc"}, dir, {{"parse_first_line", "f"}});
+  EXPECT_FALSE(has(r.out, "(cp)")) << r.out;
+  // With foo.xfmt present the format is loaded (and, being no format, refused).
+  write_file(dir + "/foo.xfmt", "not a format");
+  r = run(bin("xiniryl"), {"doc"}, dir);
+  EXPECT_EQ(r.status, 1) << r.out;
+  // A first word beginning with "&" or "\" is never scanned.
+  write_file(dir + "/&doc.ryl", "%&foo -translate-file=cp\n");
+  r = run(bin("xiniryl"), {"\\relax"}, dir);
+  EXPECT_FALSE(has(r.out, "(cp)")) << r.out;
+}
+
+TEST(FrameRun, ExtendedModeFromAStarOnTheFirstLine) {
+  Result r = run(bin("xiniryl"), {"*x"}, fresh_dir());
+  EXPECT_TRUE(has(r.out, "\nentering extended mode\n")) << r.out;
+  EXPECT_EQ(r.status, 0);
+  r = run(bin("xiniryl"), {"x*"}, fresh_dir());
+  EXPECT_FALSE(has(r.out, "entering extended mode")) << r.out;
+}
+
+TEST(FrameRun, InconsistentSizesReportTheLastFailingCase) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    int expected;
+  } cases[] = {
+      {{{"error_line", "40"}, {"half_error_line", "50"}}, 1},
+      {{{"half_error_line", "29"}}, 1},
+      {{{"max_print_line", "59"}}, 2},
+      {{{"dvi_buf_size", "1001"}}, 3},
+      {{{"error_line", "40"}, {"dvi_buf_size", "1001"}}, 3},
+  };
+  for (auto& c : cases) {
+    std::string dir = fresh_dir();
+    Result r = run(bin("xiniryl"), {"x"}, dir, c.env);
+    EXPECT_EQ(r.out, ouch + std::to_string(c.expected) + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(any_file_ending(dir, ".log"));
+  }
+}
+
+TEST(FrameRun, BadSizeValuesWarnAndKeepTheDefault) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    std::string warning;
+  } cases[] = {
+      {"main_memory", "0", "xiniryl: Bad value (0) in rylzo.cnf for main_memory, keeping 250000.\n"},
+      {"main_memory", "-5", "xiniryl: Bad value (-5) in rylzo.cnf for main_memory, keeping 250000.\n"},
+      {"extra_mem_top", "0", ""},
+      {"hash_extra", "-3", "xiniryl: Bad value (-3) in rylzo.cnf for hash_extra, keeping 0.\n"},
+  };
+  for (auto& c : cases) {
+    Result r = run(bin("xiniryl"), {"x"}, fresh_dir(), {{c.variable, c.value}});
+    EXPECT_EQ(r.err, c.warning) << c.variable;
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST(FrameRun, CommandLineLongerThanTheBufferIsRefused) {
+  Result r = run(bin("xiniryl"), {std::string(600, 'a')}, fresh_dir(), {{"buf_size", "100"}});
+  // buf_size 100 is raised to 500, still too small for 600 bytes.
+  EXPECT_EQ(r.err, "! Unable to read an entire line---bufsize=500.\nPlease increase buf_size in rylzo.cnf.\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(FrameRun, PoolFileProblems) {
+  std::string good = real_pool();
+  ASSERT_GT(good.size(), 11u);
+  std::string sum_line = good.substr(good.rfind('*'));
+  std::string sum = sum_line.substr(1, 9);
+  std::string other_sum = std::to_string((std::stol(sum) + 1) % 1000000000);
+  other_sum = std::string(9 - other_sum.size(), '0') + other_sum;
+  std::string long_lines;
+  for (int i = 0; i < 300; ++i) long_lines += "99" + std::string(99, 'p') + "\n";
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: no pool file at all
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"missing", nullptr, "", "! I can't read ryl.pool; bad path?\n"},
+      {"no check sum", "xryl.pool", "05hello\n02ab\n", "! ryl.pool has no check sum.\n"},
+      {"short check sum", "xryl.pool", "05hello\n*12345678x\n",
+       "! ryl.pool check sum doesn't have nine digits.\n"},
+      {"no two digits", "xryl.pool", "05hello\nx5hello\n*" + sum + "\n",
+       "! ryl.pool line doesn't begin with two digits.\n"},
+      {"pool too small", "xryl.pool", long_lines + "*" + sum + "\n", "! You have to increase POOLSIZE.\n"},
+      {"other table", "xryl.pool", good.substr(0, good.rfind('*')) + "*" + other_sum + "\n",
+       "! ryl.pool doesn't match; gendle me again (or fix the path).\n"},
+  };
+  for (auto& c : cases) {
+    std::string dir = fresh_dir();
+    std::string pooldir = fresh_dir();
+    if (c.file) write_file(pooldir + "/" + c.file, c.text);
+    Result r = run(bin("xiniryl"), {"x"}, dir, {{"RYLPOOL", pooldir}});
+    EXPECT_EQ(r.out, c.message) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_FALSE(any_file_ending(dir, ".log")) << c.name;
+  }
+  // A good pool file found through the variable; an empty element means the runtime tree.
+  std::string pooldir = fresh_dir();
+  write_file(pooldir + "/xryl.pool", good);
+  for (std::string var : {pooldir, fresh_dir() + ";", std::string(";")}) {
+    Result r = run(bin("xiniryl"), {"x"}, fresh_dir(), {{"RYLPOOL", var}});
+    EXPECT_EQ(r.status, 0) << var << r.out;
+    EXPECT_TRUE(has(r.out, ini_mark)) << var;
+  }
+}
+
+TEST(FrameRun, EndOfFileOnTheTerminalBeforeAFirstLine) {
+  Result r = run(bin("xiniryl"), {}, fresh_dir(), {}, "\n   \n");
+  EXPECT_TRUE(has(r.out, "**Please type the name of your input file.\n**Please type the name of your input file.\n**\n! End of file on the terminal... why?\n")) << r.out;
+  EXPECT_EQ(r.status, 1);
+  r = run(bin("xiniryl"), {}, fresh_dir(), {}, "hello\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(FrameRun, VersionPrintsNamesAndExits) {
+  Result r = run(bin("xryl"), {"-version"}, fresh_dir());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Xryl", 0), 0u) << r.out;
+  EXPECT_TRUE(has(r.out, "\nSeekwell ")) << r.out;
 }

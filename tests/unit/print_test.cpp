@@ -94,3 +94,88 @@ TEST_F(PrintFixture, TerminalLinesWrapAtMaxPrintLine) {
   for (int i = 0; i < 200; ++i) printchar('x');
   EXPECT_EQ(output(), std::string(79, 'x') + "\n" + std::string(79, 'x') + "\n" + std::string(42, 'x'));
 }
+
+TEST_F(PrintFixture, TerminalAndTranscriptBreakApart) {
+  std::FILE* log = std::tmpfile();
+  logfile = log;
+  for (int i = 0; i < 10; ++i) printchar('t');  // terminal only: the transcript is behind
+  selector = sel_terminal_and_log;
+  for (int i = 0; i < 100; ++i) printchar('b');
+  selector = sel_terminal;
+  std::string term = output();
+  std::fflush(log);
+  std::rewind(log);
+  std::string text;
+  for (int c; (c = std::getc(log)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(log);
+  logfile = nullptr;
+  EXPECT_EQ(term, std::string(10, 't') + std::string(69, 'b') + "\n" + std::string(31, 'b'));
+  EXPECT_EQ(text, std::string(79, 'b') + "\n" + std::string(21, 'b'));
+}
+
+TEST_F(PrintFixture, ControlSequenceNames) {
+  static two_halves names[eqtb_fixed_top + 2];
+  hash = names;
+  cat_code('a') = 11;
+  cat_code('1') = 12;
+  printcs(single_base + 'a');
+  printchar('|');
+  printcs(single_base + '1');
+  printchar('|');
+  sprintcs(single_base + 'a');
+  printchar('|');
+  printcs(active_base + '~');
+  printchar('|');
+  text(hash_base + 7) = s_roman_digits;
+  printcs(hash_base + 7);
+  printchar('|');
+  text(hash_base + 8) = strptr + 5;
+  printcs(hash_base + 8);
+  printchar('|');
+  printcs(undefined_control_sequence + 1);
+  printchar('|');
+  printcs(0);
+  EXPECT_EQ(output(), "\\a |\\1|\\a|~|\\m2d5c2l5x2v5i |\\NONEXISTENT.|\\IMPOSSIBLE.|\\IMPOSSIBLE.");
+}
+
+TEST_F(PrintFixture, NewLineCharacterEndsLinesButIsStoredInStrings) {
+  int_par(newline_character) = 10;
+  printchar('a');
+  printchar(10);
+  printchar('b');
+  selector = sel_new_string;
+  str_number before = strptr;
+  pool_pointer start = poolptr;
+  printchar(10);
+  EXPECT_EQ(poolptr, start + 1);
+  EXPECT_EQ(strpool[start], 10);
+  poolptr = start;
+  EXPECT_EQ(strptr, before);
+  selector = sel_terminal;
+  EXPECT_EQ(output(), "a\nb");
+}
+
+TEST_F(PrintFixture, PlaceholdersAndSmallPrinters) {
+  print(strptr);       // no such string
+  print(-1);
+  printchar(' ');
+  printtwo(7);
+  printtwo(-123);
+  printchar(' ');
+  printhex(0xBEEF);
+  printchar(' ');
+  printscaled(-2147483647 - 1);  // the most negative value negates without overflow
+  printchar(' ');
+  printscaled(1);
+  printchar(' ');
+  printscaled(65536);
+  EXPECT_EQ(output(), "?????? 0723 \"BEEF -32768.0 0.00002 1.0");
+}
+
+TEST_F(PrintFixture, PrintNlStartsAFreshLineOnlyWhenNeeded) {
+  printnl('a');
+  printnl('b');
+  println();
+  printnl('c');
+  EXPECT_EQ(output(), "a\nb\nc");
+}

@@ -1,0 +1,106 @@
+// TEMPORARY stubs for the pieces declared in frame/seams.h: each does the least that lets
+// a run start and end. Remove a stub when the subsystem that owns it lands.
+#include "files/fonts.h"
+#include <cstdlib>
+#include <cstring>
+#include "frame/host.h"
+#include "frame/lineinput.h"
+#include "frame/run.h"
+#include "frame/seams.h"
+#include "frame/sizes.h"
+#include "memory/eqtb.h"
+#include "strings/error.h"
+#include "strings/pooltable.h"
+#include "frame/terminal.h"
+#include "strings/error_seams.h"
+#include "strings/pool.h"
+
+namespace xryl {
+
+// Seam: starting values of the nest, page builder, marks, read streams, conditionals,
+// page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
+// and sparse arrays.
+void init_other_runtime_values() {}
+
+// Seam: nest, save stack, input stack, input files, parameter stack, page buffer,
+// hyphenation exceptions and (initialising variant) font information.
+void allocate_other_arrays(bool) {}
+
+// Seam: the search library.
+int seekwell_debug = 0;
+void search_set_program_name(const char*, const char*) {}
+void search_set_generation(const char*, bool) {}
+
+namespace {
+
+char* readable(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return nullptr;
+  std::fclose(f);
+  return strdup(name.c_str());
+}
+
+}  // namespace
+
+// Seam: a document input file is the name with ".ryl" added, else the name itself.
+char* findinputfile(const char* name) {
+  size_t n = std::strlen(name);
+  if (n < 4 || std::strcmp(name + n - 4, ".ryl") != 0)
+    if (char* p = readable(std::string(name) + ".ryl")) return p;
+  return readable(name);
+}
+
+// Seam: a format file is looked for in the current directory only.
+char* findformatfile(const char* name) { return readable(name); }
+
+// Seam: the input stack: the current level's loc and limit until the input stack lands.
+int& curloc() { return curinput.loc; }
+int& curlimit() { return curinput.limit; }
+void resetinputmachinery() {
+  for (int k = bufsize; k > 0; --k) buffer[k] = 0;
+  first = 1;
+  curinput.state = st_new_line;
+  curinput.start = 1;
+  curinput.index = 0;
+  curinput.name = 0;
+  line = 0;
+  termwords = argv + firstnonoption;
+  termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
+}
+
+// Seam: the mode of operation.
+namespace {
+bool seamextended = false;
+}
+void enterextendedmode() {
+  init_extended_primitives();
+  seamextended = true;
+}
+bool inextendedmode() { return seamextended; }
+
+// Seam: fonts, trie, page file, math.
+void setupfontsandtrie() {  // the fonts' part is real; the trie's is still to come
+  if (fontinfo == nullptr) allocfontarrays();
+  if (iniversion) initnullfont();
+}
+void computemathspacing() {}
+
+// Seam: format loading (no format can be read yet).
+bool loadfmtfile() { return false; }
+
+// Seam: files and the chief loop.
+int maincontrol() { return 0; }
+void closeopenlevels() {}
+void dumpformat() {}
+void finishpagefile() {}
+// Seam: until the host's editor call lands, name the file and line on standard error.
+void calledit() {
+  std::fputs("edit ", stderr);
+  std::fwrite(strpool + editnamestart, 1, size_t(editnamelength), stderr);
+  std::fprintf(stderr, ":%d\n", editline);
+  uexit(1);
+}
+
+run_counters collectcounters() { return run_counters{}; }
+
+}  // namespace xryl

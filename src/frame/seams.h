@@ -1,0 +1,57 @@
+// TEMPORARY: the pieces of other subsystems that the run sequence calls before they
+// exist. Each is a stub in seam_frame.cpp; delete a declaration and its stub as the
+// real piece lands (the real one must keep the name, or the caller changes with it).
+#pragma once
+#include <cstdio>
+#include "files/fonts.h"
+#include "memory/mem.h"
+#include "files/transcript.h"
+#include "memory/word.h"
+
+namespace xryl {
+
+// Initialisation of the tables: memory, equivalents and hash, primitives.
+void init_eqtb_ini();             // equivalents' starting values and the empty hash
+void initprim();                  // enters the primitives of compatibility mode
+void init_extended_primitives();  // enters the extended-mode primitives
+void init_other_runtime_values(); // starting values owned by other subsystems
+void allocate_other_arrays(bool ini);  // the arrays whose element types live elsewhere
+void setupcharset();              // the character tables (terminal and line input)
+
+// The search library.
+extern int seekwell_debug;        // the search library's debugging flags
+void search_set_program_name(const char* invocation, const char* progname);
+void search_set_generation(const char* kind, bool enable);  // -mkryl / -no-mkryl
+char* findinputfile(const char* name);  // malloc'd path of a document input file, or nullptr
+char* findformatfile(const char* name); // malloc'd path of a format file, or nullptr
+
+// Terminal input and the input stack.
+void resetinputmachinery();       // the input stack, buffer and file state emptied
+bool initterminal();              // the first line into buffer[loc .. last-1]
+int& curloc();                    // reading position of the current input level
+int& curlimit();                  // end of the current input level's line
+
+// The tables' mode of operation.
+void enterextendedmode();         // primitives, register limit and help of extended mode
+bool inextendedmode();            // Xrylmode is 1
+
+// Steps of the start-up sequence owned by fonts, trie, page file and math.
+void setupfontsandtrie();         // trie and per-font arrays and the null font, if needed
+void computemathspacing();        // the math spacing offset
+
+// Files, the chief loop, format files, the page file, the editor.
+bool loadfmtfile();               // reads the open format file; false when it is bad
+int maincontrol();                // runs until the stop command; its modifier
+void closeopenlevels();           // ends input levels, open parentheses, groups, conditionals
+void dumpformat();                // releases marks and discards, then stores the format
+void finishpagefile();            // closes the page file or says there was no output
+[[noreturn]] void calledit();     // runs the editor on the file the user asked for
+
+// Counters of other subsystems shown by the statistics (0 until they exist).
+struct run_counters {
+  int lomemmax, memend, himemmin, cscount, fmemptr, fontptr, hyphcount;
+  int maxinstack, maxneststack, maxparamstack, maxsavestack;
+};
+run_counters collectcounters();
+
+}  // namespace xryl

@@ -1,0 +1,82 @@
+// Test set-up shared by the memory and node tests: a pool holding the table's strings
+// (so that overflow and internal-error messages print), a small equivalents table, and
+// a freshly initialised mem of a chosen size.
+#pragma once
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <vector>
+#include "frame/lineinput.h"
+#include "frame/sizes.h"
+#include "memory/eqtb.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "strings/pool.h"
+#include "strings/pooltable.h"
+#include "strings/print.h"
+
+namespace memtest {
+
+using namespace xryl;
+
+// Loads the single characters and the pool-string table into a static pool, once.
+inline void start_pool() {
+  static unsigned char pool[200000];
+  static pool_pointer starts[20000];
+  static bool done = false;
+  if (done) return;
+  done = true;
+  strpool = pool;
+  strstart = starts;
+  poolsize = sizeof pool - 1;
+  maxstrings = 19999;
+  poolptr = 0;
+  strptr = 0;
+  strstart[0] = 0;
+  for (int k = 0; k < 256; ++k) {
+    append_char(k);
+    makestring();
+  }
+  for (auto t : pool_texts) {
+    for (char c : t) append_char(static_cast<unsigned char>(c));
+    makestring();
+  }
+  for (int k = 0; k < 256; ++k) {
+    xchr[k] = static_cast<unsigned char>(k);
+    isprintable[k] = k >= 32 && k < 127;
+  }
+}
+
+// A fresh memory of words 0 .. top in the initialising variant's layout, with every
+// glue parameter pointing at the zero specification.
+struct MemFixture : ::testing::Test {
+  std::vector<memory_word> words;
+  std::vector<memory_word> table;
+
+  void start(int top, int below = 0, int above = 0) {
+    start_pool();
+    table.assign(eqtb_fixed_top + 1, memory_word{});
+    eqtb = table.data();
+    words.assign(static_cast<size_t>(below + top + above + 1), memory_word{});
+    mem = words.data() + below;
+    memtop = top;
+    memmin = 0;
+    memmax = top;
+    init_memory_ini();
+    for (int n = 0; n < glue_pars; ++n) glue_par(n) = zero_glue_spec;
+    if (below > 0 || above > 0) {  // as a format load would leave it
+      memmin = -below;
+      memmax = top + above;
+      init_extra_memory();
+    }
+  }
+  void SetUp() override { start(5000); }
+  void TearDown() override { mem = nullptr; }
+};
+
+// Sends the terminal to standard error, where death tests look for the message.
+inline void terminal_to_stderr() {
+  termout = stderr;
+  selector = sel_terminal;
+}
+
+}  // namespace memtest
