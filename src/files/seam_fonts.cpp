@@ -80,7 +80,7 @@ bool open_input(std::FILE*& f, int kind, const char* mode) {
   const char* suffix = kind == skw_gly_format ? ".gly" : kind == skw_ryl_format ? ".ryl" : nullptr;
   if (f == nullptr && suffix != nullptr) {
     char* longer = static_cast<char*>(std::malloc(size_t(namelength) + 6));
-    std::memcpy(longer, nameoffile, size_t(namelength) + 1);
+    std::memcpy(longer, nameoffile, size_t(namelength) + 2);
     std::strcat(longer + 1, suffix);
     f = std::fopen(longer + 1, mode);
     if (f == nullptr) {

@@ -10,6 +10,7 @@
 #include "memory/arith.h"
 #include "memory/mem.h"
 #include "memory/nodes.h"
+#include "search/ryl-file.h"
 #include "frame/run.h"
 #include "strings/error_seams.h"  // input levels, curtok/curcmd/curchr (also temporary)
 
@@ -46,9 +47,6 @@ bool open_input(std::FILE*& f, int kind, const char* mode);
 bool open_output(std::FILE*& f, const char* mode);
 bool openinnameok(const char* name);
 
-// File kinds of the search library (search/ryl-file.h).
-constexpr int skw_gly_format = 3;
-constexpr int skw_ryl_format = 26;
 
 // Test hook of this seam: tokens that getxtoken hands out, and values for the scanners.
 // A token with cmd seam_value_cmd carries a number for scanint/scandimen in chr, one with

@@ -103,7 +103,8 @@ void mainbody() {
   allocfontused();
   computemathspacing();
   selector = (interaction == batchmode) ? sel_none : sel_terminal;
-  if (curloc() < curlimit() && cat_code(buffer[curloc()]) != 0) startinput();
+  // TEMPORARY: startinput() once the tokenizer can scan the name from the first line.
+  if (curloc() < curlimit() && cat_code(buffer[curloc()]) != 0) seamfirstinput();
 
   history = run_clean;
   int c = maincontrol();

@@ -85,6 +85,9 @@ void setupfontsandtrie() {  // the fonts' part is real; the trie's is still to c
 }
 void computemathspacing() {}
 
+// Seam: the main input file, until the tokenizer lands (then run.cpp calls startinput).
+void seamfirstinput() {}
+
 // Seam: format loading (no format can be read yet).
 bool loadfmtfile() { return false; }
 

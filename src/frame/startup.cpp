@@ -32,6 +32,7 @@ void allocatearrays() {
   hashtop = hashextra == 0 ? undefined_control_sequence : eqtbtop;
   // Indexed by location: entries below hash_base are never used (a few kilobytes).
   hash = new two_halves[hashtop + 2]();
+  int_region_levels = new unsigned char[eqtb_fixed_top + 1]();  // indexed by location
   strstart = new pool_pointer[maxstrings + 1]();
   strpool = new unsigned char[poolsize + 1]();
 }

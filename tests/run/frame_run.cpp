@@ -190,13 +190,15 @@ TEST(FrameRun, AmpersandWordNamingAMissingFormatFallsBackToTheDefault) {
 TEST(FrameRun, FirstLineNamesFormatAndTranslationFile) {
   std::string dir = fresh_dir();
   write_file(dir + "/doc.ryl", "%&foo -translate-file=cp\nrest\n");
+  write_file(dir + "/cp.xlt", "% identity\n");
+  write_file(dir + "/mine.xlt", "% identity\n");
   // No foo.xfmt: the initialising run goes on, with the translation file shown.
   Result r = run(bin("xiniryl"), {"doc"}, dir);
-  EXPECT_TRUE(has(r.out, "\n(cp)\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "\n(cp.xlt)\n")) << r.out;
   EXPECT_EQ(r.status, 0);
   // An option that chose the translation file wins.
   r = run(bin("xiniryl"), {"-translate-file=mine", "doc"}, dir);
-  EXPECT_TRUE(has(r.out, "\n(mine)\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "\n(mine.xlt)\n")) << r.out;
   // Switched off by the configuration, the line is not looked at.
   r = run(bin("xiniryl"), {"doc"}, dir, {{"parse_first_line", "f"}});
   EXPECT_FALSE(has(r.out, "(cp)")) << r.out;

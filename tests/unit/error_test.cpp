@@ -42,6 +42,12 @@ struct Errors : EngineState {
     ASSERT_TRUE(t && l);
     deathterm = enginestate::slurp(t);
     deathlog = enginestate::slurp(l);
+    // The closing sequence ends the terminal with the line naming the transcript.
+    std::string closing = pooltext(s_transcript_written);
+    size_t at = deathterm.rfind(closing);
+    if (at != std::string::npos) {
+      deathterm.erase(at);
+    }
     std::fclose(t);
     std::fclose(l);
   }
@@ -218,7 +224,8 @@ TEST_F(Errors, HundredthErrorStops) {
         for (int k = 0; k < 100; ++k) raise();
       },
       1);
-  std::string tail = "l.0\n" + pooltext(s_too_many_errors);
+  // The closing sequence then ends the line before naming the transcript.
+  std::string tail = "l.0\n" + pooltext(s_too_many_errors) + "\n";
   EXPECT_EQ(deathterm.substr(deathterm.size() - tail.size()), tail);
 }
 
@@ -226,7 +233,8 @@ TEST_F(Errors, FatalInErrorStopModeDoesNotPrompt) {
   answer("");
   expectexit([] { fatalerror(s_terminal_eof); }, 1);
   EXPECT_EQ(deathterm, "! Emergency stop.\nl.0\n");
-  EXPECT_EQ(deathlog, "! Emergency stop.\nl.0\n" + pooltext(s_terminal_eof) + "\n\n");
+  // The closing sequence ends the transcript with one more line end.
+  EXPECT_EQ(deathlog, "! Emergency stop.\nl.0\n" + pooltext(s_terminal_eof) + "\n\n\n");
 }
 
 TEST_F(Errors, FatalWithoutTranscriptShowsOnlyTheMessage) {
@@ -246,8 +254,9 @@ TEST_F(Errors, EndOfFileOnTheTerminalDuringTheDialogue) {
 TEST_F(Errors, ConfusionShowsItsArgumentOnlyBeforeAnyError) {
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
   EXPECT_EQ(deathterm, "! Internal failure (" + msg + ").\nl.0\n");
-  EXPECT_EQ(deathlog.substr(deathlog.size() - pooltext(s_internal_failure_help).size() - 2),
-            pooltext(s_internal_failure_help) + "\n\n");
+  // The help, its blank line, and the line end the closing sequence writes.
+  EXPECT_EQ(deathlog.substr(deathlog.size() - pooltext(s_internal_failure_help).size() - 3),
+            pooltext(s_internal_failure_help) + "\n\n\n");
   history = run_errors;
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
   EXPECT_EQ(deathterm, "! " + pooltext(s_internal_failure_later) + ".\nl.0\n");

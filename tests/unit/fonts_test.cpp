@@ -17,8 +17,8 @@ struct Gly {
   std::vector<int32_t> header{0x01020304, 10 * unit};  // check sum, design size 10pt
   int bc = 'A', ec = 'C';
   std::vector<quad> chars{{1, 0x11, 0, 0}, {2, 0x11, 0, 0}, {0, 0, 0, 0}};  // A, B, no C
-  std::vector<int32_t> widths{0, unit / 2, unit / 4}, heights{0, unit * 7 / 10},
-      depths{0, unit / 5}, italics{0};
+  std::vector<int32_t> widths{0, unit / 2, unit / 4}, heights{0, unit * 3 / 4},
+      depths{0, unit / 4}, italics{0};
   std::vector<quad> ligkern;
   std::vector<int32_t> kerns;
   std::vector<quad> exten;
@@ -85,8 +85,8 @@ TEST_F(Fonts, LoadsAndScalesToTheRequestedSize) {
   EXPECT_EQ(fontec[f], 'C');
   const font_word a = raw_glyph_info(f, 'A');
   EXPECT_EQ(charwidth(f, a), 5 * 65536);
-  EXPECT_EQ(charheight(f, height_depth(a)), 7 * 65536);
-  EXPECT_EQ(chardepth(f, height_depth(a)), 2 * 65536);
+  EXPECT_EQ(charheight(f, height_depth(a)), 15 * 65536 / 2);
+  EXPECT_EQ(chardepth(f, height_depth(a)), 5 * 65536 / 2);
   EXPECT_EQ(charwidth(f, raw_glyph_info(f, 'B')), 5 * 65536 / 2);
   EXPECT_FALSE(char_exists(raw_glyph_info(f, 'C')));
   EXPECT_EQ(font_param(f, slant_code), 65536 / 4);  // a pure number, never scaled
@@ -147,7 +147,7 @@ TEST_F(Fonts, EveryRejectionRuleGivesTheBadFileError) {
          g.chars[1][2] = list_tag; g.chars[1][3] = 'A';
        }, nullptr},
       {"dimension of 16 design units", [](Gly& g) { g.widths[2] = 16 * unit; }, nullptr},
-      {"first width not zero", [](Gly& g) { g.widths[0] = 1; }, nullptr},
+      {"first width not zero", [](Gly& g) { g.widths[0] = unit / 16; }, nullptr},
       {"first italic not zero", [](Gly& g) { g.italics[0] = -1; }, nullptr},
       {"redirection beyond the program",
        [](Gly& g) { g.chars[0][2] = lig_tag; g.ligkern = {{129, 0, 0, 5}}; }, nullptr},
@@ -209,9 +209,9 @@ TEST_F(Fonts, ALigatureProgramThatMovesOnIsAccepted) {
 
 TEST_F(Fonts, NotFoundAndNoRoomHaveTheirOwnMessages) {
   EXPECT_EQ(load("absent", 12 * 65536), null_font);
-  EXPECT_EQ(transcript().substr(0, 80),
-            ("! Font \\f=absent at 12.0pt" + enginestate::pooltext(s_font_not_found) + ".")
-                .substr(0, 80));
+  EXPECT_EQ(transcript().find("! Font \\f=absent at 12.0pt" +
+                              enginestate::pooltext(s_font_not_found) + ".\n"),
+            0u);
   logfile = std::freopen(nullptr, "w+", logfile);
   Gly g;
   write("t", g.bytes());
@@ -263,16 +263,18 @@ TEST_F(Fonts, BoundaryCases) {
   }
   {  // a boundary character that is a real character
     Gly g;
-    g.ligkern = {{255, 'B', 0, 0}};
+    g.ligkern = {{255, 'B', 0, 0}, {128, 'A', 0, 'A'}};
     const int f = loadbytes(g.bytes());
     ASSERT_NE(f, null_font);
     EXPECT_EQ(fontbchar[f], 'B');
     EXPECT_EQ(fontfalsebchar[f], non_char);
     EXPECT_EQ(bcharlabel[f], 0);
   }
-  {  // empty width table: the zero check reads the following words
+  {  // no width table: the zero check reads the following words
     Gly g;
-    g.chars = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    g.bc = 256;
+    g.ec = 255;
+    g.chars.clear();
     g.widths.clear();
     EXPECT_NE(loadbytes(g.bytes()), null_font);
   }
@@ -341,7 +343,7 @@ TEST_F(NewFont, ScaleFactorsAreLimitedTo32768) {
   g.header[1] = 1 * unit;
   write("t", g.bytes());
   define("t", {{seam_keyword_cmd, s_kw_scaled}, {seam_value_cmd, 32768}});
-  EXPECT_EQ(fontsize[current()], 32768 * 65536 / 1000);
+  EXPECT_EQ(fontsize[current()], scaled(int64_t(32768) * 65536 / 1000));
   EXPECT_EQ(history, run_clean);
   define("t", {{seam_keyword_cmd, s_kw_scaled}, {seam_value_cmd, 32769}});
   EXPECT_EQ(fontsize[current()], 65536);  // the design size

@@ -10,6 +10,7 @@
 #include "memory/eqtb.h"
 #include "memory/mem.h"
 #include "memory/nodes.h"
+#include "strings/error.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
@@ -73,10 +74,13 @@ struct MemFixture : ::testing::Test {
   void TearDown() override { mem = nullptr; }
 };
 
-// Sends the terminal to standard error, where death tests look for the message.
+// Sends the terminal to standard error, where death tests look for the message, as in a
+// run that has had no error yet (an internal error then names its cause).
 inline void terminal_to_stderr() {
   termout = stderr;
   selector = sel_terminal;
+  history = run_clean;
+  interaction = scrollmode;
 }
 
 }  // namespace memtest

@@ -1,5 +1,6 @@
 // The string pool: loading the pool file, making, comparing and searching strings.
 #include <gtest/gtest.h>
+#include "memory/eqtb.h"
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,10 @@ struct PoolFixture : ::testing::Test {
     static unsigned char pool[200001];
     static pool_pointer starts[20001];
     static unsigned char buf[1000];
+    static memory_word table[eqtb_fixed_top + 1];  // the printer reads two parameters
+    eqtb = table;
+    int_par(newline_character) = -1;
+    int_par(escape_character) = '\\';
     strpool = pool;
     strstart = starts;
     buffer = buf;
