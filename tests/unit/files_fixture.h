@@ -12,6 +12,7 @@
 #include "files/seam_fonts.h"
 #include "files/transcript.h"
 #include "memory/commands.h"
+#include "memory/mem.h"
 #include "memory/primitives.h"
 
 namespace filestest {
@@ -25,10 +26,12 @@ struct FilesState : enginestate::EngineState {
   void SetUp() override {
     EngineState::SetUp();
     static two_halves slots[undefined_control_sequence + 2];
-    static memory_word words[1000];
+    static memory_word words[3001];
     hash = slots;
     mem = words;
-    memtop = 999;
+    memtop = memmax = 3000;
+    memmin = 0;
+    init_memory_ini();
     static bool allocated = false;
     fontmemsize = 20000;
     fontmax = 50;

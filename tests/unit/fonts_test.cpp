@@ -435,7 +435,7 @@ TEST_F(FontDimen, TheNullFontGrowsWhileItIsTheLast) {
 TEST_F(FontDimen, WritingTheSpaceParametersDropsTheCachedGlue) {
   Gly g;
   const int f = loadbytes(g.bytes());
-  const pointer spec = 500;
+  const pointer spec = getnode(4);
   glue_ref_count(spec) = null + 1;  // two owners: the cache and another user
   for (int n : {7, 2}) {
     fontglue[f] = spec;
