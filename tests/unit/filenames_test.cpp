@@ -148,3 +148,75 @@ TEST_F(Transcript, TheDefaultJobNameWhenNoFileCameFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StartInput : Transcript {
+  void makefile(const std::string& name, const std::string& text) {
+    std::FILE* f = std::fopen((dir + name).c_str(), "wb");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+};
+
+TEST_F(StartInput, TheFirstFileNamesTheJobAndReadsItsFirstLine) {
+  makefile("story.ryl", "Once\nupon\n");
+  first = 12;
+  feed("story ");
+  selector = sel_terminal;  // no transcript yet
+  termoffset = 3;
+  startinput();
+  EXPECT_EQ(str(jobname), "story");
+  EXPECT_TRUE(logopened);
+  EXPECT_EQ(str(curinput.name), "story.ryl");
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + curinput.start), 4), "Once");
+  EXPECT_EQ(buffer[curinput.limit], '\r');
+  EXPECT_EQ(terminal(), " (story.ryl");
+  // A second file leaves the job name alone.
+  makefile("b.ryl", "x\n");
+  feed("b ");
+  answer("");
+  startinput();
+  EXPECT_EQ(str(curinput.name), "b.ryl");
+  EXPECT_EQ(str(jobname), "story");
+}
+
+TEST_F(StartInput, ALongNameNearTheMarginStartsANewLine) {
+  const std::string name(30, 'n');
+  makefile(name + ".ryl", "\n");
+  jobname = makestr("j");
+  logopened = true;
+  logfile = std::tmpfile();
+  feed(name + " ");
+  termoffset = 50;  // 50 + 34 > 79 - 2
+  startinput();
+  EXPECT_EQ(terminal(), "\n(" + name + ".ryl");
+}
+
+TEST_F(StartInput, AMissingFileIsAskedForAgainInScrollMode) {
+  makefile("found.ryl", "\n");
+  jobname = makestr("j");
+  logopened = true;
+  logfile = std::tmpfile();
+  answer("   found\n");
+  feed("lost ");
+  startinput();
+  EXPECT_EQ(str(curinput.name), "found.ryl");
+  const std::string term = terminal();
+  EXPECT_EQ(term.find("! " + enginestate::pooltext(s_cannot_find_file) + "lost\""), 0u) << term;
+  EXPECT_NE(term.find(enginestate::pooltext(s_please_type_another) +
+                      enginestate::pooltext(s_subject_input) + ": "),
+            std::string::npos);
+}
+
+TEST_F(StartInput, AMissingFileIsFatalInNonStopMode) {
+  jobname = makestr("j");
+  logopened = true;
+  logfile = std::tmpfile();
+  interaction = nonstopmode;
+  feed("lost ");
+  EXPECT_EXIT(startinput(), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
