@@ -1,10 +1,13 @@
 // File names: area, name and extension built character by character in the pool, the host
 // name buffer, and the prompt for another name. Relies on the pool, printing, errors, the
-// line buffer, the terminal, and (for now) the seams of the input levels and scanners.
+// line buffer, the terminal, the input stack and tokenizer, and (for now) the seam of expansion.
 #include "files/filenames.h"
 #include <cstdint>
 #include <cstdlib>
 #include "files/seam_fonts.h"
+#include "frame/run.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/sizes.h"

@@ -17,6 +17,8 @@ extern str_number jobname;   // the job name; 0 until fixed
 
 // The host name buffer: bytes 1 .. namelength, a zero byte after them; replaced on every
 // pack. The host services and the search may replace it with the full name opened.
+// These two belong to the host services (frame/host.h); they are defined in filenames.cpp
+// only until those land, and then one definition is kept.
 extern char* nameoffile;
 extern int namelength;
 

@@ -7,6 +7,12 @@
 #include <cstdlib>
 #include "files/filenames.h"
 #include "files/seam_fonts.h"
+#include "frame/run.h"
+#include "memory/savestack.h"
+#include "memory/arith.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "search/ryl-file.h"
 #include "files/transcript.h"
 #include "frame/host.h"
 #include "frame/sizes.h"

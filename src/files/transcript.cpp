@@ -4,6 +4,8 @@
 #include "files/transcript.h"
 #include "files/filenames.h"
 #include "files/seam_fonts.h"
+#include "frame/run.h"
+#include "memory/savestack.h"
 #include "frame/charset.h"
 #include "frame/lineinput.h"
 #include "memory/eqtb.h"
@@ -67,10 +69,11 @@ void openlogfile() {
   }
   if (subrylenabledp) wlog("\nSubryl v2.2 enabled");
   // The first line of input, as the bottom level holds it.
-  inputstack[inputptr] = curinput;
+  // (When no level was ever pushed, curinput is that bottom level itself.)
+  if (inputstack != nullptr) inputstack[inputptr] = curinput;
   printnl(s_first_line_marker);
-  int l = inputstack[0].limit;
-  if (l >= 0 && buffer[l] == int_par(end_of_line_character)) --l;
+  int l = inputptr == 0 || inputstack == nullptr ? curinput.limit : inputstack[0].limit;
+  if (l >= 1 && buffer[l] == int_par(end_of_line_character)) --l;
   for (int k = 1; k <= l; ++k) print(buffer[k]);
   println();
   selector = oldsel + 2;

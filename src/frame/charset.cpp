@@ -1,6 +1,7 @@
 // The character translation tables' set-up and the translation file reader. Relies on the
 // file search for host files (through a seam until it lands) and on the printer.
 #include "frame/charset.h"
+#include "search/seekwell.h"
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -88,7 +89,7 @@ static void readtranslationfile(std::FILE* f, const char* path) {
 static bool loadtranslationfile() {
   std::string name = translate_filename;
   if (!hassuffix(name.c_str())) name += ".xlt";
-  char* found = findtranslationfile(name.c_str());
+  char* found = skw_find_file(name.c_str(), skw_quelm_format, true);  // a host file
   std::FILE* f = found != nullptr ? std::fopen(found, "rb") : nullptr;
   if (f == nullptr) {
     std::fprintf(stderr, "warning: Could not open char translation file `%s'\n", name.c_str());

@@ -4,10 +4,13 @@
 #include "frame/host.h"
 #include <unistd.h>
 #include <cerrno>
+#include <map>
+#include <string>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include "search/seekwell.h"
 #include "strings/error.h"
 
 namespace xryl {
@@ -23,13 +26,15 @@ void uexit(int status) {
 }
 
 const char* hostconfigvalue(const char* name) {
-  // Qualified by the program name first, like the search library's lookup.
-  std::string qualified = std::string(name) + "_" + hostprogramname;
-  const char* v = std::getenv(qualified.c_str());
-  if (v && *v) return v;
-  v = std::getenv(name);
-  if (v && *v) return v;
-  return nullptr;  // later: the configuration files (skw_var_value)
+  // The environment (qualified by the program name first), then the configuration files.
+  // The few values asked for at start-up are kept for the whole run.
+  static std::map<std::string, std::string> kept;  // node-based: the texts do not move
+  char* v = skw_var_value(name);
+  if (!v) return nullptr;
+  std::string value = v;
+  std::free(v);
+  if (value.empty()) return nullptr;
+  return kept.insert_or_assign(name, value).first->second.c_str();
 }
 
 void setupboundvariable(int* var, const char* name, int dflt) {

@@ -9,6 +9,7 @@
 #include <string>
 #include "frame/host.h"
 #include "frame/run.h"
+#include "frame/searchglue.h"
 #include "frame/seams.h"
 
 namespace xryl {
@@ -318,7 +319,7 @@ void scan_first_line() {
       if (char* found = findformatfile(name.c_str())) {
         std::free(found);
         format_name_choice = strdup(words[0].c_str());
-        search_set_program_name(invocationname, format_name_choice);
+        search_reset_program_name(format_name_choice);
         searchprogname = format_name_choice;
         hostprogramname = searchprogname.c_str();
         dumpline = true;

@@ -2,6 +2,9 @@
 // the final end with the exit status. Relies on frame/startup.cpp for the start-up
 // pieces, frame/closing.cpp for the end, and frame/seams.h for the unlanded subsystems.
 #include "frame/run.h"
+#include "memory/sparse.h"
+#include "memory/primitives.h"
+#include "memory/hash.h"
 #include <cstdio>
 #include <cstdlib>
 #include "frame/host.h"
@@ -31,6 +34,7 @@ bool dumpoption = false;
 bool dumpline = false;
 char* RYLformatdefault = nullptr;
 int formatdefaultlength = 0;
+int Xrylmode = 0;
 int readyalready = 0;
 str_number formatident = 0;
 
@@ -54,6 +58,16 @@ void resetrunsettings() {
 void allocatearrays();
 void printbanner();
 bool loadformat();
+
+// The extended mode, chosen by a "*" at the start of the initialising variant's first line:
+// its primitives are entered and the register limit raised. Never left again.
+static void enterextendedmode() {
+  nonewcontrolsequence = false;
+  init_extended_primitives();
+  nonewcontrolsequence = true;
+  Xrylmode = 1;
+  set_register_limit(true);
+}
 
 void mainbody() {
   readsizes(iniversion);
@@ -90,7 +104,7 @@ void mainbody() {
     if (!loadformat()) finalend();
     while (curloc() < curlimit() && buffer[curloc()] == ' ') ++curloc();
   }
-  if (inextendedmode()) std::printf("entering extended mode\n");
+  if (Xrylmode == 1) std::printf("entering extended mode\n");
 
   if (int_par(end_of_line_character) < 0 || int_par(end_of_line_character) > 255)
     --curlimit();
@@ -103,8 +117,7 @@ void mainbody() {
   allocfontused();
   computemathspacing();
   selector = (interaction == batchmode) ? sel_none : sel_terminal;
-  // TEMPORARY: startinput() once the tokenizer can scan the name from the first line.
-  if (curloc() < curlimit() && cat_code(buffer[curloc()]) != 0) seamfirstinput();
+  if (curloc() < curlimit() && cat_code(buffer[curloc()]) != 0) startinput();
 
   history = run_clean;
   int c = maincontrol();

@@ -24,6 +24,7 @@ extern bool dumpoption;          // -xfmt was given
 extern bool dumpline;            // the %& first line named an existing format
 extern char* RYLformatdefault;   // " NAME.xfmt": the name from index 1, a blank at 0
 extern int formatdefaultlength;  // length of the name without the leading blank
+extern int Xrylmode;            // 1 in extended mode (chosen once, at the first line or by the format)
 extern int readyalready;         // 314159 once the one-time initialisation is done
 extern str_number formatident;   // shown after the banner; 0 in the production variant
 extern bool subrylenabledp;      // the engine's character-substitution switch

@@ -12,6 +12,9 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "frame/terminal.h"
+#include "memory/sparse.h"
+#include "memory/savestack.h"
+#include "input/inputstack.h"
 #include "strings/error_seams.h"
 #include "strings/pool.h"
 
@@ -20,63 +23,32 @@ namespace xryl {
 // Seam: starting values of the nest, page builder, marks, read streams, conditionals,
 // page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
 // and sparse arrays.
-void init_other_runtime_values() {}
+void init_other_runtime_values() {
+  init_savestack();
+  init_sparse();
+  if (iniversion) init_sparse_ini();
+}
 
 // Seam: nest, save stack, input stack, input files, parameter stack, page buffer,
 // hyphenation exceptions and (initialising variant) font information.
-void allocate_other_arrays(bool) {}
-
-// Seam: the search library.
-int seekwell_debug = 0;
-void search_set_program_name(const char*, const char*) {}
-void search_set_generation(const char*, bool) {}
-
-namespace {
-
-char* readable(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return nullptr;
-  std::fclose(f);
-  return strdup(name.c_str());
-}
-
-}  // namespace
-
-// Seam: a document input file is the name with ".ryl" added, else the name itself.
-char* findinputfile(const char* name) {
-  size_t n = std::strlen(name);
-  if (n < 4 || std::strcmp(name + n - 4, ".ryl") != 0)
-    if (char* p = readable(std::string(name) + ".ryl")) return p;
-  return readable(name);
-}
-
-// Seam: a format file is looked for in the current directory only.
-char* findformatfile(const char* name) { return readable(name); }
+void allocate_other_arrays(bool) { savestack = new memory_word[savesize + 1](); }
 
 // Seam: the input stack: the current level's loc and limit until the input stack lands.
 int& curloc() { return curinput.loc; }
 int& curlimit() { return curinput.limit; }
 void resetinputmachinery() {
-  for (int k = bufsize; k > 0; --k) buffer[k] = 0;
+  initinputstack();
   first = 1;
   curinput.state = st_new_line;
   curinput.start = 1;
   curinput.index = 0;
   curinput.name = 0;
   line = 0;
+  forceeof = false;
+  alignstate = 1000000;
   termwords = argv + firstnonoption;
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }
-
-// Seam: the mode of operation.
-namespace {
-bool seamextended = false;
-}
-void enterextendedmode() {
-  init_extended_primitives();
-  seamextended = true;
-}
-bool inextendedmode() { return seamextended; }
 
 // Seam: fonts, trie, page file, math.
 void setupfontsandtrie() {  // the fonts' part is real; the trie's is still to come
@@ -84,9 +56,6 @@ void setupfontsandtrie() {  // the fonts' part is real; the trie's is still to c
   if (iniversion) initnullfont();
 }
 void computemathspacing() {}
-
-// Seam: the main input file, until the tokenizer lands (then run.cpp calls startinput).
-void seamfirstinput() {}
 
 // Seam: format loading (no format can be read yet).
 bool loadfmtfile() { return false; }

@@ -19,11 +19,6 @@ void allocate_other_arrays(bool ini);  // the arrays whose element types live el
 void setupcharset();              // the character tables (terminal and line input)
 
 // The search library.
-extern int seekwell_debug;        // the search library's debugging flags
-void search_set_program_name(const char* invocation, const char* progname);
-void search_set_generation(const char* kind, bool enable);  // -mkryl / -no-mkryl
-char* findinputfile(const char* name);  // malloc'd path of a document input file, or nullptr
-char* findformatfile(const char* name); // malloc'd path of a format file, or nullptr
 
 // Terminal input and the input stack.
 void resetinputmachinery();       // the input stack, buffer and file state emptied
@@ -32,8 +27,6 @@ int& curloc();                    // reading position of the current input level
 int& curlimit();                  // end of the current input level's line
 
 // The tables' mode of operation.
-void enterextendedmode();         // primitives, register limit and help of extended mode
-bool inextendedmode();            // Xrylmode is 1
 
 // Steps of the start-up sequence owned by fonts, trie, page file and math.
 void setupfontsandtrie();         // trie and per-font arrays and the null font, if needed
@@ -41,7 +34,6 @@ void computemathspacing();        // the math spacing offset
 
 // Files, the chief loop, format files, the page file, the editor.
 bool loadfmtfile();               // reads the open format file; false when it is bad
-void seamfirstinput();            // stands in for startinput until the tokenizer lands
 int maincontrol();                // runs until the stop command; its modifier
 void closeopenlevels();           // ends input levels, open parentheses, groups, conditionals
 void dumpformat();                // releases marks and discards, then stores the format

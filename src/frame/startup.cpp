@@ -7,6 +7,7 @@
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
+#include "frame/searchglue.h"
 #include "frame/seams.h"
 #include "frame/sizes.h"
 #include "memory/eqtb.h"

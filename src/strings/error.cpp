@@ -81,7 +81,7 @@ static void insertresponse() {
 // Switches to a mode that does not stop (c is 'Q', 'R' or 'S') and confirms it; after Q the
 // rest of the confirmation, and all later output, goes to the transcript only.
 static void changemode(int c) {
-  static constexpr str_number names[] = {s_mode_batch, s_mode_nonstop, s_mode_scroll};
+  static constexpr str_number names[] = {s_prim_batchmode, s_prim_nonstopmode, s_prim_scrollmode};
   errorcount = 0;
   interaction = batchmode + (c - 'Q');
   print(s_mode_confirm_open);
@@ -267,11 +267,5 @@ void enddiagnostic(bool blankline) {
   selector = oldsetting;
 }
 
-void clearforerrorprompt() {
-  while (curinput.state != st_token_list && curinput.name == 0 && inputptr > 0 &&
-         curinput.loc > curinput.limit)
-    endfilereading();
-  println();
-}
 
 }  // namespace xryl

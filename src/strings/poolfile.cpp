@@ -8,22 +8,13 @@
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/sizes.h"
+#include "frame/searchglue.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 
 namespace xryl {
 
 namespace {
-
-constexpr const char* pool_name = "xryl.pool";
-
-char* tryfolder(const std::string& folder) {
-  std::string path = (folder.empty() ? std::string(".") : folder) + "/" + pool_name;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return nullptr;
-  std::fclose(f);
-  return strdup(path.c_str());
-}
 
 // Ends loading with one line on standard output; the file is closed.
 bool poolfailure(std::FILE* f, const char* message) {
@@ -40,21 +31,6 @@ bool isdigitcode(int c) { return c >= '0' && c <= '9'; }
 // The folders of RYLPOOL (separated by ";"; an empty element stands for the runtime
 // tree), else the runtime tree beside the program. A search of the pool kind later
 // takes this place; it honours the same variable.
-char* findpoolfile() {
-  std::string runtime = selfautoparent() + "/share/rylzo/quelm";
-  const char* var = std::getenv("RYLPOOL");
-  if (!var || !*var) return tryfolder(runtime);
-  std::string path = var;
-  size_t start = 0;
-  for (;;) {
-    size_t end = path.find(';', start);
-    std::string elt = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (char* p = tryfolder(elt.empty() ? runtime : elt)) return p;
-    if (end == std::string::npos) return nullptr;
-    start = end + 1;
-  }
-}
-
 bool getstringsstarted() {
   poolptr = 0;
   strptr = 0;

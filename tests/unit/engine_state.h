@@ -9,6 +9,9 @@
 #include "frame/sizes.h"
 #include "frame/terminal.h"
 #include "memory/eqtb.h"
+#include "memory/mem.h"
+#include "input/inputstack.h"
+#include "frame/sizes.h"
 #include "strings/error.h"
 #include "strings/error_seams.h"
 #include "strings/pool.h"
@@ -60,8 +63,17 @@ struct EngineState : ::testing::Test {
       xord[k] = xchr[k] = static_cast<unsigned char>(k);
       isprintable[k] = k >= 32 && k < 127;
     }
+    static memory_word words[3000];
+    mem = words;
+    memmin = 0;
+    memtop = memmax = 2999;
+    init_memory_ini();
     buffer = lines;
     bufsize = 1000;
+    stacksize = 40;
+    maxinopen = 6;
+    paramsize = 60;
+    initinputstack();
     first = last = maxbufstack = 0;
     termout = std::tmpfile();
     logfile = std::tmpfile();
@@ -79,8 +91,7 @@ struct EngineState : ::testing::Test {
     logopened = true;
     jobname = s_empty;  // any nonzero name: the transcript counts as open
     inputptr = baseptr = line = 0;
-    curinput = {st_new_line, 0, 0, 1, 0, 0};  // the terminal level, read to its end
-    seamtokenstaken = 0;
+    curinput = {st_new_line, 0, 1, 1, 0, 0};  // the terminal level, read to its end
     curtok = 7;
     alignstate = 5;
   }

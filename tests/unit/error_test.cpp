@@ -14,6 +14,10 @@ using enginestate::pooltext;
 namespace {
 
 const std::string msg = pooltext(s_overflow_pool_size);  // any message will do
+// The context of an error read from an empty terminal line: the terminal's label and a
+// space, then the (empty) rest of the line indented to end under it.
+const std::string ctx = pooltext(s_label_terminal) + " \n" +
+                        std::string(pooltext(s_label_terminal).size() + 1, ' ') + "\n";
 const std::string h1 = pooltext(s_capacity_help1), h2 = pooltext(s_capacity_help2);
 
 struct Errors : EngineState {
@@ -55,8 +59,14 @@ struct Errors : EngineState {
   void readingfile() {
     inputstack[0] = curinput;
     inputptr = 1;
-    curinput = {1, 1, 0, 0, 0, makestr("story.ryl")};
+    curinput = {1, 1, 1, 1, 0, makestr("story.ryl")};  // read to the end of its line
     line = 42;
+    inopen = 1;
+  }
+  // The context of an error read from the end of line 42 of that file.
+  static std::string filectx() {
+    std::string head = pooltext(s_label_line) + "42 ";
+    return head + "\n" + std::string(head.size(), ' ') + "\n";
   }
   static std::string menu(bool edit, bool deletions) {
     return pooltext(s_menu_first) + "\n" + pooltext(s_menu_second) + "\n" +
@@ -68,8 +78,8 @@ struct Errors : EngineState {
 TEST_F(Errors, EmptyResponseContinues) {
   answer("\n");
   raise();
-  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? ");
-  EXPECT_EQ(transcript(), "! " + msg + ".\nl.0\n? \n");
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? ");
+  EXPECT_EQ(transcript(), "! " + msg + ".\n" + ctx + "? \n");
   EXPECT_EQ(history, run_errors);
   EXPECT_EQ(errorcount, 0);  // no count while the user is asked
 }
@@ -77,7 +87,7 @@ TEST_F(Errors, EmptyResponseContinues) {
 TEST_F(Errors, HelpThenAlreadyHelped) {
   answer("h\nH\n\n");
   raise();
-  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? " + h1 + "\n" + h2 + "\n\n? " +
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + h1 + "\n" + h2 + "\n\n? " +
                             pooltext(s_already_helped1) + "\n" + pooltext(s_help_shared) +
                             "\n" + pooltext(s_already_helped3) + "\n" +
                             pooltext(s_already_helped4) + "\n\n? ");
@@ -88,7 +98,7 @@ TEST_F(Errors, HelpWhenThereIsNone) {
   printerr(s_overflow_pool_size);
   help();
   error();
-  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? " + pooltext(s_no_help1) + "\n" +
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + pooltext(s_no_help1) + "\n" +
                             pooltext(s_help_shared) + "\n\n? ");
 }
 
@@ -99,16 +109,25 @@ TEST_F(Errors, DigitsDeleteTokens) {
   } cases[] = {{"3", 3}, {"12", 12}, {"0", 0}, {"00", 0}, {"1x", 1}, {"99", 99}, {"7 ", 7}};
   for (const auto& c : cases) {
     SetUp();
+    // The terminal line still holds 120 letters, one token each; deletion reads them.
+    int_par(end_of_line_character) = -1;
+    for (int k = 1; k <= 120; ++k) buffer[k] = 'a';
+    eqtb[cat_code_base + 'a'].hh.rh = 11;  // letter
+    first = last = 121;
+    curinput = {st_mid_line, 0, 1, 1, 120, 0};
     answer(std::string(c.response) + "\n\n");
     raise();
-    EXPECT_EQ(seamtokenstaken, c.taken) << c.response;
+    EXPECT_EQ(curinput.loc - 1, c.taken) << c.response;
     EXPECT_EQ(curtok, 7) << c.response;  // the current token and alignment state come back
     EXPECT_EQ(alignstate, 5) << c.response;
     EXPECT_TRUE(OKtointerrupt);
     ASSERT_EQ(helpptr, 2);
     EXPECT_EQ(helpline[1], s_after_deletion_help1);
     // The context comes again, after the line end the user typed.
-    EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? l.0\n? ") << c.response;
+    std::string t = terminal(), label = pooltext(s_label_terminal);
+    size_t once = t.find(label);
+    ASSERT_NE(once, std::string::npos) << c.response;
+    EXPECT_NE(t.find(label, once + 1), std::string::npos) << c.response << t;
     TearDown();
   }
   SetUp();
@@ -119,15 +138,15 @@ TEST_F(Errors, MenuOffersOnlyWhatIsAvailable) {
   deletionsallowed = false;
   raise();
   std::string m = menu(false, false);
-  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? " + m + "\n? " + m + "\n? " + m + "\n? ");
-  EXPECT_EQ(seamtokenstaken, 0);
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + m + "\n? " + m + "\n? " + m + "\n? ");
+  EXPECT_EQ(curinput.loc, 1);  // nothing was deleted
 }
 
 TEST_F(Errors, MenuInAFileOffersEditing) {
   readingfile();
   answer("?\n\n");
   raise();
-  EXPECT_EQ(terminal(), "! " + msg + ".\nl.42\n? " + menu(true, true) + "\n? ");
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + filectx() + "? " + menu(true, true) + "\n? ");
 }
 
 TEST_F(Errors, EditEndsTheRunWithTheFileAndLine) {
@@ -151,8 +170,8 @@ TEST_F(Errors, InsertTextFromTheResponse) {
 TEST_F(Errors, InsertAsksForTheText) {
   answer("i\nabc\n");
   raise();
-  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n? " + pooltext(s_insert_prompt));
-  EXPECT_EQ(transcript(), "! " + msg + ".\nl.0\n? i\n" + pooltext(s_insert_prompt) + "abc\n");
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + pooltext(s_insert_prompt));
+  EXPECT_EQ(transcript(), "! " + msg + ".\n" + ctx + "? i\n" + pooltext(s_insert_prompt) + "abc\n");
   EXPECT_EQ(curinput.loc, curinput.start);
   EXPECT_EQ(curinput.limit, curinput.start + 2);
   EXPECT_EQ(buffer[curinput.start], 'a');
@@ -174,7 +193,7 @@ TEST_F(Errors, ModeResponses) {
     raise();
     EXPECT_EQ(interaction, c.mode);
     EXPECT_EQ(errorcount, 0);
-    std::string head = "! " + msg + ".\nl.0\n? ";
+    std::string head = "! " + msg + ".\n" + ctx + "? ";
     EXPECT_EQ(transcript(), head + c.response + "\n" + open + c.name + close + "\n");
     if (c.mode == batchmode) {  // the rest of the confirmation to the transcript only
       EXPECT_EQ(terminal(), head + open + c.name);
@@ -191,14 +210,14 @@ TEST_F(Errors, ModeResponses) {
 TEST_F(Errors, QuitEndsWithStatusOne) {
   answer("x\n");
   expectexit(raise, 1);
-  EXPECT_EQ(deathterm, "! " + msg + ".\nl.0\n? ");
+  EXPECT_EQ(deathterm, "! " + msg + ".\n" + ctx + "? ");
 }
 
 TEST_F(Errors, NonStopHelpGoesToTheTranscriptOnly) {
   interaction = nonstopmode;
   raise();
-  EXPECT_EQ(terminal(), "! " + msg + ".\nl.0\n");
-  EXPECT_EQ(transcript(), "! " + msg + ".\nl.0\n" + h1 + "\n" + h2 + "\n\n");
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "");
+  EXPECT_EQ(transcript(), "! " + msg + ".\n" + ctx + h1 + "\n" + h2 + "\n\n");
   EXPECT_EQ(errorcount, 1);
 }
 
@@ -207,7 +226,7 @@ TEST_F(Errors, BatchModeHelpInTheTranscript) {
   selector = sel_log;
   raise();
   EXPECT_EQ(terminal(), "");
-  EXPECT_EQ(transcript(), "! " + msg + ".\nl.0\n" + h1 + "\n" + h2 + "\n\n");
+  EXPECT_EQ(transcript(), "! " + msg + ".\n" + ctx + h1 + "\n" + h2 + "\n\n");
 }
 
 TEST_F(Errors, NinetyNineErrorsGoOn) {
@@ -225,16 +244,16 @@ TEST_F(Errors, HundredthErrorStops) {
       },
       1);
   // The closing sequence then ends the line before naming the transcript.
-  std::string tail = "l.0\n" + pooltext(s_too_many_errors) + "\n";
+  std::string tail = ctx + pooltext(s_too_many_errors) + "\n";
   EXPECT_EQ(deathterm.substr(deathterm.size() - tail.size()), tail);
 }
 
 TEST_F(Errors, FatalInErrorStopModeDoesNotPrompt) {
   answer("");
   expectexit([] { fatalerror(s_terminal_eof); }, 1);
-  EXPECT_EQ(deathterm, "! Emergency stop.\nl.0\n");
+  EXPECT_EQ(deathterm, "! Emergency stop.\n" + ctx + "");
   // The closing sequence ends the transcript with one more line end.
-  EXPECT_EQ(deathlog, "! Emergency stop.\nl.0\n" + pooltext(s_terminal_eof) + "\n\n\n");
+  EXPECT_EQ(deathlog, "! Emergency stop.\n" + ctx + pooltext(s_terminal_eof) + "\n\n\n");
 }
 
 TEST_F(Errors, FatalWithoutTranscriptShowsOnlyTheMessage) {
@@ -247,26 +266,26 @@ TEST_F(Errors, FatalWithoutTranscriptShowsOnlyTheMessage) {
 TEST_F(Errors, EndOfFileOnTheTerminalDuringTheDialogue) {
   answer("");
   expectexit(raise, 1);
-  EXPECT_EQ(deathterm, "! " + msg + ".\nl.0\n? \n! Emergency stop.\nl.0\n");
+  EXPECT_EQ(deathterm, "! " + msg + ".\n" + ctx + "? \n! Emergency stop.\n" + ctx + "");
   EXPECT_NE(deathlog.find(pooltext(s_terminal_eof)), std::string::npos);
 }
 
 TEST_F(Errors, ConfusionShowsItsArgumentOnlyBeforeAnyError) {
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
-  EXPECT_EQ(deathterm, "! Internal failure (" + msg + ").\nl.0\n");
+  EXPECT_EQ(deathterm, "! Internal failure (" + msg + ").\n" + ctx + "");
   // The help, its blank line, and the line end the closing sequence writes.
   EXPECT_EQ(deathlog.substr(deathlog.size() - pooltext(s_internal_failure_help).size() - 3),
             pooltext(s_internal_failure_help) + "\n\n\n");
   history = run_errors;
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
-  EXPECT_EQ(deathterm, "! " + pooltext(s_internal_failure_later) + ".\nl.0\n");
+  EXPECT_EQ(deathterm, "! " + pooltext(s_internal_failure_later) + ".\n" + ctx + "");
   EXPECT_EQ(deathlog.find(msg), std::string::npos);
 }
 
 TEST_F(Errors, OverflowNamesTheCapacity) {
   interaction = nonstopmode;
   expectexit([] { overflow(s_overflow_pool_size, 5000); }, 1);
-  EXPECT_EQ(deathterm, "! Out of room: capacity exceeded [" + msg + "=5000].\nl.0\n");
+  EXPECT_EQ(deathterm, "! Out of room: capacity exceeded [" + msg + "=5000].\n" + ctx + "");
 }
 
 TEST_F(Errors, IntErrorShowsTheNumber) {
@@ -274,7 +293,7 @@ TEST_F(Errors, IntErrorShowsTheNumber) {
   printerr(s_overflow_pool_size);
   help();
   interror(-42);
-  EXPECT_EQ(terminal(), "! " + msg + " (-42).\nl.0\n");
+  EXPECT_EQ(terminal(), "! " + msg + " (-42).\n" + ctx + "");
 }
 
 TEST_F(Errors, DiagnosticToTheTranscriptRaisesHistoryToWarned) {
@@ -307,8 +326,8 @@ TEST_F(Errors, InterruptHoldsTheDialogueWithoutDeletions) {
   EXPECT_EQ(selector, sel_terminal_and_log);
   EXPECT_EQ(interrupt, 0);
   EXPECT_TRUE(deletionsallowed);
-  EXPECT_EQ(seamtokenstaken, 0);
-  EXPECT_EQ(terminal(), "! " + pooltext(s_interrupted) + ".\nl.0\n? " + menu(false, false) + "\n? ");
+  EXPECT_EQ(curinput.loc, 1);  // nothing was deleted
+  EXPECT_EQ(terminal(), "! " + pooltext(s_interrupted) + ".\n" + ctx + "? " + menu(false, false) + "\n? ");
 }
 
 TEST_F(Errors, InterruptWaitsWhileNotAllowed) {

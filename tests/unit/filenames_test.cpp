@@ -63,7 +63,7 @@ TEST_F(FileNames, AScannedNameEndsAtASpaceOrAtANonCharacter) {
   EXPECT_EQ(str(curext), ".c");
   getxtoken();  // the space was consumed
   EXPECT_EQ(curchr, 'd');
-  feed("a{b}", {{cmd_relax, 256}, {cmd_letter, 'z'}});
+  feed("a{b}\\z");
   scanfilename();
   EXPECT_EQ(str(curname), "a{b}");
   getxtoken();  // the non-character is read again

@@ -10,6 +10,11 @@
 #include "files/filenames.h"
 #include "files/fonts.h"
 #include "files/seam_fonts.h"
+#include "frame/run.h"
+#include "memory/arith.h"
+#include "memory/nodes.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
 #include "files/transcript.h"
 #include "memory/commands.h"
 #include "memory/mem.h"
@@ -22,7 +27,6 @@ using namespace xryl;
 struct FilesState : enginestate::EngineState {
   std::string dir;    // the working directory of the test, ending in "/"
   std::string olddir;
-  std::vector<seam_token> queue;
   void SetUp() override {
     EngineState::SetUp();
     static two_halves slots[undefined_control_sequence + 2];
@@ -42,6 +46,17 @@ struct FilesState : enginestate::EngineState {
     Xrylmode = 0;
     interaction = scrollmode;
     int_par(end_of_line_character) = '\r';
+    for (int k = 0; k < 256; ++k) cat_code(k) = cmd_other_char;
+    for (int k = 'a'; k <= 'z'; ++k) cat_code(k) = cat_code(k - 'a' + 'A') = cmd_letter;
+    cat_code('\\') = cmd_relax;  // the escape character
+    cat_code(' ') = cmd_spacer;
+    cat_code('\r') = cmd_car_ret;
+    cat_code('{') = cmd_left_brace;
+    cat_code('}') = cmd_right_brace;
+    eq_type(single_base + 'z') = cmd_relax;  // \z means what the relax primitive means
+    equiv(single_base + 'z') = 256;
+    for (int p = token_base; p < box_base; ++p) equiv(p) = null;  // no token lists
+    nonewcontrolsequence = true;
     int_par(default_hyphen_character) = '-';
     int_par(default_skew_character) = -1;
     int_par(trace_missing_chars) = 0;
@@ -63,14 +78,21 @@ struct FilesState : enginestate::EngineState {
   std::string str(str_number s) {
     return std::string(reinterpret_cast<const char*>(strpool + strstart[s]), length(s));
   }
-  // Queues the characters of text as tokens (spaces as space tokens), then more tokens.
-  void feed(const std::string& text, std::vector<seam_token> more = {}) {
-    queue.clear();
-    for (unsigned char c : text)
-      queue.push_back({c == ' ' ? cmd_spacer : c >= 'a' && c <= 'z' ? cmd_letter : cmd_other_char, c});
-    queue.insert(queue.end(), more.begin(), more.end());
-    seam_feed(queue.data(), int(queue.size()));
+  // Opens a fresh source level holding the one line text; the tokenizer reads it next.
+  void feed(const std::string& text) {
+    initinputstack();
+    first = 1;
+    std::FILE* f = std::tmpfile();
+    std::fputs(text.c_str(), f);
+    std::rewind(f);
+    beginfilereading();
+    curinput.name = makestr("fed.ryl");
+    inputfile[curinput.index] = f;
+    curinput.limit = curinput.start - 1;
+    curinput.loc = curinput.start;
+    line = 0;
   }
+
 };
 
 }  // namespace filestest

@@ -295,15 +295,9 @@ TEST_F(Fonts, AScaleReachingTwoThousandFortyEightPointsIsRefused) {
 // ---- The font-definition command ----
 
 struct NewFont : Fonts {
-  // \font\f=<path> followed by the tokens of the size request.
-  void define(const std::string& name, std::vector<seam_token> request = {}) {
-    request.insert(request.begin(), {seam_value_cmd, 0});  // placeholder for the space
-    request.erase(request.begin());
-    std::vector<seam_token> all{{seam_cs_cmd, single_base + 'f'}, {cmd_other_char, '='}};
-    for (unsigned char c : name) all.push_back({cmd_other_char, c});
-    all.push_back({cmd_spacer, ' '});
-    all.insert(all.end(), request.begin(), request.end());
-    seam_feed(all.data(), int(all.size()));
+  // \font\f=<path> followed by the size request and another command.
+  void define(const std::string& name, const std::string& request = "") {
+    feed("\\f=" + name + " " + request + " \\z");  // \z: the next command
     newfont(0);
   }
   int current() { return equiv(single_base + 'f'); }
@@ -314,19 +308,20 @@ TEST_F(NewFont, SizesOutOfRangeBecomeTenPoints) {
   g.header[1] = 5 * unit;
   write("t", g.bytes());
   struct Case {
-    scaled size;
+    const char* size;
     scaled used;
     bool error;
   };
-  const Case cases[] = {{0, 10 * 65536, true},
-                        {134217728, 10 * 65536, true},
-                        {-65536, 10 * 65536, true},
-                        {134217727, 134217727, false}};
+  const Case cases[] = {{"0pt", 10 * 65536, true},
+                        {"2048pt", 10 * 65536, true},
+                        {"-1pt", 10 * 65536, true},
+                        {"2047.99998pt", 134217727, false},
+                        {"134217727sp", 134217727, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     logfile = std::freopen(nullptr, "w+", logfile);
     history = run_clean;
-    define("t", {{seam_keyword_cmd, s_kw_at}, {seam_value_cmd, c.size}});
+    define("t", std::string("at ") + c.size);
     ASSERT_NE(current(), null_font);
     EXPECT_EQ(fontsize[current()], c.used);
     EXPECT_EQ(history == run_errors, c.error);
@@ -342,10 +337,10 @@ TEST_F(NewFont, ScaleFactorsAreLimitedTo32768) {
   Gly g;
   g.header[1] = 1 * unit;
   write("t", g.bytes());
-  define("t", {{seam_keyword_cmd, s_kw_scaled}, {seam_value_cmd, 32768}});
+  define("t", "scaled 32768");
   EXPECT_EQ(fontsize[current()], scaled(int64_t(32768) * 65536 / 1000));
   EXPECT_EQ(history, run_clean);
-  define("t", {{seam_keyword_cmd, s_kw_scaled}, {seam_value_cmd, 32769}});
+  define("t", "scaled 32769");
   EXPECT_EQ(fontsize[current()], 65536);  // the design size
   EXPECT_NE(transcript().find("! " + enginestate::pooltext(s_font_scale_bad) + " (32769)."),
             std::string::npos);
@@ -363,14 +358,14 @@ TEST_F(NewFont, TheSameNameAndSizeIsLoadedOnce) {
   define("t");
   const int first = current();
   EXPECT_EQ(first, 1);
-  define("t", {{seam_keyword_cmd, s_kw_at}, {seam_value_cmd, 10 * 65536}});
+  define("t", "at " + std::to_string(10 * 65536) + "sp");
   EXPECT_EQ(current(), first);  // the design size asked for by size
-  define("t", {{seam_keyword_cmd, s_kw_scaled}, {seam_value_cmd, 1000}});
+  define("t", "scaled 1000");
   EXPECT_EQ(current(), first);
-  define("t", {{seam_keyword_cmd, s_kw_at}, {seam_value_cmd, 12 * 65536}});
+  define("t", "at " + std::to_string(12 * 65536) + "sp");
   const int twelve = current();
   EXPECT_EQ(twelve, 2);
-  define("t", {{seam_keyword_cmd, s_kw_scaled}, {seam_value_cmd, 1200}});
+  define("t", "scaled 1200");
   EXPECT_EQ(current(), twelve);  // exactly the size of the earlier load
   define("sub/t");
   EXPECT_EQ(current(), 3);  // another area is another font
@@ -393,8 +388,9 @@ TEST_F(NewFont, AMissingFontLeavesTheNullFont) {
 struct FontDimen : Fonts {
   // findfontdimen for parameter n of font f.
   int find(int n, int f, bool writing) {
-    const seam_token t[] = {{seam_value_cmd, n}, {seam_value_cmd, f}};
-    seam_feed(t, 2);
+    feed(std::to_string(n) + " \\g ");
+    eq_type(single_base + 'g') = cmd_set_font;
+    equiv(single_base + 'g') = f;
     findfontdimen(writing);
     return curval;
   }

@@ -1,6 +1,7 @@
 // The string pool: loading the pool file, making, comparing and searching strings.
 #include <gtest/gtest.h>
 #include "memory/eqtb.h"
+#include "search/seekwell.h"
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -80,7 +81,8 @@ TEST_F(PoolFixture, LineCutByEndOfFileIsPaddedThenTheCheckSumIsMissing) {
 }
 
 TEST_F(PoolFixture, ThePoolFileOfTheBuildMatchesTheTable) {
-  unsetenv("RYLPOOL");  // the runtime tree beside the test program
+  unsetenv("RYLPOOL");  // the runtime tree beside the built programs
+  skw_set_program_name(XRYL_BIN_DIR "/xryl", nullptr);
   ASSERT_TRUE(getstringsstarted());
   EXPECT_EQ(strptr, pool_string_end);
   EXPECT_EQ(text(s_roman_digits), pool_texts[s_roman_digits - 256]);

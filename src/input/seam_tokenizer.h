@@ -1,0 +1,45 @@
+// TEMPORARY: what the input stack and the tokenizer use from pieces that have not landed
+// yet (memory, tables, save stack, conditionals, expansion, scanners, displays, files,
+// alignment, terminal). Each block names its owner; when that piece is merged, delete the
+// block here and its definitions in seam_tokenizer.cpp, and include the real header instead.
+#pragma once
+#include <cstdio>
+#include "frame/sizes.h"
+#include "memory/word.h"
+#include "frame/host.h"
+#include "frame/terminal.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
+#include "memory/hash.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "memory/primitives.h"
+
+namespace xryl {
+
+}  // namespace xryl
+#include "memory/savestack.h"
+namespace xryl {
+
+// ---- conditionals ----
+extern pointer condptr;  // innermost open conditional's record, or null
+extern int iflimit, curif, ifline, skipline;
+inline int& if_line_field(pointer p) { return intval(p + 1); }
+
+// ---- expansion and scanners ----
+extern int longstate;
+void scangeneraltext();  // balanced text, left after scratch_list_head
+
+// ---- displays ----
+void showtokenlist(pointer p, pointer q, int l);
+void tokenshow(pointer p);
+
+// ---- file names and transcript ----
+void openlogfile();
+
+// ---- alignment ----
+extern pointer curalign;  // current column record, null outside alignments
+inline halfword& extra_info(pointer p) { return info(p + 5); }
+inline int& v_part(pointer p) { return intval(p + 2); }
+
+}  // namespace xryl

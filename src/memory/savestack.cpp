@@ -1,0 +1,498 @@
+// The save stack and grouping: opening and closing groups, local and global assignment
+// to equivalents, after-group tokens, and the tracing and display of open groups.
+// Relies on the equivalents (memory/eqtb.h), the sparse arrays (memory/sparse.h), the
+// printers and errors, and (through the seam header for now) nodes, input stack and nest.
+#include "memory/savestack.h"
+#include "frame/sizes.h"
+#include "memory/seam_savestack.h"
+#include "memory/sparse.h"
+#include "strings/error.h"
+#include "strings/pooltable.h"
+#include "strings/print.h"
+
+namespace xryl {
+
+memory_word* savestack = nullptr;
+int saveptr = 0;
+int maxsavestack = 0;
+int curlevel = level_one;
+int curgroup = bottom_level;
+int curboundary = 0;
+
+namespace {
+
+constexpr bool in_int_region(int p) { return p >= int_base && p <= eqtb_fixed_top; }
+
+// Tracing of an equivalents assignment, when trace_assignments is on.
+void assigntrace(int p, str_number s) {
+  if (int_par(trace_assignments) > 0) restoretrace(p, s);
+}
+
+}  // namespace
+
+// Leaves the save stack empty at level 1 with no open group.
+void init_savestack() {
+  saveptr = 0;
+  maxsavestack = 0;
+  curlevel = level_one;
+  curgroup = bottom_level;
+  curboundary = 0;
+}
+
+// Makes sure one more push of up to seven words fits; the high-water mark follows saveptr.
+void saveroomcheck() {
+  if (saveptr > maxsavestack) {
+    maxsavestack = saveptr;
+    if (maxsavestack > savesize - 7) overflow(s_save_size, savesize);
+  }
+}
+
+// Opens a group of code c: the boundary remembers the enclosing group and boundary.
+void newsavelevel(int c) {
+  saveroomcheck();
+  if (Xrylmode == 1) {
+    savestack[saveptr].hh.rh = line;
+    ++saveptr;
+  }
+  save_type(saveptr) = level_boundary;
+  save_level(saveptr) = static_cast<quarterword>(curgroup);
+  save_index(saveptr) = curboundary;
+  if (curlevel == max_quarterword_level) overflow(s_grouping_levels, max_quarterword_level);
+  curboundary = saveptr;
+  curgroup = c;
+  if (int_par(trace_groups) > 0) grouptrace(false);
+  ++curlevel;
+  ++saveptr;
+}
+
+// Saves equivalent p (its level is l) so that the end of the group restores it.
+void eqsave(int p, int l) {
+  saveroomcheck();
+  if (l == level_zero) {
+    save_type(saveptr) = restore_zero;
+  } else {
+    savestack[saveptr] = eqtb[p];
+    ++saveptr;
+    save_type(saveptr) = restore_old_value;
+  }
+  save_level(saveptr) = static_cast<quarterword>(l);
+  save_index(saveptr) = p;
+  ++saveptr;
+}
+
+// Releases what the meaning word w owns: one reference of a macro body, glue or sparse
+// register, a paragraph shape node, or a whole box.
+void eqdestroy(memory_word w) {
+  const int cmd = w.qq.type;
+  const pointer q = w.hh.rh;
+  if (cmd >= cmd_call && cmd <= cmd_long_outer_call) {
+    deletetokenref(q);
+  } else if (cmd == cmd_glue_ref) {
+    deleteglueref(q);
+  } else if (cmd == cmd_shape_ref) {
+    if (q != null) freenode(q, info(q) + info(q) + 1);
+  } else if (cmd == cmd_box_ref) {
+    flushnodelist(q);
+  } else if (cmd == cmd_toks_register || cmd == cmd_register) {
+    // Plain register modifiers are 0 .. 3; a pointer into the trees is never that low.
+    if (q < 0 || q > 19) deletesaref(q);
+  }
+}
+
+// Local assignment of command t and value e to a meaning location p (outside the
+// integer region). The caller hands over one reference of e.
+void eqdefine(int p, int t, halfword e) {
+  if (Xrylmode == 1 && eq_type(p) == t && equiv(p) == e) {
+    assigntrace(p, s_tr_reassigning);
+    eqdestroy(eqtb[p]);
+    return;
+  }
+  assigntrace(p, s_tr_changing);
+  if (eq_level(p) == curlevel) {
+    eqdestroy(eqtb[p]);
+  } else if (curlevel > level_one) {
+    eqsave(p, eq_level(p));
+  }
+  eq_level(p) = static_cast<quarterword>(curlevel);
+  eq_type(p) = static_cast<quarterword>(t);
+  equiv(p) = e;
+  assigntrace(p, s_tr_into);
+}
+
+// Local assignment of the integer w to a location p of the integer region.
+void eqworddefine(int p, int32_t w) {
+  if (Xrylmode == 1 && eqtb[p].hh.rh == w) {
+    assigntrace(p, s_tr_reassigning);
+    return;
+  }
+  assigntrace(p, s_tr_changing);
+  if (int_region_levels[p] != curlevel) {
+    eqsave(p, int_region_levels[p]);
+    int_region_levels[p] = static_cast<unsigned char>(curlevel);
+  }
+  eqtb[p].hh.rh = w;
+  assigntrace(p, s_tr_into);
+}
+
+// Global assignment to a meaning location: nothing is saved; level 1 survives unsave.
+void geqdefine(int p, int t, halfword e) {
+  assigntrace(p, s_tr_globally_changing);
+  eqdestroy(eqtb[p]);
+  eq_level(p) = level_one;
+  eq_type(p) = static_cast<quarterword>(t);
+  equiv(p) = e;
+  assigntrace(p, s_tr_into);
+}
+
+// Global assignment to a location of the integer region.
+void geqworddefine(int p, int32_t w) {
+  assigntrace(p, s_tr_globally_changing);
+  eqtb[p].hh.rh = w;
+  int_region_levels[p] = level_one;
+  assigntrace(p, s_tr_into);
+}
+
+// Keeps token t for insertion after the current group; outside every group it is dropped.
+void saveforafter(halfword t) {
+  if (curlevel > level_one) {
+    saveroomcheck();
+    save_type(saveptr) = insert_token;
+    save_level(saveptr) = level_zero;
+    save_index(saveptr) = t;
+    ++saveptr;
+  }
+}
+
+// Closes the innermost group: pops its entries back to the boundary, restoring what was
+// saved (unless a global assignment came since) and putting back the after-group tokens.
+void unsave() {
+  if (curlevel <= level_one) confusion(s_unsave_at_outer_level);
+  --curlevel;
+  bool extend_list = false;  // a token of this group already opened a backed-up list
+  for (;;) {
+    --saveptr;
+    if (save_type(saveptr) == level_boundary) break;
+    int p = save_index(saveptr);
+    if (save_type(saveptr) == insert_token) {
+      const halfword t = curtok;
+      curtok = p;
+      if (extend_list) {
+        // Older tokens go in front of the list, so they are read first.
+        const pointer q = getavail();
+        info(q) = curtok;
+        link(q) = curinput.loc;
+        curinput.loc = q;
+        curinput.start = q;
+        if (curtok < 768) {
+          if (curtok < 512) --alignstate; else ++alignstate;
+        }
+      } else {
+        backinput();
+        extend_list = Xrylmode == 1;
+      }
+      curtok = t;
+      continue;
+    }
+    if (save_type(saveptr) == restore_sa) {
+      sarestore();
+      sachain = p;
+      salevel = save_level(saveptr);
+      continue;
+    }
+    int l = level_zero;
+    if (save_type(saveptr) == restore_old_value) {
+      l = save_level(saveptr);
+      --saveptr;
+    } else {
+      savestack[saveptr] = eqtb[undefined_control_sequence];
+    }
+    if (in_int_region(p)) {
+      if (int_region_levels[p] != level_one) {
+        eqtb[p] = savestack[saveptr];
+        int_region_levels[p] = static_cast<unsigned char>(l);
+        if (int_par(trace_group_restores) > 0) restoretrace(p, s_tr_restoring);
+      } else if (int_par(trace_group_restores) > 0) {
+        restoretrace(p, s_tr_retaining);
+      }
+    } else if (eq_level(p) == level_one) {
+      eqdestroy(savestack[saveptr]);
+      if (int_par(trace_group_restores) > 0) restoretrace(p, s_tr_retaining);
+    } else {
+      eqdestroy(eqtb[p]);
+      eqtb[p] = savestack[saveptr];
+      if (int_par(trace_group_restores) > 0) restoretrace(p, s_tr_restoring);
+    }
+  }
+  if (int_par(trace_groups) > 0) grouptrace(true);
+  if (grpstack != nullptr && grpstack[inopen] == curboundary) groupwarning();
+  curgroup = save_level(saveptr);
+  curboundary = save_index(saveptr);
+  if (Xrylmode == 1) --saveptr;
+}
+
+// One diagnostic line "{s <the equivalent p>}".
+void restoretrace(int p, str_number s) {
+  begindiagnostic();
+  printchar('{');
+  print(s);
+  printchar(' ');
+  showeqtb(p);
+  printchar('}');
+  enddiagnostic(false);
+}
+
+// Names the innermost group, its level and, in extended mode, the line where it began
+// (read from the word below the boundary at saveptr).
+void printgroup(bool e) {
+  switch (curgroup) {
+    case bottom_level:
+      print(s_grp_bottom_level);
+      return;
+    case simple_group:
+    case semi_simple_group:
+      if (curgroup == semi_simple_group) print(s_grp_semi_prefix);
+      print(s_grp_simple);
+      break;
+    case hbox_group:
+    case adjusted_hbox_group:
+      if (curgroup == adjusted_hbox_group) print(s_grp_adjusted_prefix);
+      print(s_grp_hbox);
+      break;
+    case vbox_group: print(s_grp_vbox); break;
+    case vtop_group: print(s_grp_vtop); break;
+    case align_group:
+    case no_align_group:
+      if (curgroup == no_align_group) print(s_grp_no_align_prefix);
+      print(s_grp_align);
+      break;
+    case output_group: print(s_grp_output); break;
+    case disc_group: print(s_grp_disc); break;
+    case insert_group: print(s_grp_insert); break;
+    case vcenter_group: print(s_grp_vcenter); break;
+    default:  // the math groups
+      print(s_grp_math);
+      if (curgroup == math_choice_group) print(s_grp_math_choice);
+      else if (curgroup == math_shift_group) print(s_grp_math_shift);
+      else if (curgroup == math_left_group) print(s_grp_math_left);
+      break;
+  }
+  print(s_grp_level);
+  printint(curlevel);
+  printchar(')');
+  // The line word exists only in extended mode; in compatibility mode the word below
+  // the boundary belongs to something else.
+  if (Xrylmode == 1 && saveptr > 0 && saved(-1) != 0) {
+    print(e ? s_grp_opened_at_line : s_grp_at_line);
+    printint(saved(-1));
+  }
+}
+
+// One diagnostic line for entering (e false) or leaving (e true) the innermost group.
+void grouptrace(bool e) {
+  begindiagnostic();
+  printchar('{');
+  print(e ? s_tr_leaving : s_tr_entering);
+  printchar(' ');
+  printgroup(e);
+  printchar('}');
+  enddiagnostic(false);
+}
+
+// The group at saveptr ends while the file it was opened in is no longer the current one:
+// the open files that recorded this boundary now record the enclosing one, and the author
+// is warned when trace_nesting_problems asks for it.
+void groupwarning() {
+  int base = inputptr;
+  inputstack[base] = curinput;
+  int i = inopen;
+  bool w = false;
+  while (i > 0 && grpstack[i] == curboundary) {
+    if (int_par(trace_nesting_problems) > 0) {
+      while (base > 0 && (inputstack[base].state == st_token_list ||
+                          inputstack[base].index > i))
+        --base;
+      if (inputstack[base].name > 17) w = true;
+    }
+    grpstack[i] = save_index(saveptr);
+    --i;
+  }
+  if (w) {
+    printnl(s_grp_warning_begin);
+    printgroup(true);
+    print(s_grp_warning_end);
+    println();
+    if (int_par(trace_nesting_problems) > 1) showcontext();
+    if (history == run_clean) history = run_warned;
+  }
+}
+
+namespace {
+
+// The mode of the list at nest level p.
+int nestmode(int p) { return nest[p].modefield; }
+
+// The shift or box-register context a box group's opener left in saved(-4).
+void printboxcontext(int i, int p) {
+  constexpr int box_flag = 010000000000;    // 2^30: a box register assignment
+  constexpr int global_box_flag = box_flag + 32768;
+  constexpr int ship_out_flag = box_flag + 65536;
+  if (i == 0) return;
+  if (i < box_flag && i > -box_flag) {
+    const int m = nestmode(p);
+    const int cmd = (m == vertical_mode || m == -vertical_mode) ? cmd_hmove : cmd_vmove;
+    printcmdchr(cmd, i > 0 ? 0 : 1);
+    printscaled(i > 0 ? i : -i);
+    print(s_grp_unit_pt);
+  } else if (i >= box_flag && i < ship_out_flag) {
+    if (i >= global_box_flag) {
+      printcmdchr(cmd_prefix, 4);
+      i -= 32768;
+    }
+    printcmdchr(cmd_set_box, 0);
+    printint(i - box_flag);
+    printchar('=');
+  } else {
+    printcmdchr(cmd_leader_ship, i - (ship_out_flag + 1) + 100);
+  }
+}
+
+// The "to" or "spread" size a box or alignment opener left in saved(-3), saved(-2).
+void printsizespec() {
+  if (saved(-2) != 0) {
+    printchar(' ');
+    print(saved(-3) == 0 ? s_grp_size_to : s_grp_size_spread);
+    printscaled(saved(-2));
+    print(s_grp_unit_pt);
+  }
+}
+
+}  // namespace
+
+// Lists every open group, innermost first, with the command that opened it as the author
+// would have written it. Leaves the stack, level and group as it found them.
+void showsavegroups() {
+  nest[nestptr] = curlist;
+  const int v = saveptr;
+  const int l = curlevel;
+  const int c = curgroup;
+  saveptr = curboundary;
+  --curlevel;
+  int a = 1;  // alignment state: 1 outside, 0 after an entry, -1 after a noalign
+  int p = nestptr;
+  int m = 0;
+  printnl(s_empty);
+  println();
+  for (;;) {
+    printnl(s_grp_show_prefix);
+    printgroup(true);
+    if (curgroup == bottom_level) break;
+    do {
+      m = nestmode(p);
+      if (p > 0) --p; else m = vertical_mode;
+    } while (m == horizontal_mode);
+    print(s_grp_show_open);
+    bool boxed = false;  // print the box kind with its context and size
+    int kind = 0;        // the box kind's modifier of cmd_make_box
+    switch (curgroup) {
+      case simple_group:
+        ++p;
+        printchar('{');
+        break;
+      case hbox_group:
+      case adjusted_hbox_group:
+        boxed = true;
+        kind = 106;
+        break;
+      case vbox_group:
+        boxed = true;
+        kind = 5;
+        break;
+      case vtop_group:
+        boxed = true;
+        kind = 4;
+        break;
+      case vcenter_group:
+        printcmdchr(cmd_vcenter, 0);
+        printsizespec();
+        printchar('{');
+        break;
+      case align_group:
+        if (a == 0) {
+          printcmdchr(m == -vertical_mode ? cmd_halign : cmd_valign, 0);
+          a = 1;
+          printsizespec();
+          printchar('{');
+        } else {
+          if (a == 1) print(s_grp_align_entry);
+          else printcmdchr(cmd_car_ret, 257);
+          if (p >= a) p -= a;
+          a = 0;
+        }
+        break;
+      case no_align_group:
+        ++p;
+        a = -1;
+        printcmdchr(cmd_no_align, 0);
+        printchar('{');
+        break;
+      case output_group:
+        printcmdchr(cmd_assign_toks, output_routine_loc);
+        break;
+      case math_group:
+        printchar('{');
+        break;
+      case disc_group:
+      case math_choice_group:
+        printcmdchr(curgroup == disc_group ? cmd_discretionary : cmd_math_choice, 0);
+        for (int i = 1; i <= 3; ++i)
+          if (i <= saved(-2)) print(s_grp_empty_braces);
+        printchar('{');
+        break;
+      case insert_group:
+        if (saved(-2) == 255) {
+          printcmdchr(cmd_vadjust, 0);
+        } else {
+          printcmdchr(cmd_insert, 0);
+          printint(saved(-2));
+        }
+        printchar('{');
+        break;
+      case semi_simple_group:
+        ++p;
+        printcmdchr(cmd_begin_group, 0);
+        break;
+      case math_shift_group:
+        if (m == math_mode) {
+          printchar('$');
+          printchar('$');
+        } else if (nestmode(p) == math_mode || nestmode(p) == -math_mode) {
+          printcmdchr(cmd_eq_no, saved(-2));
+        } else {
+          printchar('$');
+        }
+        break;
+      case math_left_group: {
+        const pointer d = nest[p + 1].extauxfield;
+        printcmdchr(cmd_left_right, (d != null && type(d) == left_noad) ? left_noad : 1);
+        break;
+      }
+      default:
+        break;
+    }
+    if (boxed) {
+      printboxcontext(saved(-4), p);
+      printcmdchr(cmd_make_box, kind);
+      printsizespec();
+      printchar('{');
+    }
+    printchar(')');
+    --curlevel;
+    curgroup = save_level(saveptr);
+    saveptr = save_index(saveptr);
+  }
+  saveptr = v;
+  curlevel = l;
+  curgroup = c;
+}
+
+}  // namespace xryl

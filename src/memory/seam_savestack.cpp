@@ -1,0 +1,41 @@
+// TEMPORARY seam: minimal stand-ins for pieces other subsystems own, so that the save
+// stack and the sparse arrays build and can be tested alone. Delete with
+// seam_savestack.h once mem, nodes, cmdchr, the displays, the input stack, the nest and
+// the run sequence are merged. Nothing here is the real behaviour of those pieces.
+#include "memory/seam_savestack.h"
+#include "frame/sizes.h"
+#include <cstdlib>
+#include "strings/print.h"
+
+namespace xryl {
+
+// ---- displays (temporary: numbers instead of names) ----
+int depththreshold = 0;
+int breadthmax = 0;
+
+
+void showeqtb(int n) {
+  printchar('#');
+  printint(n);
+}
+
+void printspec(pointer p, str_number s) {
+  printscaled(intval(p + 1));
+  print(s);
+}
+
+void shownodelist(pointer p) {
+  printchar('@');
+  printint(p);
+}
+
+
+// ---- semantic nest (temporary) ----
+namespace {
+liststaterecord seam_nest[32];
+}  // namespace
+liststaterecord* nest = seam_nest;
+int nestptr = 0;
+liststaterecord curlist{};
+
+}  // namespace xryl
