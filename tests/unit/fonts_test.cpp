@@ -69,6 +69,48 @@ struct Fonts : filestest::FilesState {
   }
 };
 
+// The text font compiled by the build from its description: header, metrics, the first
+// ligature program, the boundary character and program, parameters, all scaled to 10pt.
+TEST_F(Fonts, TheCompiledTextFontLoadsAsDescribed) {
+  const std::string path = XRYL_SHARE_DIR "/fonts/";
+  const int f = readfontinfo(single_base + 'f', makestr("xrtext"), makestr(path), -1000);
+  ASSERT_NE(f, null_font) << transcript();
+  EXPECT_EQ(history, run_clean);
+  EXPECT_EQ(fontdsize[f], 10 * 65536);
+  EXPECT_EQ((fontcheck[f].qqqq.b0 << 24) | (fontcheck[f].qqqq.b1 << 16) |
+                (fontcheck[f].qqqq.b2 << 8) | fontcheck[f].qqqq.b3,
+            0x58525458);
+  EXPECT_EQ(fontbc[f], 11);
+  EXPECT_EQ(fontec[f], 'z');
+  const double pt = 65536.0;
+  EXPECT_NEAR(charwidth(f, raw_glyph_info(f, 'A')), 6.2 * pt, 2);
+  const font_word y = raw_glyph_info(f, 'y');
+  EXPECT_NEAR(chardepth(f, height_depth(y)), 1.9 * pt, 2);
+  EXPECT_NEAR(charitalic(f, raw_glyph_info(f, 'f')), 0.7 * pt, 2);
+  EXPECT_FALSE(char_exists(raw_glyph_info(f, 'B' + 100)));  // '\246' is beyond ec
+  // 'f' f gives the ff ligature (character 11) first.
+  const font_word ff = raw_glyph_info(f, 'f');
+  ASSERT_EQ(char_tag(ff), lig_tag);
+  const font_word first = fontinfo[ligkernstart(f, ff)];
+  EXPECT_EQ(next_char(first), 'f');
+  EXPECT_LT(op_byte(first), kern_flag);
+  EXPECT_EQ(rem_byte(first), 11);
+  // The right boundary is the space, which is no character of the font; a left boundary
+  // program exists.
+  EXPECT_EQ(fontbchar[f], 32);
+  EXPECT_EQ(fontfalsebchar[f], 32);
+  EXPECT_NE(bcharlabel[f], non_address);
+  EXPECT_EQ(fontparams[f], 7);
+  EXPECT_EQ(font_param(f, slant_code), 0);
+  EXPECT_NEAR(font_param(f, space_code), 3.33333 * pt, 2);
+  EXPECT_EQ(font_param(f, quad_code), 10 * 65536);
+  // At twice the size every dimension doubles (within the rounding of the scaling).
+  const int g = readfontinfo(single_base + 'f', makestr("xrtext"), makestr(path), 20 * 65536);
+  ASSERT_NE(g, null_font);
+  EXPECT_NEAR(charwidth(g, raw_glyph_info(g, 'A')), 2 * charwidth(f, raw_glyph_info(f, 'A')), 2);
+  EXPECT_EQ(font_param(g, quad_code), 20 * 65536);
+}
+
 TEST_F(Fonts, LoadsAndScalesToTheRequestedSize) {
   Gly g;
   write("t", g.bytes());
