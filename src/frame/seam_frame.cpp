@@ -64,7 +64,6 @@ bool loadfmtfile() { return false; }
 int maincontrol() { return 0; }
 void closeopenlevels() {}
 void dumpformat() {}
-void finishpagefile() {}
 // Seam: until the host's editor call lands, name the file and line on standard error.
 void calledit() {
   std::fputs("edit ", stderr);
