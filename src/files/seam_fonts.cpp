@@ -2,6 +2,7 @@
 // file names, the transcript, the fonts and their tests need, reading real tokens from
 // the input stack; delete each one when the real piece lands.
 #include "files/seam_fonts.h"
+#include "input/expand.h"
 #include <cstdlib>
 #include <cstring>
 #include "files/filenames.h"
@@ -15,15 +16,9 @@
 
 namespace xryl {
 
-// TEMPORARY (expansion): the next token, packed; nothing is expanded.
-void getxtoken() {
-  getnext();
-  curtok = curcs == 0 ? halfword(256 * curcmd + curchr) : halfword(cs_token_flag + curcs);
-}
-
-// TEMPORARY (scanners): decimal numbers and dimensions in pt or sp only, without the
-// errors of the real scanners (a missing number is 0, a missing unit is pt).
-int32_t curval = 0;
+// TEMPORARY (scanners): keywords, the optional equals sign, without the real scanners'
+// errors (the numbers, dimensions and font identifiers are stood in for by the expansion
+// seam, input/seam_expand.cpp).
 
 static void seam_skip_blanks() {
   do getxtoken();
@@ -57,72 +52,9 @@ static bool seam_keyword(const unsigned char* w, int len) {
 
 bool scankeyword(str_number s) { return seam_keyword(strpool + strstart[s], length(s)); }
 
-// The sign and the integer part; leaves the first token after the digits current.
-static int32_t seam_scan_digits(bool& negative) {
-  negative = false;
-  seam_skip_blanks();
-  while (seam_is_other('-') || seam_is_other('+') || curcmd == cmd_spacer) {
-    if (seam_is_other('-')) negative = !negative;
-    getxtoken();
-  }
-  int64_t v = 0;
-  while (curcs == 0 && curcmd == cmd_other_char && curchr >= '0' && curchr <= '9') {
-    v = v * 10 + (curchr - '0');
-    if (v > 2147483647) v = 2147483647;
-    getxtoken();
-  }
-  return int32_t(v);
-}
-
-void scanint() {
-  bool negative;
-  curval = seam_scan_digits(negative);
-  if (negative) curval = -curval;
-  if (curcmd != cmd_spacer) backinput();
-}
-
-void scandimen(bool, bool, bool) {
-  bool negative;
-  int32_t whole = seam_scan_digits(negative);
-  scaled fraction = 0;
-  if (seam_is_other('.') || seam_is_other(',')) {
-    int k = 0;
-    getxtoken();
-    while (curcs == 0 && curcmd == cmd_other_char && curchr >= '0' && curchr <= '9') {
-      if (k < 17) dig[k++] = uint8_t(curchr - '0');
-      getxtoken();
-    }
-    fraction = rounddecimals(k);
-  }
-  backinput();
-  int64_t v;
-  if (seam_keyword(reinterpret_cast<const unsigned char*>("sp"), 2)) {
-    v = whole;
-  } else {
-    (void)seam_keyword(reinterpret_cast<const unsigned char*>("pt"), 2);
-    v = int64_t(whole) * 65536 + fraction;
-  }
-  if (v > max_dimen) v = max_dimen;
-  curval = negative ? -int32_t(v) : int32_t(v);
-  getxtoken();  // one optional space
-  if (curcmd != cmd_spacer) backinput();
-}
-
 void scanoptionalequals() {
   seam_skip_blanks();
   if (!seam_is_other('=')) backinput();
-}
-
-void scanfontident() {
-  seam_skip_blanks();
-  if (curcmd == cmd_def_font) {
-    curval = cur_font();
-  } else if (curcmd == cmd_set_font) {
-    curval = curchr;
-  } else {
-    backinput();
-    curval = null_font;
-  }
 }
 
 // TEMPORARY (definitions): the next token that is not a space.

@@ -1,5 +1,5 @@
 // TEMPORARY: the pieces of other subsystems that file names, the transcript and the fonts
-// call before those subsystems exist: expansion, the scanners, the definitions' name
+// call before those subsystems exist: the scanners, the definitions' name
 // reader, and the host services. Each declaration keeps the owner's name and shape; delete
 // it and its stand-in in seam_fonts.cpp, and include the real header, as the owner lands.
 #pragma once
@@ -13,16 +13,14 @@
 
 namespace xryl {
 
-// Expansion (input/expand.h): the next token, expanded (the stand-in expands nothing).
-void getxtoken();
+}  // namespace xryl
+#include "input/expand.h"       // getxtoken
+#include "input/seam_expand.h"  // curval, scanint, scandimen, scanfontident (temporary)
+namespace xryl {
 
 // Scanners (input/scanning.h) and the definitions' target (control/assignments).
-extern int32_t curval;
 bool scankeyword(str_number s);
-void scanint();
-void scandimen(bool mu, bool inf, bool shortcut);
 void scanoptionalequals();
-void scanfontident();
 void getrtoken();
 
 // Host services not yet in frame/host.h (aclose is there).

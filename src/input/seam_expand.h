@@ -15,6 +15,7 @@
 #include "memory/savestack.h"
 #include "memory/sparse.h"
 #include "strings/pooltable.h"
+#include "files/filenames.h"  // nameinprogress
 
 namespace xryl {
 
@@ -31,7 +32,6 @@ void insthetoks();
 extern int* readopen;  // per read stream; 2 means closed
 
 // ---- file names, fonts, the semantic nest ----
-extern bool nameinprogress;
 void startinput();
 bool seam_fontcharexists(int f, int c);  // in range and present after substitution
 int seam_mode();                         // the current list's mode

@@ -16,11 +16,8 @@ struct seam_font {
   str_number name, area;
 };
 seam_font seamfonts[seam_font_max + 1];
-bool seamused[seam_font_max + 1];
 int fixedmag = 0;
 }  // namespace
-
-bool* fontused = seamused;
 
 const uint8_t* font_check(int f) { return seamfonts[f].check; }
 scaled font_size(int f) { return seamfonts[f].size; }
