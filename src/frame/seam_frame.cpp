@@ -64,14 +64,6 @@ bool loadfmtfile() { return false; }
 int maincontrol() { return 0; }
 void closeopenlevels() {}
 void dumpformat() {}
-// Seam: until the host's editor call lands, name the file and line on standard error.
-void calledit() {
-  std::fputs("edit ", stderr);
-  std::fwrite(strpool + editnamestart, 1, size_t(editnamelength), stderr);
-  std::fprintf(stderr, ":%d\n", editline);
-  uexit(1);
-}
-
 run_counters collectcounters() { return run_counters{}; }
 
 }  // namespace xryl

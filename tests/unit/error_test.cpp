@@ -154,7 +154,9 @@ TEST_F(Errors, MenuInAFileOffersEditing) {
 TEST_F(Errors, EditEndsTheRunWithTheFileAndLine) {
   readingfile();
   answer("e\n");
+  setenv("RYLEDIT", "echo edit %s:%d >&2", 1);  // an editor that only says what it got
   EXPECT_EXIT(raise(), ::testing::ExitedWithCode(1), "edit story\\.ryl:42\n");
+  unsetenv("RYLEDIT");
 }
 
 TEST_F(Errors, InsertTextFromTheResponse) {
