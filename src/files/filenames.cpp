@@ -28,8 +28,6 @@ int extdelimiter = 0;
 bool nameinprogress = false;
 bool stopatspace = true;
 str_number jobname = 0;
-char* nameoffile = nullptr;
-int namelength = 0;
 
 // Starts a name: no separator and no period seen yet.
 void beginname() {
@@ -100,22 +98,22 @@ void scanfilename() {
   nameinprogress = false;
 }
 
-// Replaces nameoffile by a buffer of len bytes from index 1 and the closing zero byte.
+// Replaces nameoffile by a buffer of len bytes and the closing zero byte (the host
+// services' layout: the name from index 0).
 static char* newnamebuffer(int64_t len) {
   std::free(nameoffile);
-  nameoffile = static_cast<char*>(std::malloc(size_t(len) + 2));
+  nameoffile = static_cast<char*>(std::malloc(size_t(len) + 1));
   if (nameoffile == nullptr) {
     std::fputs("! Out of memory for a file name\n", stderr);
     uexit(1);
   }
-  nameoffile[0] = ' ';
   namelength = int(len);
-  nameoffile[len + 1] = '\0';
+  nameoffile[len] = '\0';
   return nameoffile;
 }
 
 void packfilename(str_number n, str_number a, str_number e) {
-  char* p = newnamebuffer(int64_t(length(a)) + length(n) + length(e)) + 1;
+  char* p = newnamebuffer(int64_t(length(a)) + length(n) + length(e));
   for (str_number s : {a, n, e})
     for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j) *p++ = char(xchr[strpool[j]]);
 }
@@ -131,7 +129,7 @@ void packbufferedname(int n, int a, int b) {
   constexpr int64_t longest = 2147483647;
   if (int64_t(n) + (int64_t(b) - a + 1) + 5 > longest) b = int(a + longest - n - 1 - 5);
   const int64_t mid = b >= a ? int64_t(b) - a + 1 : 0;
-  char* p = newnamebuffer(n + mid + 5) + 1;
+  char* p = newnamebuffer(n + mid + 5);
   for (int j = 1; j <= n; ++j) *p++ = char(xchr[xord[uint8_t(RYLformatdefault[j])]]);
   for (int j = a; j <= b; ++j) *p++ = char(xchr[buffer[j]]);
   for (int j = formatdefaultlength - 4; j <= formatdefaultlength; ++j)
@@ -141,7 +139,7 @@ void packbufferedname(int n, int a, int b) {
 str_number makenamestring() {
   if (int64_t(poolptr) + namelength > poolsize || strptr == maxstrings || cur_length() > 0)
     return '?';
-  for (int k = 1; k <= namelength; ++k) append_char(xord[uint8_t(nameoffile[k])]);
+  for (int k = 0; k < namelength; ++k) append_char(xord[uint8_t(nameoffile[k])]);
   return makestring();
 }
 

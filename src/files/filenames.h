@@ -2,6 +2,7 @@
 // names into the host name buffer, making strings of found names, and asking the user for
 // another name. Relies on the pool, printing, errors, the line buffer and the terminal.
 #pragma once
+#include "frame/host.h"
 #include "memory/word.h"
 
 namespace xryl {
@@ -15,12 +16,7 @@ extern bool nameinprogress;  // a file name is being scanned: input is not expan
 extern bool stopatspace;     // a space ends a name (false only while re-parsing a found path)
 extern str_number jobname;   // the job name; 0 until fixed
 
-// The host name buffer: bytes 1 .. namelength, a zero byte after them; replaced on every
-// pack. The host services and the search may replace it with the full name opened.
-// These two belong to the host services (frame/host.h); they are defined in filenames.cpp
-// only until those land, and then one definition is kept.
-extern char* nameoffile;
-extern int namelength;
+// The host name buffer nameoffile / namelength belongs to the host services (frame/host.h).
 
 void beginname();            // starts a new name
 bool morename(int c);        // appends c; false when c (a space) ends the name

@@ -63,33 +63,4 @@ void getrtoken() {
   while (curtok == space_token);
 }
 
-// TEMPORARY (host services): plain fopen of nameoffile; document inputs also with ".ryl"
-// and metric files with ".gly" added, as the search supplies them.
-int rylinputtype = 0;
-int glytemp = 0;
-bool open_input(std::FILE*& f, int kind, const char* mode) {
-  f = std::fopen(nameoffile + 1, mode);
-  const char* suffix = kind == skw_gly_format ? ".gly" : kind == skw_ryl_format ? ".ryl" : nullptr;
-  if (f == nullptr && suffix != nullptr) {
-    char* longer = static_cast<char*>(std::malloc(size_t(namelength) + 6));
-    std::memcpy(longer, nameoffile, size_t(namelength) + 2);
-    std::strcat(longer + 1, suffix);
-    f = std::fopen(longer + 1, mode);
-    if (f == nullptr) {
-      std::free(longer);
-    } else {
-      std::free(nameoffile);
-      nameoffile = longer;
-      namelength = int(std::strlen(longer + 1));
-    }
-  }
-  if (f != nullptr && kind == skw_gly_format) glytemp = std::getc(f);
-  return f != nullptr;
-}
-bool open_output(std::FILE*& f, const char* mode) {
-  f = std::fopen(nameoffile + 1, mode);
-  return f != nullptr;
-}
-bool openinnameok(const char*) { return true; }
-
 }  // namespace xryl

@@ -1,7 +1,7 @@
 // TEMPORARY: the pieces of other subsystems that file names, the transcript and the fonts
-// call before those subsystems exist: the scanners, the definitions' name
-// reader, and the host services. Each declaration keeps the owner's name and shape; delete
-// it and its stand-in in seam_fonts.cpp, and include the real header, as the owner lands.
+// call before those subsystems exist: the scanners and the definitions' name reader.
+// Each declaration keeps the owner's name and shape; delete it and its stand-in in
+// seam_fonts.cpp, and include the real header, as the owner lands.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,16 @@
 #include "memory/word.h"
 
 namespace xryl {
+
+}  // namespace xryl
+#include "input/expand.h"       // getxtoken
+#include "input/seam_expand.h"  // curval, scanint, scandimen, scanfontident (temporary)
+namespace xryl {
+
+// Scanners (input/scanning.h) and the definitions' target (control/assignments).
+bool scankeyword(str_number s);
+void scanoptionalequals();
+void getrtoken();
 
 }  // namespace xryl
 #include "input/expand.h"       // getxtoken

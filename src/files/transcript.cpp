@@ -85,7 +85,7 @@ void startinput() {
   for (;;) {
     beginfilereading();
     rylinputtype = 1;
-    if (openinnameok(nameoffile + 1) &&
+    if (openinnameok(nameoffile) &&
         open_input(inputfile[curinput.index], skw_ryl_format, "rb"))
       break;
     endfilereading();
@@ -95,7 +95,7 @@ void startinput() {
   nameinprogress = true;
   beginname();
   stopatspace = false;
-  for (int k = 1; k <= namelength; ++k) morename(xord[static_cast<unsigned char>(nameoffile[k])]);
+  for (int k = 0; k < namelength; ++k) morename(xord[static_cast<unsigned char>(nameoffile[k])]);
   stopatspace = true;
   endname();
   nameinprogress = false;

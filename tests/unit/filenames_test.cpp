@@ -73,7 +73,7 @@ TEST_F(FileNames, AScannedNameEndsAtASpaceOrAtANonCharacter) {
 
 TEST_F(FileNames, PackingAndNameStrings) {
   packfilename(makestr("doc"), makestr("sub/"), makestr(".ryl"));
-  EXPECT_STREQ(nameoffile + 1, "sub/doc.ryl");
+  EXPECT_STREQ(nameoffile, "sub/doc.ryl");
   EXPECT_EQ(namelength, 11);
   EXPECT_EQ(str(makenamestring()), "sub/doc.ryl");
   append_char('x');  // a string under construction: the name cannot be made now
@@ -81,7 +81,7 @@ TEST_F(FileNames, PackingAndNameStrings) {
   flush_char();
   jobname = makestr("job");
   packjobname(s_ext_log);
-  EXPECT_STREQ(nameoffile + 1, "job.log");
+  EXPECT_STREQ(nameoffile, "job.log");
 }
 
 struct Transcript : FileNames {
