@@ -120,13 +120,5 @@ bool seam_fontcharexists(int, int) { return false; }
 // TEMPORARY (semantic nest): always the outer vertical mode.
 int seam_mode() { return 1; }
 
-// TEMPORARY (displays): the command in braces, without mode or conditional details.
-void showcurcmdchr() {
-  begindiagnostic();
-  printnl('{');
-  printcmdchr(curcmd, curchr);
-  printchar('}');
-  enddiagnostic(false);
-}
 
 }  // namespace xryl

@@ -4,6 +4,7 @@
 #pragma once
 #include "frame/sizes.h"
 #include "memory/word.h"
+#include "strings/display.h"
 #include "memory/cmdchr.h"
 #include "memory/commands.h"
 #include "memory/hash.h"
@@ -36,9 +37,5 @@ void startinput();
 bool seam_fontcharexists(int f, int c);  // in range and present after substitution
 int seam_mode();                         // the current list's mode
 
-// ---- displays ----
-void showcurcmdchr();
-void showtokenlist(pointer p, pointer q, int l);
-void tokenshow(pointer p);
 
 }  // namespace xryl

@@ -34,9 +34,6 @@ scaled& prev_depth() { return seamprevdepth; }
 
 bool outputactive = false;
 
-int fontinshortdisplay = 0;
-void shortdisplay(pointer) {}
-void showbox(pointer) {}
 
 pointer LRptr = null;
 int LRproblems = 0;

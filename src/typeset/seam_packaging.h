@@ -3,6 +3,7 @@
 // and the direction stack. Each declaration goes away when its owner's header lands.
 #pragma once
 #include "memory/word.h"
+#include "strings/display.h"
 
 namespace xryl {
 
@@ -24,10 +25,6 @@ constexpr scaled depth_ignored = -65536000;  // -1000pt: no interline glue befor
 // The page builder's flag: the output routine is running.
 extern bool outputactive;
 
-// Displays.
-extern int fontinshortdisplay;  // font last shown by the short display
-void shortdisplay(pointer p);   // the list p in brief
-void showbox(pointer p);        // the box p in full, as deep as the display settings allow
 
 // The direction stack of bidirectional typesetting: one-word nodes, info the entry.
 extern pointer LRptr;
