@@ -4,6 +4,7 @@
 #include "input/scanning.h"
 #include <cstdlib>
 #include "input/expand.h"  // the token constants and the expanding getters
+#include "files/fonts.h"
 #include "input/seam_scanning.h"
 #include "memory/cmdchr.h"
 #include "memory/commands.h"
@@ -93,7 +94,19 @@ void check_range(int32_t hi, str_number message, str_number help1) {
 }
 
 // The current font's parameter n (5 the x-height, 6 the quad).
-scaled font_param_of_current(int n) { return font_sc(parambase[cur_font()] + n); }
+scaled font_param_of_current(int n) { return font_param(cur_font(), n); }
+
+// The width, height, depth or italic correction (which 0 .. 3) of code c in font f, through
+// the substitution lookup.
+scaled charmetric(int f, int c, int which) {
+  const font_word ci = glyph_info(f, c);
+  switch (which) {
+    case 0: return charwidth(f, ci);
+    case 1: return charheight(f, height_depth(ci));
+    case 2: return chardepth(f, height_depth(ci));
+    default: return charitalic(f, ci);
+  }
+}
 
 }  // namespace
 
@@ -521,8 +534,8 @@ void scansomethinginternal(int level, bool negative) {
       break;
     case cmd_assign_font_dimen:
       findfontdimen(false);
-      font_sc(fmemptr) = 0;
-      curval = font_sc(curval);
+      fontinfo[fmemptr].sc = 0;
+      curval = fontinfo[curval].sc;
       curvallevel = lvl_dimen;
       break;
     case cmd_assign_font_int:

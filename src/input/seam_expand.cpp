@@ -8,11 +8,11 @@
 #include "memory/commands.h"
 #include "strings/error.h"
 #include "strings/print.h"
+#include "memory/arith.h"
+#include "memory/eqtb.h"
 
 namespace xryl {
 
-// TEMPORARY (file names): no file name is ever being scanned.
-bool nameinprogress = false;
 
 // TEMPORARY (fonts): no font has characters.
 bool seam_fontcharexists(int, int) { return false; }

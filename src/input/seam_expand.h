@@ -18,11 +18,11 @@
 #include "strings/pooltable.h"
 #include "input/scanning.h"  // the scanners and token-list builders have landed
 #include "input/toklists.h"
+#include "files/filenames.h"  // nameinprogress
 
 namespace xryl {
 
 // ---- file names, fonts, the semantic nest ----
-extern bool nameinprogress;
 void startinput();
 bool seam_fontcharexists(int f, int c);  // in range and present after substitution
 int seam_mode();                         // the current list's mode

@@ -1,5 +1,5 @@
 // TEMPORARY: what the scanners and the token-list builders use from pieces that have not
-// landed yet (fonts, the semantic nest, the page builder's remembered values,
+// landed yet (the semantic nest, the page builder's remembered values,
 // the displays' stand-ins). Each block names its owner; when that piece is merged, delete the
 // block here and its stand-ins in seam_scanning.cpp, and include the real header instead.
 // Names and shapes follow the owners' headers, so the switch changes no caller.
@@ -25,22 +25,6 @@
 
 namespace xryl {
 
-// ---- fonts (files/fonts.h) ----
-scaled& font_sc(int k);  // word k of fontinfo as a scaled value
-extern int fmemptr;
-extern int* parambase;
-extern int* hyphenchar;
-extern int* skewchar;
-extern int* fontbc;
-extern int* fontec;
-extern scaled* fontsize;
-extern scaled* fontdsize;
-extern str_number* fontname;
-void findfontdimen(bool writing);
-// The width, height, depth or italic correction (which 0 .. 3) of code c in font f after
-// the substitution lookup with reporting.
-scaled charmetric(int f, int c, int which);
-
 // ---- semantic nest (control/nest.h) ----
 int& mode();          // of the current list
 pointer& head();
@@ -60,7 +44,7 @@ extern int insertpenalties;
 
 namespace xryl {
 // ---- stand-in state the tests set (goes with the seam) ----
-void seam_scanning_reset();       // the null font zeroed, the stand-in nest empty
+void seam_scanning_reset();       // the stand-in nest empty
 extern int seam_nest_mode;        // the stand-in nest's mode
 extern pointer seam_head;         // the stand-in nest's list head (tail: packaging's seam)
 }  // namespace xryl

@@ -6,6 +6,7 @@
 #include "frame/terminal.h"
 #include "input/scanning.h"
 #include "input/expand.h"  // the token constants and the expanding getters
+#include "files/fonts.h"
 #include "input/seam_scanning.h"
 #include "memory/commands.h"
 #include "memory/eqtb.h"

@@ -16,10 +16,7 @@ struct seam_font {
   str_number name, area;
 };
 seam_font seamfonts[seam_font_max + 1];
-bool seamused[seam_font_max + 1];
 }  // namespace
-
-bool* fontused = seamused;
 
 const uint8_t* font_check(int f) { return seamfonts[f].check; }
 scaled font_size(int f) { return seamfonts[f].size; }

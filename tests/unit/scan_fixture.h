@@ -1,6 +1,6 @@
 // Shared set-up of the scanner and token-list tests, over the real input stack and
 // tokenizer: the input fixture's pool, tables and category codes, the save stack and
-// register trees empty, and the text under test fed as a line of inserted text (or as a
+// register trees empty, the null font, and the text under test fed as a line of inserted text (or as a
 // list of tokens) that the tokenizer reads next.
 #pragma once
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "engine_state.h"
+#include "files/fonts.h"
 #include "input/scanning.h"
 #include "input/seam_scanning.h"
 #include "input/toklists.h"
@@ -26,6 +27,13 @@ struct ScanFixture : xryl_test::InputFixture {
     InputFixture::SetUp();
     init_savestack();
     init_sparse_ini();
+    static bool fonts_ready = false;  // the font arrays once; the null font every time
+    fontmemsize = 20000;
+    fontmax = 50;
+    if (!fonts_ready) allocfontarrays();
+    fonts_ready = true;
+    initnullfont();
+    for (int n = 1; n <= 7; ++n) font_param(null_font, n) = 0;
     int_par(magnification) = 1000;
     magset = 0;
     alignstate = 1000000;

@@ -163,8 +163,8 @@ TEST_F(Scanning, MagnificationOutOfRangeOrChanged) {
 }
 
 TEST_F(Scanning, FontRelativeUnits) {
-  font_sc(parambase[0] + 6) = 10 * 65536;  // quad
-  font_sc(parambase[0] + 5) = 4 * 65536;   // x-height
+  font_param(null_font, quad_code) = 10 * 65536;  // quad
+  font_param(null_font, x_height_code) = 4 * 65536;  // x-height
   feed("2.5em ");
   scannormaldimen();
   EXPECT_EQ(curval, 25 * 65536);
