@@ -9,12 +9,11 @@ namespace xryl {
 
 // Fonts (the metric files' piece). A temporary table of at most seam_font_max fonts.
 constexpr int seam_font_max = 300;
-extern int fontptr;                       // largest font number in use
+extern int fontptr;                       // largest font number in use (files/fonts.h)
 bool char_exists(int f, int c);           // c lies in f's range and has a width index
 scaled char_width(int f, int c);          // through the substitution layer
 scaled char_height(int f, int c);
 scaled char_depth(int f, int c);
-scaled font_param(int f, int n);          // parameter n, counted from 1
 // Sets the metrics of character c of font f in the temporary table (tests only).
 void seam_set_char(int f, int c, scaled w, scaled h, scaled d);
 
