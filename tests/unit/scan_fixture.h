@@ -25,6 +25,9 @@ using namespace xryl;
 struct ScanFixture : xryl_test::InputFixture {
   void SetUp() override {
     InputFixture::SetUp();
+    static memory_word stack[1000];
+    savestack = stack;
+    savesize = 999;
     init_savestack();
     init_sparse_ini();
     static bool fonts_ready = false;  // the font arrays once; the null font every time

@@ -1,6 +1,8 @@
 // Tests of the scanners: integers, dimensions and units, glue, keywords, internal
 // quantities and the expressions, with the errors and their replacement values.
 #include "scan_fixture.h"
+#include "memory/savestack.h"
+#include "typeset/pack.h"
 
 namespace scantest {
 
@@ -390,6 +392,42 @@ TEST(ExpressionArithmetic, RoundingAndOverflow) {
   EXPECT_EQ(addorsub(-max_integer, 1, max_integer, true), 0);
   EXPECT_TRUE(aritherror);
   aritherror = false;
+}
+
+// A box specification leaves its mode and size under a new group, the caller's word on top
+// of them when it asked for three words, and the left brace read.
+TEST_F(Scanning, BoxSpecifications) {
+  struct SpecCase {
+    const char* input;
+    int mode;
+    scaled size;
+  } cases[] = {
+      {"to 10pt{", exactly, 10 * 65536},
+      {"spread -2pt{", additional, -2 * 65536},
+      {"{", additional, 0},
+  };
+  for (const SpecCase& c : cases) {
+    for (bool three : {false, true}) {
+      SetUp();
+      if (three) {
+        saved(0) = 4711;  // the caller's context word
+        // scanspec takes it from the top and puts it back below its own two words
+      }
+      const int base = saveptr;
+      feed(c.input);
+      scanspec(hbox_group, three);
+      EXPECT_EQ(curgroup, hbox_group) << c.input;
+      EXPECT_EQ(curlevel, level_one + 1) << c.input;
+      const int at = base + (three ? 1 : 0);
+      EXPECT_EQ(savestack[at].hh.rh, c.mode) << c.input;
+      EXPECT_EQ(savestack[at + 1].hh.rh, c.size) << c.input;
+      if (three) EXPECT_EQ(savestack[base].hh.rh, 4711) << c.input;
+      EXPECT_FALSE(left()) << c.input;  // the brace was read
+      EXPECT_EQ(errorcount, 0) << c.input;
+      TearDown();
+    }
+  }
+  SetUp();
 }
 
 }  // namespace scantest
