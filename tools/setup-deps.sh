@@ -28,9 +28,9 @@ if [ "$(id -u)" != "0" ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-if ! { $sudo apt-get install -y -q --no-install-recommends $missing >/dev/null 2>&1 ||
-       { $sudo apt-get update -q >/dev/null 2>&1 &&
-         $sudo apt-get install -y -q --no-install-recommends $missing >/dev/null 2>&1; }; }; then
+if ! { timeout 600 $sudo apt-get install -y -q --no-install-recommends $missing >/dev/null 2>&1 ||
+       { timeout 300 $sudo apt-get update -q >/dev/null 2>&1 &&
+         timeout 600 $sudo apt-get install -y -q --no-install-recommends $missing >/dev/null 2>&1; }; }; then
   echo "setup-deps: could not install:$missing (continuing without them)"
 fi
 exit 0
