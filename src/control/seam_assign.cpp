@@ -18,9 +18,6 @@ void reportillegalcase() {
   error();
 }
 
-// ---- boxes (TEMPORARY): the box specification is left unread ----
-void scanbox(int32_t) {}
-
 // ---- hyphenation (TEMPORARY): the data is skipped ----
 void newhyphexceptions() {
   do gettoken(); while (curcmd != cmd_right_brace);

@@ -3,6 +3,7 @@
 // here (and its stand-in in seam_assign.cpp) and include the owner's header instead.
 #pragma once
 #include <cstdint>
+#include "control/boxcmds.h"  // box_flag, scanbox
 #include "files/filenames.h"
 #include "files/fonts.h"
 #include "input/scanning.h"
@@ -22,10 +23,6 @@ inline memory_word& list_aux(liststaterecord& r) { return r.auxfield; }
 // ---- the chief loop (control/maincontrol.h) ----
 void reportillegalcase();
 
-// ---- boxes (the box commands) ----
-constexpr int32_t box_flag = 010000000000;
-constexpr int32_t global_box_flag = box_flag + 32768;
-void scanbox(int32_t boxcontext);
 
 // ---- hyphenation ----
 void newhyphexceptions();
