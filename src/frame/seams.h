@@ -34,7 +34,6 @@ void computemathspacing();        // the math spacing offset
 // Files, the chief loop, format files, the page file, the editor.
 bool loadfmtfile();               // reads the open format file; false when it is bad
 void startinput();                // opens the file named on the first line
-int maincontrol();                // runs until the stop command; its modifier
 bool jobnamefixed();              // the job name has been chosen
 void openlogfile();               // opens the transcript
 str_number logname();             // the transcript's full name

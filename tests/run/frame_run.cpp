@@ -74,7 +74,7 @@ std::string real_pool() { return read_file(std::string(XRYL_SHARE_DIR) + "/quelm
 TEST(FrameRun, MainJobLoadsThePoolAndEndsCleanly) {
   std::string dir = fresh_dir();
   write_file(dir + "/hello.ryl", "% a document\n");
-  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello"}, dir);
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello", "\\stop"}, dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.rfind("This is Xryl, Version ", 0), 0u) << r.out;
   EXPECT_TRUE(has(r.out, ini_mark + "\n")) << r.out;
@@ -116,11 +116,11 @@ TEST(FrameRun, WarningsOfOptionsKeepTheRunGoing) {
     std::vector<std::string> args;
     std::string warning;
   } cases[] = {
-      {{"-interaction=Batchmode", "x"},
+      {{"-interaction=Batchmode", "x", "\\stop"},
        "warning: Ignoring unknown argument `Batchmode' to --interaction\n"},
-      {{"-interaction", "Batchmode", "x"},
+      {{"-interaction", "Batchmode", "x", "\\stop"},
        "warning: Ignoring unknown argument `Batchmode' to --interaction\n"},
-      {{"-output-comment=" + long_comment, "x"},
+      {{"-output-comment=" + long_comment, "x", "\\stop"},
        "warning: Comment truncated to 255 characters from 300. (" + long_comment + ")\n"},
   };
   for (auto& c : cases) {
@@ -140,11 +140,11 @@ TEST(FrameRun, XfmtSetsTheProgramNameUnlessProgNameIsGiven) {
     std::string variable;
     bool takes_effect;
   } cases[] = {
-      {{"-ini", "-xfmt", "foo", "x"}, "error_line_foo", true},
-      {{"-ini", "-progname", "bar", "-xfmt", "foo", "x"}, "error_line_foo", false},
-      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x"}, "error_line_foo", false},
-      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x"}, "error_line_bar", true},
-      {{"-ini", "-progname=bar", "-xfmt=foo", "x"}, "error_line_bar", true},
+      {{"-ini", "-xfmt", "foo", "x", "\\stop"}, "error_line_foo", true},
+      {{"-ini", "-progname", "bar", "-xfmt", "foo", "x", "\\stop"}, "error_line_foo", false},
+      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x", "\\stop"}, "error_line_foo", false},
+      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x", "\\stop"}, "error_line_bar", true},
+      {{"-ini", "-progname=bar", "-xfmt=foo", "x", "\\stop"}, "error_line_bar", true},
   };
   for (auto& c : cases) {
     Result r = run(bin("xryl"), c.args, fresh_dir(), {{c.variable, "40"}});
@@ -152,7 +152,7 @@ TEST(FrameRun, XfmtSetsTheProgramNameUnlessProgNameIsGiven) {
     EXPECT_EQ(r.status, c.takes_effect ? 1 : 0);
   }
   // The format name follows -xfmt in the production variant.
-  Result r = run(bin("xvirryl"), {"-xfmt=foo", "x"}, fresh_dir());
+  Result r = run(bin("xvirryl"), {"-xfmt=foo", "x", "\\stop"}, fresh_dir());
   EXPECT_TRUE(has(r.out, "I can't find the format file `foo.xfmt'!\n")) << r.out;
   EXPECT_EQ(r.status, 1);
 }
@@ -163,7 +163,7 @@ TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
     ASSERT_EQ(symlink(bin("xryl").c_str(), (dir + "/" + name).c_str()), 0);
   for (const char* name : {"XINIRYL", "XiniRyl"}) {
     // A link elsewhere has no runtime tree beside it: point it at the pool file.
-    Result r = run(dir + "/" + name, {"x"}, dir, {{"RYLPOOL", XRYL_SHARE_DIR "/quelm"}});
+    Result r = run(dir + "/" + name, {"x", "\\stop"}, dir, {{"RYLPOOL", XRYL_SHARE_DIR "/quelm"}});
     EXPECT_EQ(r.status, 0) << name << r.out;
     EXPECT_TRUE(has(r.out, ini_mark)) << name << r.out;
   }
@@ -172,7 +172,7 @@ TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
     const char* format;
   } cases[] = {{"xvirryl", "plain.xfmt"}, {"virryl", "plain.xfmt"}, {"mine", "mine.xfmt"}};
   for (auto& c : cases) {
-    Result r = run(dir + "/" + c.name, {"x"}, dir);
+    Result r = run(dir + "/" + c.name, {"x", "\\stop"}, dir);
     EXPECT_FALSE(has(r.out, ini_mark)) << c.name;
     EXPECT_TRUE(has(r.out, std::string("I can't find the format file `") + c.format + "'!\n"))
         << c.name << r.out;
@@ -181,7 +181,7 @@ TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
 }
 
 TEST(FrameRun, AmpersandWordNamingAMissingFormatFallsBackToTheDefault) {
-  Result r = run(bin("xvirryl"), {"&nothere", "x"}, fresh_dir());
+  Result r = run(bin("xvirryl"), {"&nothere", "x", "\\stop"}, fresh_dir());
   EXPECT_TRUE(has(r.out, "Sorry, I can't find the format `nothere.xfmt'; will try `plain.xfmt'.\n"))
       << r.out;
   EXPECT_TRUE(has(r.out, "I can't find the format file `plain.xfmt'!\n"));
@@ -196,30 +196,30 @@ TEST(FrameRun, FirstLineNamesFormatAndTranslationFile) {
   // Translation files are host files, searched along QUELM.
   const std::map<std::string, std::string> quelm = {{"QUELM", dir}};
   // No foo.xfmt: the initialising run goes on, with the translation file shown.
-  Result r = run(bin("xiniryl"), {"doc"}, dir, quelm);
+  Result r = run(bin("xiniryl"), {"doc", "\\stop"}, dir, quelm);
   EXPECT_TRUE(has(r.out, "(" + dir + "/cp.xlt)\n")) << r.out;
   EXPECT_EQ(r.status, 0);
   // An option that chose the translation file wins.
-  r = run(bin("xiniryl"), {"-translate-file=mine", "doc"}, dir, quelm);
+  r = run(bin("xiniryl"), {"-translate-file=mine", "doc", "\\stop"}, dir, quelm);
   EXPECT_TRUE(has(r.out, "(" + dir + "/mine.xlt)\n")) << r.out;
   // Switched off by the configuration, the line is not looked at.
-  r = run(bin("xiniryl"), {"doc"}, dir, {{"parse_first_line", "f"}});
+  r = run(bin("xiniryl"), {"doc", "\\stop"}, dir, {{"parse_first_line", "f"}});
   EXPECT_FALSE(has(r.out, "(cp)")) << r.out;
   // With foo.xfmt present the format is loaded (and, being no format, refused).
   write_file(dir + "/foo.xfmt", "not a format");
-  r = run(bin("xiniryl"), {"doc"}, dir);
+  r = run(bin("xiniryl"), {"doc", "\\stop"}, dir);
   EXPECT_EQ(r.status, 1) << r.out;
   // A first word beginning with "&" or "\" is never scanned.
   write_file(dir + "/&doc.ryl", "%&foo -translate-file=cp\n");
-  r = run(bin("xiniryl"), {"\\relax"}, dir);
+  r = run(bin("xiniryl"), {"\\relax", "\\stop"}, dir);
   EXPECT_FALSE(has(r.out, "(cp)")) << r.out;
 }
 
 TEST(FrameRun, ExtendedModeFromAStarOnTheFirstLine) {
-  Result r = run(bin("xiniryl"), {"*x"}, fresh_dir());
+  Result r = run(bin("xiniryl"), {"*x", "\\stop"}, fresh_dir());
   EXPECT_TRUE(has(r.out, "\nentering extended mode\n")) << r.out;
   EXPECT_EQ(r.status, 0);
-  r = run(bin("xiniryl"), {"x*"}, fresh_dir());
+  r = run(bin("xiniryl"), {"x*", "\\stop"}, fresh_dir());
   EXPECT_FALSE(has(r.out, "entering extended mode")) << r.out;
 }
 
@@ -236,7 +236,7 @@ TEST(FrameRun, InconsistentSizesReportTheLastFailingCase) {
   };
   for (auto& c : cases) {
     std::string dir = fresh_dir();
-    Result r = run(bin("xiniryl"), {"x"}, dir, c.env);
+    Result r = run(bin("xiniryl"), {"x", "\\stop"}, dir, c.env);
     EXPECT_EQ(r.out, ouch + std::to_string(c.expected) + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(any_file_ending(dir, ".log"));
@@ -255,7 +255,7 @@ TEST(FrameRun, BadSizeValuesWarnAndKeepTheDefault) {
       {"hash_extra", "-3", "xiniryl: Bad value (-3) in rylzo.cnf for hash_extra, keeping 0.\n"},
   };
   for (auto& c : cases) {
-    Result r = run(bin("xiniryl"), {"x"}, fresh_dir(), {{c.variable, c.value}});
+    Result r = run(bin("xiniryl"), {"x", "\\stop"}, fresh_dir(), {{c.variable, c.value}});
     EXPECT_EQ(r.err, c.warning) << c.variable;
     EXPECT_EQ(r.status, 0);
   }
@@ -297,7 +297,7 @@ TEST(FrameRun, PoolFileProblems) {
     std::string dir = fresh_dir();
     std::string pooldir = fresh_dir();
     if (c.file) write_file(pooldir + "/" + c.file, c.text);
-    Result r = run(bin("xiniryl"), {"x"}, dir, {{"RYLPOOL", pooldir}});
+    Result r = run(bin("xiniryl"), {"x", "\\stop"}, dir, {{"RYLPOOL", pooldir}});
     EXPECT_EQ(r.out, c.message) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_FALSE(any_file_ending(dir, ".log")) << c.name;
@@ -306,7 +306,7 @@ TEST(FrameRun, PoolFileProblems) {
   std::string pooldir = fresh_dir();
   write_file(pooldir + "/xryl.pool", good);
   for (std::string var : {pooldir, fresh_dir() + ";", std::string(";")}) {
-    Result r = run(bin("xiniryl"), {"x"}, fresh_dir(), {{"RYLPOOL", var}});
+    Result r = run(bin("xiniryl"), {"x", "\\stop"}, fresh_dir(), {{"RYLPOOL", var}});
     EXPECT_EQ(r.status, 0) << var << r.out;
     EXPECT_TRUE(has(r.out, ini_mark)) << var;
   }
@@ -316,7 +316,7 @@ TEST(FrameRun, EndOfFileOnTheTerminalBeforeAFirstLine) {
   Result r = run(bin("xiniryl"), {}, fresh_dir(), {}, "\n   \n");
   EXPECT_TRUE(has(r.out, "**Please type the name of your input file.\n**Please type the name of your input file.\n**\n! End of file on the terminal... why?\n")) << r.out;
   EXPECT_EQ(r.status, 1);
-  r = run(bin("xiniryl"), {}, fresh_dir(), {}, "hello\n");
+  r = run(bin("xiniryl"), {}, fresh_dir(), {}, "hello \\stop\n");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
