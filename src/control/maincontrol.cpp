@@ -5,7 +5,10 @@
 #include "control/maincontrol.h"
 #include <cstdlib>
 #include "control/nest.h"
+#include "input/expand.h"
 #include "input/inputstack.h"
+#include "input/seam_expand.h"
+#include "output/dvi.h"
 #include "input/tokenizer.h"
 #include "memory/arith.h"
 #include "memory/cmdchr.h"

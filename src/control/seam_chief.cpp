@@ -3,6 +3,8 @@
 // behaviour of its owner. Delete each block when its owner lands.
 #include "control/seam_chief.h"
 #include "control/nest.h"
+#include "input/expand.h"
+#include "input/seam_expand.h"
 #include "input/inputstack.h"
 #include "input/tokenizer.h"
 #include "memory/cmdchr.h"
@@ -15,77 +17,12 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/seam_packaging.h"
+#include "output/dvi.h"
 
 namespace xryl {
 
-// ---- expansion (TEMPORARY): macros without parameters expand, every other expandable
-// command acts as a relax ----
-namespace {
-void packcurtok() {
-  curtok = curcs == 0 ? curcmd * 256 + curchr : cs_token_flag + curcs;
-}
-// Expands the current token one level; false when it is not a parameterless macro.
-bool seamexpand() {
-  if (curcmd < cmd_call || curcmd > cmd_long_outer_call) return false;
-  pointer r = link(curchr);
-  if (r != null && info(r) == protected_token) r = link(r);
-  if (r == null || info(r) != end_match_token) return false;
-  begintokenlist(curchr, tl_macro);
-  curinput.name = curcs;
-  curinput.loc = link(r);
-  return true;
-}
-}  // namespace
-
-void getxtoken() {
-  for (;;) {
-    getnext();
-    if (curcmd <= max_command) break;
-    if (!seamexpand()) {
-      curcmd = cmd_relax;
-      curchr = relax_code;
-      break;
-    }
-  }
-  packcurtok();
-}
-
-void xtoken() {
-  while (curcmd > max_command) {
-    if (!seamexpand()) {
-      curcmd = cmd_relax;
-      curchr = relax_code;
-      break;
-    }
-    getnext();
-  }
-  packcurtok();
-}
-
-// ---- scanners (TEMPORARY): optional sign and decimal digits only ----
-int32_t curval = 0;
-
-void scanint() {
-  bool negative = false;
-  do {
-    getxtoken();
-    if (curtok == 12 * 256 + '-') negative = !negative;
-  } while (curcmd == cmd_spacer || curtok == 12 * 256 + '-');
-  int64_t v = 0;
-  while (curtok >= 12 * 256 + '0' && curtok <= 12 * 256 + '9') {
-    if (v < 2147483647) v = v * 10 + (curtok - 12 * 256 - '0');
-    getxtoken();
-  }
-  if (curcmd != cmd_spacer) backinput();
-  if (v > 2147483647) v = 2147483647;
-  curval = static_cast<int32_t>(negative ? -v : v);
-}
-
-void scancharnum() {
-  scanint();
-  if (curval < 0 || curval > 255) curval = 0;
-}
-
+// ---- scanners (TEMPORARY): the widths of the math codes, over the decimal stand-in ----
 void scanfifteenbitint() {
   scanint();
   if (curval < 0 || curval > 077777) curval = 0;
@@ -96,12 +33,11 @@ void scantwentysevenbitint() {
   if (curval < 0 || curval > 0777777777) curval = 0;
 }
 
-void scandimen(bool, bool, bool) { curval = 0; }
 pointer scanrulespec() { return newrule(); }
 
 // ---- fonts (TEMPORARY): storage filled by the tests; font 0 is the null font ----
 font_word* fontinfo = nullptr;
-int fmemptr = 0, fontptr = 0;
+int fmemptr = 0;
 int *charbase, *widthbase, *ligkernbase, *kernbase, *parambase, *bcharlabel, *hyphenchar,
     *fontbchar, *fontfalsebchar;
 uint8_t *fontbc, *fontec;
@@ -188,7 +124,7 @@ void showcurcmdchr() {
 
 // ---- page builder (TEMPORARY): the contributions are dropped ----
 pointer pagetail = null;
-int deadcycles = 0;
+
 
 void init_pagebuilder_seam() {
   pagetail = page_list_head();

@@ -9,17 +9,10 @@
 
 namespace xryl {
 
-// ---- expansion (input/expand.h) ----
-void getxtoken();    // the next unexpandable token, curtok set
-void xtoken();       // expands the current token until it is unexpandable, curtok set
-
-// ---- scanners (input/scanning.h) ----
-extern int32_t curval;
-void scanint();
-void scancharnum();  // 0 .. 255 into curval
+// ---- scanners (input/scanning.h; scanint, scancharnum, scandimen and curval are in
+// input/seam_expand.h) ----
 void scanfifteenbitint();
 void scantwentysevenbitint();
-void scandimen(bool mu, bool inf, bool shortcut);
 pointer scanrulespec();
 
 // ---- fonts (files/fonts.h) ----
@@ -31,7 +24,7 @@ union font_word {
   fourquarters qqqq;   // a character information word or a ligature/kern instruction
 };
 extern font_word* fontinfo;
-extern int fmemptr, fontptr;
+extern int fmemptr;
 extern int* charbase;
 extern int* widthbase;
 extern int* ligkernbase;
@@ -62,12 +55,11 @@ void charwarning(int f, int c);
 void allocfontarrays_seam(int fonts, int words);  // TEMPORARY: the tests' font storage
 
 // ---- displays (strings/display.h) ----
-void showcurcmdchr();
 void printmode(int m);
 
 // ---- page builder ----
 extern pointer pagetail;
-extern int deadcycles;
+// deadcycles lives with the page writer (output/dvi.h).
 void buildpage();
 void init_pagebuilder_seam();  // TEMPORARY: the empty page
 

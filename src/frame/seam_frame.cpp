@@ -73,15 +73,6 @@ void openlogfile() {}
 str_number logname() { return s_empty; }
 void closeopenlevels() {}
 void dumpformat() {}
-void finishpagefile() {}
-// Seam: until the host's editor call lands, name the file and line on standard error.
-void calledit() {
-  std::fputs("edit ", stderr);
-  std::fwrite(strpool + editnamestart, 1, size_t(editnamelength), stderr);
-  std::fprintf(stderr, ":%d\n", editline);
-  uexit(1);
-}
-
 run_counters collectcounters() {
   run_counters n{};
   n.maxneststack = maxneststack;

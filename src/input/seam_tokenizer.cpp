@@ -14,11 +14,6 @@
 
 namespace xryl {
 
-// TEMPORARY (conditionals, expansion).
-pointer condptr = null;
-int iflimit = 0, curif = 0, ifline = 0, skipline = 0;
-int longstate = 0;
-
 // TEMPORARY (scanners): the balanced text after the next left brace, unexpanded.
 void scangeneraltext() {
   pointer tail = scratch_list_head();

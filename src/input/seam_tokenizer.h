@@ -21,13 +21,12 @@ namespace xryl {
 #include "memory/savestack.h"
 namespace xryl {
 
-// ---- conditionals ----
-extern pointer condptr;  // innermost open conditional's record, or null
-extern int iflimit, curif, ifline, skipline;
-inline int& if_line_field(pointer p) { return intval(p + 1); }
+}  // namespace xryl
+#include "input/conditional.h"
+#include "input/expand.h"
+namespace xryl {
 
-// ---- expansion and scanners ----
-extern int longstate;
+// ---- scanners ----
 void scangeneraltext();  // balanced text, left after scratch_list_head
 
 // ---- displays ----
