@@ -155,11 +155,19 @@ void newgraf(bool indented) {
   }
 }
 
-// The paragraph is dropped (there is no line breaker yet).
-void endgraf() {
-  if (mode() != horizontal_mode) return;
-  flushnodelist(link(head()));
+// The last finished paragraph or box list, kept whole until the next one replaces it
+// (there is no line breaker or box packager behind these stand-ins yet).
+pointer seam_finishedlist = null;
+
+static void keepfinishedlist() {
+  flushnodelist(seam_finishedlist);
+  seam_finishedlist = link(head());
+  link(head()) = null;
   popnest();
+}
+
+void endgraf() {
+  if (mode() == horizontal_mode) keepfinishedlist();
 }
 
 void headforvmode() {
@@ -176,14 +184,19 @@ void handlerightbrace() {
   if (curgroup == bottom_level) return;
   const int g = curgroup;
   unsave();
-  if (g == vcenter_group) {
-    flushnodelist(link(head()));
-    popnest();
-  }
+  if (g == vcenter_group || g == hbox_group || g == adjusted_hbox_group) keepfinishedlist();
 }
 
 void offsave() {}
-void beginbox(int) {}
+// Only the horizontal box: its list is kept as the finished list at its right brace.
+void beginbox(int) {
+  if (curchr != hbox_code) return;
+  scanspec(mode() == vertical_mode || mode() == -vertical_mode ? adjusted_hbox_group
+                                                                 : hbox_group, false);
+  pushnest();
+  mode() = -horizontal_mode;
+  space_factor() = 1000;
+}
 void scanbox(int) {}
 void unpackage() {}
 void deletelast() {}

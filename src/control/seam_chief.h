@@ -71,6 +71,7 @@ void normalparagraph();
 void handlerightbrace();
 void offsave();
 void beginbox(int boxcontext);
+extern pointer seam_finishedlist;  // TEMPORARY: the last paragraph or hbox list, kept whole
 void scanbox(int boxcontext);
 void unpackage();
 void deletelast();
