@@ -8,7 +8,11 @@
 #include "input/expand.h"
 #include "input/inputstack.h"
 #include "input/seam_expand.h"
+#include "input/scanning.h"
+#include "typeset/pack.h"
 #include "output/dvi.h"
+#include "strings/display.h"
+#include "strings/seam_displays.h"
 #include "input/tokenizer.h"
 #include "memory/arith.h"
 #include "memory/cmdchr.h"
@@ -24,8 +28,8 @@
 namespace xryl {
 
 int mainf = 0;
-fourquarters maini{};
-fourquarters mainj{};
+font_word maini{};
+font_word mainj{};
 int maink = 0;
 pointer mainp = null;
 int mains = 0;
@@ -276,7 +280,7 @@ move_lig:
     ligstack = link(t);
     freenode(t, small_node_size);
   }
-  maini = effectivecharinfo(mainf, effectivechar(true, mainf, curl));
+  maini = glyph_info(mainf, curl);  // substitution-aware, with its diagnostic
   ligaturepresent = true;
   if (ligstack == null) {
     if (mainp != null) goto lookahead;
@@ -288,7 +292,7 @@ move_lig:
 lig_start:
   if (char_tag(maini) != lig_tag) goto wrapup_and_move;
   maink = ligkernbase[mainf] + rem_byte(maini);
-  mainj = fontinfo[maink].qqqq;
+  mainj = fontinfo[maink];
   if (skip_byte(mainj) > stop_flag) {
     maink = ligkernbase[mainf] + 256 * op_byte(mainj) + rem_byte(mainj);
     goto lig_fetch;
@@ -296,7 +300,7 @@ lig_start:
   goto lig_test;
 
 lig_fetch:
-  mainj = fontinfo[maink].qqqq;
+  mainj = fontinfo[maink];
 
 lig_test:
   if (next_char(mainj) == curr && skip_byte(mainj) <= stop_flag) {

@@ -4,15 +4,16 @@
 #pragma once
 #include "memory/word.h"
 #include "control/seam_chief.h"
+#include "files/fonts.h"
 
 namespace xryl {
 
-constexpr int not_a_char = 256;  // a boundary in the ligature/kern program
+constexpr int not_a_char = non_char;  // a boundary in the ligature/kern program
 
 // The character loop's state, valid only while a run of characters is being set.
 extern int mainf;            // the font of the whole run
-extern fourquarters maini;   // character information of curl
-extern fourquarters mainj;   // the current ligature/kern instruction
+extern font_word maini;   // character information of curl
+extern font_word mainj;   // the current ligature/kern instruction
 extern int maink;            // fontinfo index of mainj; 0 when there is no boundary program
 extern pointer mainp;        // scratch; also the interword glue being built
 extern int mains;            // space factor code of the character just read

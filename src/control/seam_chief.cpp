@@ -2,9 +2,13 @@
 // keeps the nest, the save stack and mem sound (mostly nothing); none is the real
 // behaviour of its owner. Delete each block when its owner lands.
 #include "control/seam_chief.h"
+#include "strings/seam_displays.h"
+#include "files/fonts.h"
 #include "control/nest.h"
 #include "input/expand.h"
 #include "input/seam_expand.h"
+#include "input/scanning.h"
+#include "typeset/pack.h"
 #include "input/inputstack.h"
 #include "input/tokenizer.h"
 #include "memory/cmdchr.h"
@@ -22,108 +26,7 @@
 
 namespace xryl {
 
-// ---- scanners (TEMPORARY): the widths of the math codes, over the decimal stand-in ----
-void scanfifteenbitint() {
-  scanint();
-  if (curval < 0 || curval > 077777) curval = 0;
-}
-
-void scantwentysevenbitint() {
-  scanint();
-  if (curval < 0 || curval > 0777777777) curval = 0;
-}
-
-pointer scanrulespec() { return newrule(); }
-
-// ---- fonts (TEMPORARY): storage filled by the tests; font 0 is the null font ----
-font_word* fontinfo = nullptr;
-int fmemptr = 0;
-int *charbase, *widthbase, *ligkernbase, *kernbase, *parambase, *bcharlabel, *hyphenchar,
-    *fontbchar, *fontfalsebchar;
-uint8_t *fontbc, *fontec;
-pointer* fontglue;
-
-void allocfontarrays_seam(int fonts, int words) {
-  static int afonts = -1, awords = -1;
-  if (afonts != fonts || awords != words) {
-    fontinfo = new font_word[words + 1]();
-    for (int** a : {&charbase, &widthbase, &ligkernbase, &kernbase, &parambase, &bcharlabel,
-                    &hyphenchar, &fontbchar, &fontfalsebchar})
-      *a = new int[fonts + 1]();
-    fontbc = new uint8_t[fonts + 1]();
-    fontec = new uint8_t[fonts + 1]();
-    fontglue = new pointer[fonts + 1]();
-    afonts = fonts;
-    awords = words;
-  }
-  for (int k = 0; k <= words; ++k) fontinfo[k].sc = 0;
-  fontptr = 0;
-  fmemptr = 7;
-  charbase[0] = widthbase[0] = ligkernbase[0] = kernbase[0] = 0;
-  parambase[0] = -1;
-  bcharlabel[0] = non_address;
-  hyphenchar[0] = '-';
-  fontbchar[0] = fontfalsebchar[0] = 256;
-  fontbc[0] = 1;
-  fontec[0] = 0;
-  fontglue[0] = null;
-}
-
-int effectivechar(bool, int, int c) { return c; }
-
-fourquarters effectivecharinfo(int f, int c) {
-  if (c < fontbc[f] || c > fontec[f]) return fourquarters{0, 0, 0, 0};
-  return fontinfo[charbase[f] + c].qqqq;
-}
-
-// The font's diagnostic owns the wording; this stand-in shows the code and font number.
-void charwarning(int f, int c) {
-  if (int_par(trace_missing_chars) <= 0) return;
-  begindiagnostic();
-  printnl(s_empty);
-  printchar('?');
-  print(c);
-  printchar('/');
-  printint(f);
-  enddiagnostic(false);
-}
-
-// ---- displays (TEMPORARY): the command-tracing line without the conditional part ----
-void printmode(int m) {
-  if (m > 0) {
-    switch (m / (max_command + 1)) {
-      case 0: print(s_mode_vertical); break;
-      case 1: print(s_mode_horizontal); break;
-      case 2: print(s_mode_display_math); break;
-    }
-  } else if (m == 0) {
-    print(s_mode_none);
-  } else {
-    switch (-m / (max_command + 1)) {
-      case 0: print(s_mode_internal_vertical); break;
-      case 1: print(s_mode_restricted_horizontal); break;
-      case 2: print(s_mode_math); break;
-    }
-  }
-  print(s_mode_word);
-}
-
-void showcurcmdchr() {
-  begindiagnostic();
-  printnl('{');
-  if (mode() != shownmode) {
-    printmode(mode());
-    printchar(':');
-    printchar(' ');
-    shownmode = mode();
-  }
-  printcmdchr(curcmd, curchr);
-  printchar('}');
-  enddiagnostic(false);
-}
-
 // ---- page builder (TEMPORARY): the contributions are dropped ----
-pointer pagetail = null;
 
 
 void init_pagebuilder_seam() {
@@ -215,11 +118,6 @@ void omiterror() {}
 void cserror() {}
 void doendv() {}
 
-void scanspec(int c, bool) {
-  do getxtoken(); while (curcmd == cmd_spacer || curcmd == cmd_relax);
-  if (curcmd != cmd_left_brace) backinput();
-  newsavelevel(c);
-}
 
 // ---- math (TEMPORARY): a formula is a group on its own nest level, dropped at its end ----
 void initmath() {

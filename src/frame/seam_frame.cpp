@@ -1,5 +1,6 @@
 // TEMPORARY stubs for the pieces declared in frame/seams.h: each does the least that lets
 // a run start and end. Remove a stub when the subsystem that owns it lands.
+#include "files/fonts.h"
 #include <cstdlib>
 #include <cstring>
 #include "frame/host.h"
@@ -21,7 +22,6 @@
 
 namespace xryl {
 
-
 // Seam: starting values of the nest, page builder, marks, read streams, conditionals,
 // page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
 // and sparse arrays.
@@ -38,7 +38,6 @@ void init_other_runtime_values() {
 void allocate_other_arrays(bool) {
   savestack = new memory_word[savesize + 1]();
   allocnest();
-  allocfontarrays_seam(fontmax, fontmemsize);
 }
 
 // Seam: the input stack: the current level's loc and limit until the input stack lands.
@@ -59,18 +58,16 @@ void resetinputmachinery() {
 }
 
 // Seam: fonts, trie, page file, math.
-void setupfontsandtrie() {}
-void allocfontused() {}
+void setupfontsandtrie() {  // the fonts' part is real; the trie's is still to come
+  if (fontinfo == nullptr) allocfontarrays();
+  if (iniversion) initnullfont();
+}
 void computemathspacing() {}
 
 // Seam: format loading (no format can be read yet).
 bool loadfmtfile() { return false; }
 
 // Seam: files and the chief loop.
-void startinput() {}
-bool jobnamefixed() { return true; }
-void openlogfile() {}
-str_number logname() { return s_empty; }
 void closeopenlevels() {}
 void dumpformat() {}
 run_counters collectcounters() {

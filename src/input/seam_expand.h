@@ -4,6 +4,7 @@
 #pragma once
 #include "frame/sizes.h"
 #include "memory/word.h"
+#include "strings/display.h"
 #include "memory/cmdchr.h"
 #include "memory/commands.h"
 #include "memory/hash.h"
@@ -15,29 +16,15 @@
 #include "memory/savestack.h"
 #include "memory/sparse.h"
 #include "strings/pooltable.h"
+#include "input/scanning.h"  // the scanners and token-list builders have landed
+#include "input/toklists.h"
+#include "files/filenames.h"  // nameinprogress
 
 namespace xryl {
 
-// ---- scanners and token lists ----
-extern int curval, curvallevel, radix, curorder;
-void scanint();
-void scandimen(bool mu, bool inf, bool shortcut);
-void scanregisternum();
-void scanfourbitint();
-void scanfontident();
-void scancharnum();
-void convtoks();
-void insthetoks();
-extern int* readopen;  // per read stream; 2 means closed
-
 // ---- file names, fonts, the semantic nest ----
-extern bool nameinprogress;
 void startinput();
 bool seam_fontcharexists(int f, int c);  // in range and present after substitution
 
-// ---- displays ----
-void showcurcmdchr();
-void showtokenlist(pointer p, pointer q, int l);
-void tokenshow(pointer p);
 
 }  // namespace xryl

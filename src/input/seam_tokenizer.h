@@ -14,6 +14,7 @@
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "memory/primitives.h"
+#include "strings/display.h"
 
 namespace xryl {
 
@@ -26,12 +27,8 @@ namespace xryl {
 #include "input/expand.h"
 namespace xryl {
 
-// ---- scanners ----
+// ---- scanners: landed in input/scanning.h; include it instead of this line ----
 void scangeneraltext();  // balanced text, left after scratch_list_head
-
-// ---- displays ----
-void showtokenlist(pointer p, pointer q, int l);
-void tokenshow(pointer p);
 
 // ---- file names and transcript ----
 void openlogfile();

@@ -13,15 +13,8 @@
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "control/nest.h"
+#include "strings/display.h"
 
 namespace xryl {
-
-// ---- displays (memory/cmdchr.h, strings/display.h) ----
-void showeqtb(int n);
-void printspec(pointer p, str_number s);
-void shownodelist(pointer p);
-void showtokenlist(pointer p, pointer q, int l);  // a stand-in lives with the tokenizer for now
-extern int depththreshold;
-extern int breadthmax;
 
 }  // namespace xryl

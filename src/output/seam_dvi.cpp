@@ -16,11 +16,7 @@ struct seam_font {
   str_number name, area;
 };
 seam_font seamfonts[seam_font_max + 1];
-bool seamused[seam_font_max + 1];
-int fixedmag = 0;
 }  // namespace
-
-bool* fontused = seamused;
 
 const uint8_t* font_check(int f) { return seamfonts[f].check; }
 scaled font_size(int f) { return seamfonts[f].size; }
@@ -55,13 +51,6 @@ std::FILE* open_page_file() {
     outputfilename = makestring();
   }
   return f;
-}
-
-void preparemag() {
-  int& m = int_par(magnification);
-  if (fixedmag > 0 && m != fixedmag) m = fixedmag;
-  if (m <= 0 || m > 32768) m = 1000;
-  fixedmag = m;
 }
 
 void outwhat(pointer) {}

@@ -14,7 +14,7 @@ scaled font_size(int f);
 scaled font_dsize(int f);
 str_number font_name(int f);
 str_number font_area(int f);
-extern bool* fontused;             // per font 0 .. seam_font_max
+extern bool* fontused;             // per font (files/fonts.h)
 // Sets a font's definition fields in the temporary table (tests only).
 void seam_set_font(int f, uint32_t check, scaled size, scaled dsize, str_number name,
                    str_number area);
@@ -25,7 +25,7 @@ extern str_number outputfilename;
 std::FILE* open_page_file();
 
 // Scanning: fixes the magnification for the whole file, forcing a bad one to 1000.
-void preparemag();
+void preparemag();  // landed: input/scanning.h
 
 // Extensions: carries out the whatsit p while its list is shipped out.
 void outwhat(pointer p);

@@ -11,10 +11,7 @@ struct seam_metrics {
   bool exists;
 };
 seam_metrics seamchars[seam_font_max + 1][256];
-scaled seamparams[seam_font_max + 1][8];
 }  // namespace
-
-int fontptr = 0;
 
 bool char_exists(int f, int c) {
   return f > 0 && f <= seam_font_max && c >= 0 && c < 256 && seamchars[f][c].exists;
@@ -22,9 +19,6 @@ bool char_exists(int f, int c) {
 scaled char_width(int f, int c) { return char_exists(f, c) ? seamchars[f][c].w : 0; }
 scaled char_height(int f, int c) { return char_exists(f, c) ? seamchars[f][c].h : 0; }
 scaled char_depth(int f, int c) { return char_exists(f, c) ? seamchars[f][c].d : 0; }
-scaled font_param(int f, int n) {
-  return f > 0 && f <= seam_font_max && n >= 1 && n <= 7 ? seamparams[f][n] : 0;
-}
 void seam_set_char(int f, int c, scaled w, scaled h, scaled d) {
   seamchars[f][c] = seam_metrics{w, h, d, true};
   if (f > fontptr) fontptr = f;
@@ -32,9 +26,6 @@ void seam_set_char(int f, int c, scaled w, scaled h, scaled d) {
 
 bool outputactive = false;
 
-int fontinshortdisplay = 0;
-void shortdisplay(pointer) {}
-void showbox(pointer) {}
 
 pointer LRptr = null;
 int LRproblems = 0;

@@ -4,17 +4,17 @@
 #pragma once
 #include "memory/word.h"
 #include "control/nest.h"
+#include "strings/display.h"
 
 namespace xryl {
 
 // Fonts (the metric files' piece). A temporary table of at most seam_font_max fonts.
 constexpr int seam_font_max = 300;
-extern int fontptr;                       // largest font number in use
+extern int fontptr;                       // largest font number in use (files/fonts.h)
 bool char_exists(int f, int c);           // c lies in f's range and has a width index
 scaled char_width(int f, int c);          // through the substitution layer
 scaled char_height(int f, int c);
 scaled char_depth(int f, int c);
-scaled font_param(int f, int n);          // parameter n, counted from 1
 // Sets the metrics of character c of font f in the temporary table (tests only).
 void seam_set_char(int f, int c, scaled w, scaled h, scaled d);
 
@@ -23,10 +23,6 @@ void seam_set_char(int f, int c, scaled w, scaled h, scaled d);
 // The page builder's flag: the output routine is running.
 extern bool outputactive;
 
-// Displays.
-extern int fontinshortdisplay;  // font last shown by the short display
-void shortdisplay(pointer p);   // the list p in brief
-void showbox(pointer p);        // the box p in full, as deep as the display settings allow
 
 // The direction stack of bidirectional typesetting: one-word nodes, info the entry.
 extern pointer LRptr;

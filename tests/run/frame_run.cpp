@@ -67,6 +67,13 @@ bool any_file_ending(const std::string& dir, const std::string& suffix) {
   return found;
 }
 
+// A fresh directory holding the empty document x.ryl, for runs whose first line is "x".
+std::string doc_dir() {
+  std::string dir = fresh_dir();
+  write_file(dir + "/x.ryl", "\\stop\n");  // the chief loop ends the job at the stop command
+  return dir;
+}
+
 std::string real_pool() { return read_file(std::string(XRYL_SHARE_DIR) + "/quelm/xryl.pool"); }
 
 }  // namespace
@@ -74,7 +81,7 @@ std::string real_pool() { return read_file(std::string(XRYL_SHARE_DIR) + "/quelm
 TEST(FrameRun, MainJobLoadsThePoolAndEndsCleanly) {
   std::string dir = fresh_dir();
   write_file(dir + "/hello.ryl", "% a document\n");
-  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello", "\\stop"}, dir);
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello"}, dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.rfind("This is Xryl, Version ", 0), 0u) << r.out;
   EXPECT_TRUE(has(r.out, ini_mark + "\n")) << r.out;
@@ -116,15 +123,15 @@ TEST(FrameRun, WarningsOfOptionsKeepTheRunGoing) {
     std::vector<std::string> args;
     std::string warning;
   } cases[] = {
-      {{"-interaction=Batchmode", "x", "\\stop"},
+      {{"-interaction=Batchmode", "x"},
        "warning: Ignoring unknown argument `Batchmode' to --interaction\n"},
-      {{"-interaction", "Batchmode", "x", "\\stop"},
+      {{"-interaction", "Batchmode", "x"},
        "warning: Ignoring unknown argument `Batchmode' to --interaction\n"},
-      {{"-output-comment=" + long_comment, "x", "\\stop"},
+      {{"-output-comment=" + long_comment, "x"},
        "warning: Comment truncated to 255 characters from 300. (" + long_comment + ")\n"},
   };
   for (auto& c : cases) {
-    Result r = run(bin("xiniryl"), c.args, fresh_dir());
+    Result r = run(bin("xiniryl"), c.args, doc_dir());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, c.warning);
     // The default interaction stays: the banner is shown on the terminal.
@@ -140,30 +147,30 @@ TEST(FrameRun, XfmtSetsTheProgramNameUnlessProgNameIsGiven) {
     std::string variable;
     bool takes_effect;
   } cases[] = {
-      {{"-ini", "-xfmt", "foo", "x", "\\stop"}, "error_line_foo", true},
-      {{"-ini", "-progname", "bar", "-xfmt", "foo", "x", "\\stop"}, "error_line_foo", false},
-      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x", "\\stop"}, "error_line_foo", false},
-      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x", "\\stop"}, "error_line_bar", true},
-      {{"-ini", "-progname=bar", "-xfmt=foo", "x", "\\stop"}, "error_line_bar", true},
+      {{"-ini", "-xfmt", "foo", "x"}, "error_line_foo", true},
+      {{"-ini", "-progname", "bar", "-xfmt", "foo", "x"}, "error_line_foo", false},
+      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x"}, "error_line_foo", false},
+      {{"-ini", "-xfmt", "foo", "-progname", "bar", "x"}, "error_line_bar", true},
+      {{"-ini", "-progname=bar", "-xfmt=foo", "x"}, "error_line_bar", true},
   };
   for (auto& c : cases) {
-    Result r = run(bin("xryl"), c.args, fresh_dir(), {{c.variable, "40"}});
+    Result r = run(bin("xryl"), c.args, doc_dir(), {{c.variable, "40"}});
     EXPECT_EQ(has(r.out, ouch + "1\n"), c.takes_effect) << c.variable << "\n" << r.out;
     EXPECT_EQ(r.status, c.takes_effect ? 1 : 0);
   }
   // The format name follows -xfmt in the production variant.
-  Result r = run(bin("xvirryl"), {"-xfmt=foo", "x", "\\stop"}, fresh_dir());
+  Result r = run(bin("xvirryl"), {"-xfmt=foo", "x"}, fresh_dir());
   EXPECT_TRUE(has(r.out, "I can't find the format file `foo.xfmt'!\n")) << r.out;
   EXPECT_EQ(r.status, 1);
 }
 
 TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
-  std::string dir = fresh_dir();
+  std::string dir = doc_dir();
   for (const char* name : {"XINIRYL", "XiniRyl", "xvirryl", "virryl", "mine"})
     ASSERT_EQ(symlink(bin("xryl").c_str(), (dir + "/" + name).c_str()), 0);
   for (const char* name : {"XINIRYL", "XiniRyl"}) {
     // A link elsewhere has no runtime tree beside it: point it at the pool file.
-    Result r = run(dir + "/" + name, {"x", "\\stop"}, dir, {{"RYLPOOL", XRYL_SHARE_DIR "/quelm"}});
+    Result r = run(dir + "/" + name, {"x"}, dir, {{"RYLPOOL", XRYL_SHARE_DIR "/quelm"}});
     EXPECT_EQ(r.status, 0) << name << r.out;
     EXPECT_TRUE(has(r.out, ini_mark)) << name << r.out;
   }
@@ -172,7 +179,7 @@ TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
     const char* format;
   } cases[] = {{"xvirryl", "plain.xfmt"}, {"virryl", "plain.xfmt"}, {"mine", "mine.xfmt"}};
   for (auto& c : cases) {
-    Result r = run(dir + "/" + c.name, {"x", "\\stop"}, dir);
+    Result r = run(dir + "/" + c.name, {"x"}, dir);
     EXPECT_FALSE(has(r.out, ini_mark)) << c.name;
     EXPECT_TRUE(has(r.out, std::string("I can't find the format file `") + c.format + "'!\n"))
         << c.name << r.out;
@@ -181,7 +188,7 @@ TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
 }
 
 TEST(FrameRun, AmpersandWordNamingAMissingFormatFallsBackToTheDefault) {
-  Result r = run(bin("xvirryl"), {"&nothere", "x", "\\stop"}, fresh_dir());
+  Result r = run(bin("xvirryl"), {"&nothere", "x"}, fresh_dir());
   EXPECT_TRUE(has(r.out, "Sorry, I can't find the format `nothere.xfmt'; will try `plain.xfmt'.\n"))
       << r.out;
   EXPECT_TRUE(has(r.out, "I can't find the format file `plain.xfmt'!\n"));
@@ -196,30 +203,32 @@ TEST(FrameRun, FirstLineNamesFormatAndTranslationFile) {
   // Translation files are host files, searched along QUELM.
   const std::map<std::string, std::string> quelm = {{"QUELM", dir}};
   // No foo.xfmt: the initialising run goes on, with the translation file shown.
-  Result r = run(bin("xiniryl"), {"doc", "\\stop"}, dir, quelm);
+  Result r = run(bin("xiniryl"), {"doc"}, dir, quelm);
   EXPECT_TRUE(has(r.out, "(" + dir + "/cp.xlt)\n")) << r.out;
   EXPECT_EQ(r.status, 0);
   // An option that chose the translation file wins.
-  r = run(bin("xiniryl"), {"-translate-file=mine", "doc", "\\stop"}, dir, quelm);
+  r = run(bin("xiniryl"), {"-translate-file=mine", "doc"}, dir, quelm);
   EXPECT_TRUE(has(r.out, "(" + dir + "/mine.xlt)\n")) << r.out;
   // Switched off by the configuration, the line is not looked at.
-  r = run(bin("xiniryl"), {"doc", "\\stop"}, dir, {{"parse_first_line", "f"}});
+  r = run(bin("xiniryl"), {"doc"}, dir, {{"parse_first_line", "f"}});
   EXPECT_FALSE(has(r.out, "(cp)")) << r.out;
   // With foo.xfmt present the format is loaded (and, being no format, refused).
   write_file(dir + "/foo.xfmt", "not a format");
-  r = run(bin("xiniryl"), {"doc", "\\stop"}, dir);
+  r = run(bin("xiniryl"), {"doc"}, dir);
   EXPECT_EQ(r.status, 1) << r.out;
   // A first word beginning with "&" or "\" is never scanned.
   write_file(dir + "/&doc.ryl", "%&foo -translate-file=cp\n");
-  r = run(bin("xiniryl"), {"\\relax", "\\stop"}, dir);
+  r = run(bin("xiniryl"), {"\\relax"}, dir);
   EXPECT_FALSE(has(r.out, "(cp)")) << r.out;
 }
 
 TEST(FrameRun, ExtendedModeFromAStarOnTheFirstLine) {
-  Result r = run(bin("xiniryl"), {"*x", "\\stop"}, fresh_dir());
+  Result r = run(bin("xiniryl"), {"*x"}, doc_dir());
   EXPECT_TRUE(has(r.out, "\nentering extended mode\n")) << r.out;
   EXPECT_EQ(r.status, 0);
-  r = run(bin("xiniryl"), {"x*", "\\stop"}, fresh_dir());
+  std::string dir = fresh_dir();
+  write_file(dir + "/x*.ryl", "");
+  r = run(bin("xiniryl"), {"x*"}, dir);
   EXPECT_FALSE(has(r.out, "entering extended mode")) << r.out;
 }
 
@@ -236,7 +245,7 @@ TEST(FrameRun, InconsistentSizesReportTheLastFailingCase) {
   };
   for (auto& c : cases) {
     std::string dir = fresh_dir();
-    Result r = run(bin("xiniryl"), {"x", "\\stop"}, dir, c.env);
+    Result r = run(bin("xiniryl"), {"x"}, dir, c.env);
     EXPECT_EQ(r.out, ouch + std::to_string(c.expected) + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(any_file_ending(dir, ".log"));
@@ -255,7 +264,7 @@ TEST(FrameRun, BadSizeValuesWarnAndKeepTheDefault) {
       {"hash_extra", "-3", "xiniryl: Bad value (-3) in rylzo.cnf for hash_extra, keeping 0.\n"},
   };
   for (auto& c : cases) {
-    Result r = run(bin("xiniryl"), {"x", "\\stop"}, fresh_dir(), {{c.variable, c.value}});
+    Result r = run(bin("xiniryl"), {"x"}, doc_dir(), {{c.variable, c.value}});
     EXPECT_EQ(r.err, c.warning) << c.variable;
     EXPECT_EQ(r.status, 0);
   }
@@ -297,7 +306,7 @@ TEST(FrameRun, PoolFileProblems) {
     std::string dir = fresh_dir();
     std::string pooldir = fresh_dir();
     if (c.file) write_file(pooldir + "/" + c.file, c.text);
-    Result r = run(bin("xiniryl"), {"x", "\\stop"}, dir, {{"RYLPOOL", pooldir}});
+    Result r = run(bin("xiniryl"), {"x"}, dir, {{"RYLPOOL", pooldir}});
     EXPECT_EQ(r.out, c.message) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_FALSE(any_file_ending(dir, ".log")) << c.name;
@@ -306,7 +315,7 @@ TEST(FrameRun, PoolFileProblems) {
   std::string pooldir = fresh_dir();
   write_file(pooldir + "/xryl.pool", good);
   for (std::string var : {pooldir, fresh_dir() + ";", std::string(";")}) {
-    Result r = run(bin("xiniryl"), {"x", "\\stop"}, fresh_dir(), {{"RYLPOOL", var}});
+    Result r = run(bin("xiniryl"), {"x"}, doc_dir(), {{"RYLPOOL", var}});
     EXPECT_EQ(r.status, 0) << var << r.out;
     EXPECT_TRUE(has(r.out, ini_mark)) << var;
   }
@@ -316,7 +325,9 @@ TEST(FrameRun, EndOfFileOnTheTerminalBeforeAFirstLine) {
   Result r = run(bin("xiniryl"), {}, fresh_dir(), {}, "\n   \n");
   EXPECT_TRUE(has(r.out, "**Please type the name of your input file.\n**Please type the name of your input file.\n**\n! End of file on the terminal... why?\n")) << r.out;
   EXPECT_EQ(r.status, 1);
-  r = run(bin("xiniryl"), {}, fresh_dir(), {}, "hello \\stop\n");
+  std::string dir = fresh_dir();
+  write_file(dir + "/hello.ryl", "");
+  r = run(bin("xiniryl"), {}, dir, {}, "hello\n");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 

@@ -22,7 +22,10 @@ struct ChiefFixture : ExpandFixture {
     nestsize = 40;
     allocnest();
     initnest();
-    allocfontarrays_seam(10, 20000);
+    fontmemsize = 20000;
+    fontmax = 10;
+    allocfontarrays();
+    initnullfont();
     init_pagebuilder_seam();
     deadcycles = 0;
     seam_finishedlist = null;
@@ -53,7 +56,12 @@ struct ChiefFixture : ExpandFixture {
     const int f = ++fontptr;
     const scaled size = static_cast<scaled>(g.header[1] >> 4);
     auto bytesof = [](uint32_t w) {
-      return fourquarters{uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
+      font_word q;
+      q.qqqq.b0 = uint8_t(w >> 24);
+      q.qqqq.b1 = uint8_t(w >> 16);
+      q.qqqq.b2 = uint8_t(w >> 8);
+      q.qqqq.b3 = uint8_t(w);
+      return q;
     };
     auto scaledof = [size](uint32_t w) {
       int32_t v = 0;
@@ -62,12 +70,12 @@ struct ChiefFixture : ExpandFixture {
     };
     int k = fmemptr;
     charbase[f] = k - g.bc;
-    for (uint32_t w : g.info) fontinfo[k++].qqqq = bytesof(w);
+    for (uint32_t w : g.info) fontinfo[k++] = bytesof(w);
     widthbase[f] = k;
     for (auto* t : {&g.width, &g.height, &g.depth, &g.italic})
       for (uint32_t w : *t) fontinfo[k++].sc = scaledof(w);
     ligkernbase[f] = k;
-    for (uint32_t w : g.lig) fontinfo[k++].qqqq = bytesof(w);
+    for (uint32_t w : g.lig) fontinfo[k++] = bytesof(w);
     kernbase[f] = k - 32768;
     for (uint32_t w : g.kern) fontinfo[k++].sc = scaledof(w);
     parambase[f] = k - 1;
@@ -345,7 +353,7 @@ TEST_F(ChiefFixture, EveryIllegalPairIsReportedAndIgnored) {
     const std::string into = c.inmode == vertical_mode ? "" : c.inmode == horizontal_mode ? "a" : "a$";
     const std::string modename = c.inmode == vertical_mode ? "vertical mode"
                                  : c.inmode == horizontal_mode ? "horizontal mode"
-                                                               : "in-line math mode";
+                                                               : "math mode";
     const std::string shown = c.cmd == cmd_mac_param ? "" : tok;
     runjob(into + tok + (c.inmode == -math_mode ? "$" : "") + "\\relax");
     const std::string out = output();
@@ -368,7 +376,7 @@ TEST_F(ChiefFixture, MathOnlyCommandOutsideMathOpensAFormula) {
   // which the superscript character is finally carried out.
   const size_t par = out.find("{vertical mode: ");
   const size_t formula = out.find("{horizontal mode: ");
-  const size_t sup = out.find("{in-line math mode: ");
+  const size_t sup = out.find("{math mode: ");
   EXPECT_NE(par, std::string::npos) << out;
   EXPECT_LT(par, formula) << out;
   EXPECT_LT(formula, sup) << out;

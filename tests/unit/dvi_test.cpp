@@ -61,6 +61,8 @@ struct Dvi : memtest::MemFixture {
     int_par(magnification) = 1000;
     dvibufsize = 800;
     initdvi();
+    static bool used[seam_font_max + 1];  // the fonts' own table is sized for theirs
+    fontused = used;
     for (int f = 0; f <= seam_font_max; ++f) fontused[f] = false;
     for (int c : {'A', 'B'}) seam_set_char(1, c, 5 * unity, 7 * unity, 0);
     append_char('t');
@@ -240,6 +242,8 @@ TEST_F(Dvi, SameInputGivesTheSameFile) {
   std::string first;
   for (int run = 0; run < 2; ++run) {
     initdvi();
+    static bool used[seam_font_max + 1];  // the fonts' own table is sized for theirs
+    fontused = used;
     for (int f = 0; f <= seam_font_max; ++f) fontused[f] = false;
     shipout(box(hlist_node, {chr(1, 'A'), newkern(300), chr(1, 'B')}, 0, 7 * unity));
     finishpagefile();
