@@ -22,9 +22,12 @@ struct ChiefFixture : ExpandFixture {
     nestsize = 40;
     allocnest();
     initnest();
-    fontmemsize = 20000;
-    fontmax = 10;
-    allocfontarrays();
+    if (fontinfo == nullptr || fontmemsize < 5000 || fontmax < 10) {
+      fontmemsize = 20000;
+      fontmax = 10;
+      allocfontarrays();
+    }
+    std::memset(fontinfo, 0, sizeof(font_word) * (fontmemsize + 1));
     initnullfont();
     init_pagebuilder_seam();
     deadcycles = 0;
@@ -240,12 +243,12 @@ TEST_F(ChiefFixture, MissingCharacterIsReportedAndLeftOut) {
   int_par(trace_missing_chars) = 1;
   runjob("a\\char64 b\\relax");
   EXPECT_EQ(paragraph(), "ab");
-  EXPECT_TRUE(printed("?@/")) << output();
+  EXPECT_TRUE(printed(pooltext(s_missing_char) + "@" + pooltext(s_in_font))) << output();
   fresh();
   int_par(trace_missing_chars) = 0;
   runjob("a\\char64 b\\relax");
   EXPECT_EQ(paragraph(), "ab");
-  EXPECT_FALSE(printed("?@/"));
+  EXPECT_FALSE(printed(pooltext(s_missing_char) + "@" + pooltext(s_in_font)));
 }
 
 // Glue of the space after text, by the rules for the space factor.

@@ -619,6 +619,8 @@ struct NestFixture : DisplayFixture {
     DisplayFixture::SetUp();
     int_par(box_display_depth) = 5;
     int_par(box_display_breadth) = 5;
+    nestsize = 40;
+    allocnest();
     nestptr = 0;
     curlist = liststaterecord{};
     curlist.mode = vertical_mode;
