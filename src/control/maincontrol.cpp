@@ -5,6 +5,8 @@
 #include "control/maincontrol.h"
 #include <cstdlib>
 #include "control/nest.h"
+#include "control/prefixed.h"
+#include "control/showcmds.h"
 #include "input/expand.h"
 #include "input/inputstack.h"
 #include "input/seam_expand.h"

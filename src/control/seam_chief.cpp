@@ -2,6 +2,8 @@
 // keeps the nest, the save stack and mem sound (mostly nothing); none is the real
 // behaviour of its owner. Delete each block when its owner lands.
 #include "control/seam_chief.h"
+#include "control/prefixed.h"
+#include "control/showcmds.h"
 #include "strings/seam_displays.h"
 #include "files/fonts.h"
 #include "control/nest.h"
@@ -100,7 +102,6 @@ void beginbox(int) {
   mode() = -horizontal_mode;
   space_factor() = 1000;
 }
-void scanbox(int) {}
 void unpackage() {}
 void deletelast() {}
 void appendglue() {}
@@ -167,13 +168,7 @@ pointer newstyle(int s) {
 void appendchoices() {}
 void mathradical() {}
 
-// ---- assignments, extensions, alignment (TEMPORARY) ----
-halfword aftertoken = 0;
-void prefixedcommand() {}
-void showwhatever() {}
-void shiftcase() {}
-void issuemessage() {}
-void openorclosein() {}
+// ---- extensions, alignment (TEMPORARY) ----
 void doextension() {}
 void fixlanguage() {}
 void initalign() {}

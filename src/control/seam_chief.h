@@ -24,7 +24,7 @@ void handlerightbrace();
 void offsave();
 void beginbox(int boxcontext);
 extern pointer seam_finishedlist;  // TEMPORARY: the last paragraph or hbox list, kept whole
-void scanbox(int boxcontext);
+void scanbox(int32_t boxcontext);  // stand-in with the assignments' seam for now
 void unpackage();
 void deletelast();
 void appendglue();
@@ -42,6 +42,7 @@ void omiterror();
 void cserror();
 void doendv();
 constexpr int32_t box_flag = 010000000000;  // box codes: 2^30 + register for assignments
+constexpr int32_t global_box_flag = box_flag + 32768;
 constexpr int32_t ship_out_flag = box_flag + 65536;
 constexpr int32_t leader_flag = ship_out_flag + 1;
 
@@ -61,13 +62,7 @@ pointer newstyle(int s);
 void appendchoices();
 void mathradical();
 
-// ---- assignments ----
-extern halfword aftertoken;
-void prefixedcommand();
-void showwhatever();
-void shiftcase();
-void issuemessage();
-void openorclosein();
+// ---- assignments: control/prefixed.h and control/showcmds.h ----
 
 // ---- extensions ----
 void doextension();
