@@ -651,27 +651,27 @@ void trybreak(int32_t pi, quarterword breaktype) {
 
 void linebreak(bool d) {
   // The paragraph's end: a penalty that forbids a break, then the last-line fill glue.
-  packbeginline = curlist.mode_line;
-  link(scratch_list_head()) = link(curlist.head);
-  if (is_char_node(curlist.tail) || type(curlist.tail) != glue_node) {
-    link(curlist.tail) = newpenalty(inf_penalty);
-    curlist.tail = link(curlist.tail);
+  packbeginline = curlist.mlfield;
+  link(scratch_list_head()) = link(curlist.headfield);
+  if (is_char_node(curlist.tailfield) || type(curlist.tailfield) != glue_node) {
+    link(curlist.tailfield) = newpenalty(inf_penalty);
+    curlist.tailfield = link(curlist.tailfield);
   } else {
-    const pointer t = curlist.tail;
+    const pointer t = curlist.tailfield;
     deleteglueref(glue_ptr(t));
     flushnodelist(leader_ptr(t));
     type(t) = penalty_node;
     subtype(t) = 0;
     penalty(t) = inf_penalty;
   }
-  link(curlist.tail) = newparamglue(last_line_fill_glue);
-  lastlinefill = link(curlist.tail);
-  initcurlang = curlist.prev_graf % 65536;
-  initlhyf = curlist.prev_graf / 04000000;
-  initrhyf = (curlist.prev_graf / 0200000) % 0100;
+  link(curlist.tailfield) = newparamglue(last_line_fill_glue);
+  lastlinefill = link(curlist.tailfield);
+  initcurlang = curlist.pgfield % 65536;
+  initlhyf = curlist.pgfield / 04000000;
+  initrhyf = (curlist.pgfield / 0200000) % 0100;
   popnest();
-  if (curlist.prev_graf > max_first_line) curlist.prev_graf = max_first_line;
-  if (curlist.prev_graf < 0) curlist.prev_graf = 0;
+  if (curlist.pgfield > max_first_line) curlist.pgfield = max_first_line;
+  if (curlist.pgfield < 0) curlist.pgfield = 0;
 
   // The line glue, made finite, gives every line's background.
   noshrinkerroryet = true;
@@ -767,7 +767,7 @@ void linebreak(bool d) {
     fitness(q) = decent_fit;
     link(q) = active_sentinel();
     break_node(q) = null;
-    line_number(q) = curlist.prev_graf + 1;
+    line_number(q) = curlist.pgfield + 1;
     total_demerits(q) = 0;
     if (dolastlinefit) {
       active_short(q) = 0;
@@ -820,7 +820,7 @@ void linebreak(bool d) {
 }
 
 void postlinebreak(bool d) {
-  lrstack = curlist.ext_aux;
+  lrstack = curlist.extauxfield;
   const bool bidi = int_par(bidi_state) > 0;
 
   // Reverse the path so that each passive node points at the next break.
@@ -835,7 +835,7 @@ void postlinebreak(bool d) {
     } while (q != null);
   }
 
-  halfword curline = curlist.prev_graf + 1;
+  halfword curline = curlist.pgfield + 1;
   do {
     // Directions still open from the line before are opened again at this line's start.
     if (bidi) {
@@ -945,14 +945,14 @@ void postlinebreak(bool d) {
     shift_amount(justbox) = curindent;
     appendtovlist(justbox);
     if (adjusttail != adjustment_head()) {
-      link(curlist.tail) = link(adjustment_head());
-      curlist.tail = adjusttail;
+      link(curlist.tailfield) = link(adjustment_head());
+      curlist.tailfield = adjusttail;
     }
     adjusttail = null;
 
     // The penalty between this line and the next.
     if (curline + 1 != bestline) {
-      const int32_t pg = curlist.prev_graf;
+      const int32_t pg = curlist.pgfield;
       int64_t pen;
       pointer a = equiv(inter_line_penalties_loc);
       auto entry = [](pointer arr, int64_t k) {
@@ -973,8 +973,8 @@ void postlinebreak(bool d) {
       if (discbreak) pen += int_par(hyphenated_page_break_penalty);
       if (pen != 0) {
         const pointer r = newpenalty(clamp32(pen, -max_integer, max_integer));
-        link(curlist.tail) = r;
-        curlist.tail = r;
+        link(curlist.tailfield) = r;
+        curlist.tailfield = r;
       }
     }
 
@@ -999,8 +999,8 @@ void postlinebreak(bool d) {
     }
   } while (curp != null);
   if (curline != bestline || link(scratch_list_head()) != null) confusion(s_lb_confusion_lines);
-  curlist.prev_graf = bestline - 1;
-  curlist.ext_aux = lrstack;
+  curlist.pgfield = bestline - 1;
+  curlist.extauxfield = lrstack;
   lrstack = null;
 }
 

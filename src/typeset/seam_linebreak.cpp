@@ -67,8 +67,8 @@ pointer hpack(pointer p, scaled w, int m) {
 }
 
 void appendtovlist(pointer b) {
-  link(curlist.tail) = b;
-  curlist.tail = b;
+  link(curlist.tailfield) = b;
+  curlist.tailfield = b;
 }
 
 // ---- displays ----
@@ -115,20 +115,15 @@ scaled charwidth(quarterword, quarterword c) {
 }
 
 // ---- the nest ----
-list_state_record curlist = {1, null, null, null, 0, 0, {}};
-namespace {
-list_state_record seamnest[8];
-int seamnestptr = 0;
-}
 void pushnest() {
-  seamnest[seamnestptr++] = curlist;
-  curlist.head = curlist.tail = getavail();
-  curlist.prev_graf = 0;
-  curlist.ext_aux = null;
+  nest[nestptr++] = curlist;
+  curlist.headfield = curlist.tailfield = getavail();
+  curlist.pgfield = 0;
+  curlist.extauxfield = null;
 }
 void popnest() {
-  freeavail(curlist.head);
-  curlist = seamnest[--seamnestptr];
+  freeavail(curlist.headfield);
+  curlist = nest[--nestptr];
 }
 
 // ---- hyphenation ----

@@ -3,6 +3,7 @@
 // linebreak.cpp includes the owner's header instead) when its owner merges; the names
 // are the ones the owners will give them.
 #pragma once
+#include "memory/seam_savestack.h"  // curlist, nest and nestptr (another temporary seam)
 #include "memory/word.h"
 
 namespace xryl {
@@ -27,15 +28,7 @@ scaled charwidth(quarterword f, quarterword c);  // width of character c of font
 // of the xrtext fixture font) unless a test sets another.
 void seam_setcharwidth(int c, scaled w);
 
-// ---- the semantic nest (control/nest.h) ----
-struct list_state_record {
-  int mode;
-  pointer head, tail, ext_aux;
-  int32_t prev_graf;
-  int32_t mode_line;
-  memory_word aux;
-};
-extern list_state_record curlist;
+// ---- the semantic nest (control/nest.h; curlist itself is in memory/seam_savestack.h) ----
 void pushnest();  // saves curlist and starts an empty list (head from getavail)
 void popnest();   // frees head and returns to the enclosing list
 
