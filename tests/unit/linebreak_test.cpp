@@ -21,7 +21,7 @@ using namespace xryl;
 constexpr scaled pt(double x) { return static_cast<scaled>(x * 65536); }
 
 struct Line {
-  std::string text;  // digits, ' ' for interword glue, '-' for a discretionary
+  std::string text;  // digits, ' ' interword glue, '-' a discretionary, "[s]" a math node
   scaled width, shift;
   int sign, order;
   double set;
@@ -57,6 +57,10 @@ struct LineBreakTest : enginestate::EngineState {
     link(contribution_head()) = null;
   }
 
+  void TearDown() override {
+    EXPECT_EQ(checkmem(), nullptr);
+    EngineState::TearDown();
+  }
   // A fresh state for the next case of a table.
   void restart() {
     TearDown();
@@ -109,6 +113,7 @@ struct LineBreakTest : enginestate::EngineState {
         if (is_char_node(q)) l.text.push_back(static_cast<char>(character(q)));
         else if (type(q) == glue_node && subtype(q) == normal) l.text.push_back(' ');
         else if (type(q) == disc_node) l.text.push_back('-');
+        else if (type(q) == math_node) l.text += "[" + std::to_string(subtype(q)) + "]";
         l.rightglue = !is_char_node(q) && type(q) == glue_node && subtype(q) == line_end_glue + 1;
       }
       out.push_back(l);
@@ -532,6 +537,72 @@ TEST_F(LineBreakTest, InfiniteShrinkIsReportedOnceAndMadeFinite) {
   EXPECT_EQ(history, run_errors);
   // With finite shrink each line holds three words, as with ordinary glue.
   EXPECT_EQ(texts(), (Texts{"111 222 333", "444 555 666"}));
+}
+
+// ---- Directions across line ends ----
+
+TEST_F(LineBreakTest, OpenDirectionsAreClosedAndReopenedAtLineEnds) {
+  int_par(bidi_state) = 1;
+  struct Case {
+    const char* name;
+    bool closed;  // the right-to-left run ends inside the paragraph
+    Texts expected;
+  } cases[] = {
+      {"closed in the second line", true, {"111 [10]222 333[11]", "[10]444[11] 555"}},
+      {"left open", false, {"111 [10]222 333[11]", "[10]444 555[11]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    int_par(bidi_state) = 1;
+    begin("111 ");
+    append(newmath(0, 10));  // a right-to-left run begins
+    add("222 333 444");
+    if (c.closed) append(newmath(0, 11));
+    add(" 555");
+    linebreak(false);
+    EXPECT_EQ(texts(), c.expected);
+    // What is still open is left for the next part of the paragraph.
+    if (c.closed) {
+      EXPECT_EQ(curlist.extauxfield, null);
+    } else {
+      ASSERT_NE(curlist.extauxfield, null);
+      EXPECT_EQ(info(curlist.extauxfield), 11);
+      EXPECT_EQ(link(curlist.extauxfield), null);
+      flushlist(curlist.extauxfield);
+    }
+  }
+}
+
+// ---- Memory ----
+
+TEST_F(LineBreakTest, BreakerLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    int looseness, fit, tolerance;
+  } cases[] = {
+      {"plain", 0, 0, 100}, {"looser", 1, 0, 1000}, {"last-line fit", 0, 1000, 100},
+      {"emergency", 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    space = spec(pt(5), pt(10), pt(7));
+    dimen_par(line_width) = pt(58);
+    int_par(paragraph_looseness) = c.looseness;
+    int_par(final_line_fit) = c.fit;
+    int_par(first_pass_tolerance) = c.tolerance;
+    int_par(second_pass_tolerance) = c.tolerance < 0 ? 0 : c.tolerance;
+    dimen_par(final_pass_stretch) = pt(1);
+    const int var = varused, dyn = dynused;
+    begin("111 222|333 444 555 66|6 777 888 999");
+    linebreak(false);
+    EXPECT_GE(lines().size(), 2u);
+    flushnodelist(link(contribution_head()));
+    link(contribution_head()) = null;
+    EXPECT_EQ(varused, var);
+    EXPECT_EQ(dynused, dyn);
+  }
 }
 
 }  // namespace
