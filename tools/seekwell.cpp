@@ -20,7 +20,12 @@ const char* help_text =
     "  find [--kind TYPE] [--all] [--must-exist] NAME...\n"
     "                   the first (with --all every) match of each NAME for the file\n"
     "                   kind TYPE (gly, ryl, fmt, rylpool, cnf, map, ls-R, ...; default\n"
-    "                   ryl), one full name a line; exit status 1 if a name is missing\n"
+    "                   ryl), one full name a line; exit status 1 if a name is missing.\n"
+    "                   With --must-exist a missing file is generated when generation\n"
+    "                   is on for its kind; before the names, --mkryl TYPE and\n"
+    "                   --no-mkryl TYPE turn it on or off, and --batch generates\n"
+    "                   quietly, as a batch-mode run does\n"
+    "  map NAME         the names the font-name map gives for NAME, one a line\n"
     "  var NAME         the value of the variable NAME, expanded\n"
     "  expand TEXT      TEXT after variable and tilde expansion\n"
     "  braces PATH      PATH after variable, tilde and brace expansion\n"
@@ -82,6 +87,12 @@ int cmd_find(int argc, char** argv) {
       all = true;
     } else if (std::strcmp(argv[i], "--must-exist") == 0) {
       must_exist = true;
+    } else if (std::strcmp(argv[i], "--batch") == 0) {
+      skw_make_ryl_discard_errors = true;
+    } else if ((std::strcmp(argv[i], "--mkryl") == 0 || std::strcmp(argv[i], "--no-mkryl") == 0) &&
+               i + 1 < argc) {
+      bool on = argv[i][2] == 'm';
+      skw_makeryl_option(argv[++i], on);
     } else if (std::strcmp(argv[i], "--kind") == 0 && i + 1 < argc) {
       if ((kind = kind_of(argv[++i])) < 0) return 2;
     } else if (std::strncmp(argv[i], "--kind=", 7) == 0) {
@@ -150,6 +161,16 @@ int run(int argc, char** argv) {
     char* v = cmd == "expand" ? skw_expand(args[0]) : skw_brace_expand(args[0]);
     std::printf("%s\n", v);
     std::free(v);
+    return 0;
+  }
+  if (cmd == "map") {
+    char** list = skw_fontmap_lookup(args[0]);
+    if (!list) return 1;
+    for (char** p = list; *p; p++) {
+      std::printf("%s\n", *p);
+      std::free(*p);
+    }
+    std::free(list);
     return 0;
   }
   if (cmd == "path") {

@@ -1,23 +1,42 @@
-// Host services of the program frame: exit, configuration values, the clock, checked
-// closing. Relies on the environment now; the configuration files join through
-// hostconfigvalue when the search library's variable lookup is wired in.
+// Host services of the program frame: opening files through the search library with the
+// output-directory fallback, the openness policy, exit, configuration values, the clock and
+// interrupt, checked closing, the editor call and shell-escape commands.
+// Relies on the search library, the run settings (shell escape) and the errors' state.
 #include "frame/host.h"
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
-#include <map>
-#include <string>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <string>
+#include "frame/lineinput.h"
+#include "frame/run.h"
+#include "frame/seams.h"
 #include "search/seekwell.h"
 #include "strings/error.h"
+#include "strings/pool.h"
 
 namespace xryl {
 
 const char* boundname = nullptr;
 int bounddefault = 0;
 const char* hostprogramname = "xryl";
+char* nameoffile = nullptr;
+int namelength = 0;
+int rylinputtype = 1;
+int glytemp = 0;
+
+void setnameoffile(const char* s, std::size_t n) {
+  char* copy = static_cast<char*>(xmalloc(n + 1));
+  std::memcpy(copy, s, n);
+  copy[n] = 0;
+  std::free(nameoffile);
+  nameoffile = copy;
+  namelength = static_cast<int>(n);
+}
 
 void uexit(int status) {
   std::fflush(stdout);
@@ -55,12 +74,52 @@ void setupboundvariable(int* var, const char* name, int dflt) {
 
 namespace {
 
+// Only stores the flag and re-arms: nothing else is safe inside a signal handler.
 void catchinterrupt(int) {
   interrupt = 1;
   std::signal(SIGINT, catchinterrupt);
 }
 
+inline bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The RYLZOOUTPUT directory, or nullptr when unset or empty.
+const char* outputdirectory() { return hostconfigvalue("RYLZOOUTPUT"); }
+
+// Whether name lies inside the RYLZOOUTPUT directory: its value (trailing separators
+// left out) followed by a separator.
+bool insideoutputdirectory(const char* name) {
+  const char* dir = outputdirectory();
+  if (!dir) return false;
+  std::size_t n = std::strlen(dir);
+  while (n > 1 && is_separator(dir[n - 1])) --n;
+  if (n == 1 && is_separator(dir[0])) n = 0;  // the root: every absolute name is inside
+  return std::strncmp(name, dir, n) == 0 && is_separator(name[n]);
+}
+
+// True when a ".." component is followed by more of the name: a leading "../" or a
+// ".." between two separators. (A trailing ".." names a folder, never a file.)
+bool hasparentcomponent(const char* name) {
+  for (const char* p = name; *p; ++p) {
+    bool starts = p == name || is_separator(p[-1]);
+    if (starts && p[0] == '.' && p[1] == '.' && is_separator(p[2])) return true;
+  }
+  return false;
+}
+
+// The openness policy for name under the variable var with the default dflt.
+bool nameok(const char* name, const char* var, const char* dflt) {
+  const char* v = hostconfigvalue(var);
+  if (!v) v = dflt;
+  if (std::strchr("ay1rn0", v[0]) && v[0]) return true;
+  if (skw_absolute_p(name, false) && !insideoutputdirectory(name)) return false;
+  // The ".." rules hold for every name, the absolute ones inside RYLZOOUTPUT too.
+  return !hasparentcomponent(name);
+}
+
 }  // namespace
+
+bool openinnameok(const char* name) { return nameok(name, "openin_any", "a"); }
+bool openoutnameok(const char* name) { return nameok(name, "openout_any", "p"); }
 
 void get_date_and_time(int* minutes, int* day, int* month, int* year) {
   std::time_t now = std::time(nullptr);
@@ -74,6 +133,40 @@ void get_date_and_time(int* minutes, int* day, int* month, int* year) {
   auto previous = std::signal(SIGINT, catchinterrupt);
   if (previous != SIG_DFL && previous != SIG_ERR && previous != catchinterrupt)
     std::signal(SIGINT, previous);
+}
+
+bool open_input(std::FILE*& f, int kind, const char* mode) {
+  f = nullptr;
+  if (!nameoffile) return false;
+  if (kind < 0) {
+    f = std::fopen(nameoffile, mode);
+    return f != nullptr;
+  }
+  // Generation follows the interaction mode in force at this open.
+  skw_make_ryl_discard_errors = interaction == batchmode;
+  bool must_exist = !(kind == skw_ryl_format && rylinputtype == 0);
+  char* found = skw_find_file(nameoffile, kind, must_exist);
+  if (!found) return false;
+  const char* use = found;
+  if (found[0] == '.' && is_separator(found[1]) &&
+      !(nameoffile[0] == '.' && is_separator(nameoffile[1])))
+    use = found + 2;
+  if (std::strcmp(use, nameoffile) != 0) setnameoffile(use, std::strlen(use));
+  std::free(found);
+  f = xfopen(nameoffile, mode);
+  if (kind == skw_gly_format) glytemp = std::getc(f);
+  return true;
+}
+
+bool open_output(std::FILE*& f, const char* mode) {
+  f = nameoffile ? std::fopen(nameoffile, mode) : nullptr;
+  if (f || !nameoffile) return f != nullptr;
+  const char* dir = outputdirectory();
+  if (!dir) return false;
+  std::string joined = std::string(dir) + "/" + nameoffile;
+  f = std::fopen(joined.c_str(), mode);
+  if (f) setnameoffile(joined.data(), joined.size());
+  return f != nullptr;
 }
 
 void aclose(std::FILE*& f, const char* label) {
@@ -97,6 +190,75 @@ void aclose(std::FILE*& f, const char* label) {
                saved ? std::strerror(saved) : "write error");
   std::fflush(stderr);
   if (history < run_errors) history = run_errors;
+}
+
+int buildeditcommand(const char* tmpl, const unsigned char* name, int len, int line,
+                     std::string& cmd) {
+  cmd.clear();
+  bool sawline = false, sawname = false;
+  for (const char* p = tmpl; *p; ++p) {
+    if (*p != '%') {
+      cmd += *p;
+      continue;
+    }
+    if (p[1] == 0) {  // a "%" at the very end stays
+      cmd += '%';
+      break;
+    }
+    if (p[1] == 'd') {
+      if (sawline) return 'd';
+      sawline = true;
+      cmd += std::to_string(line);
+    } else if (p[1] == 's') {
+      if (sawname) return 's';
+      sawname = true;
+      // Quoted so that no byte of the name means anything to the shell.
+      cmd += '\'';
+      for (int k = 0; k < len; ++k) {
+        char c = static_cast<char>(xchr[name[k]]);
+        if (c == '\'')
+          cmd += "'\\''";
+        else
+          cmd += c;
+      }
+      cmd += '\'';
+    } else {
+      cmd += p[0];
+      cmd += p[1];
+    }
+    ++p;
+  }
+  return 0;
+}
+
+void calledit() {
+  closeinputfiles();
+  const char* tmpl = hostconfigvalue("RYLEDIT");
+  if (!tmpl) tmpl = "vi +%d %s";
+  std::string cmd;
+  int twice = buildeditcommand(tmpl, strpool + editnamestart, editnamelength, editline, cmd);
+  if (twice) {
+    std::fprintf(stderr, "%s: fatal: call_edit: `%%%c' appears twice in editor command\n",
+                 hostprogramname, twice);
+    uexit(1);
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (std::system(cmd.c_str()) != 0)
+    std::fprintf(stderr, "! Trouble executing `%s'.\n", cmd.c_str());
+  uexit(1);
+}
+
+shell_outcome runsystem(const char* cmd) {
+  if (!shellenabledp) return {false, false, -1};
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int w = std::system(cmd);
+  if (w == -1) return {true, false, -1};
+  if (WIFSIGNALED(w)) return {true, true, 128 + WTERMSIG(w)};
+  int status = WIFEXITED(w) ? WEXITSTATUS(w) : w;
+  // The interpreter answers 127 when it could not be started.
+  return {true, status != 127, status};
 }
 
 std::string selfautoparent() {

@@ -1,6 +1,9 @@
-// Host services: process exit, configuration values and sizes, the clock and interrupt,
-// closing files with their errors reported, and where the program itself lives.
+// Host services: opening files through the search library, vetting file names, process
+// exit, configuration values and sizes, the clock and interrupt, checked closing, the
+// editor call and the shell-escape commands. Relies on the search library and the
+// errors' history and interaction mode.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +11,20 @@ namespace xryl {
 
 extern const char* boundname;  // configuration name of the size being read
 extern int bounddefault;       // its default
+
+// The current file name: malloc'd and zero-terminated, namelength bytes. The engine builds
+// it; open_input and open_output replace it with the name actually opened.
+extern char* nameoffile;
+extern int namelength;
+
+// 1 while a document file is opened by the file-input command, 0 while a read stream is.
+extern int rylinputtype;
+
+// The first byte of the font metric file opened last (EOF for an empty file).
+extern int glytemp;
+
+// Makes nameoffile a copy of the n bytes at s (and namelength n).
+void setnameoffile(const char* s, std::size_t n);
 
 [[noreturn]] void uexit(int status);  // ends the process with status
 
@@ -26,9 +43,43 @@ extern const char* hostprogramname;
 // the keyboard-interrupt handler (which sets interrupt).
 void get_date_and_time(int* minutes, int* day, int* month, int* year);
 
+// Opens nameoffile for reading in mode. A negative kind opens the name as it stands;
+// otherwise the search library finds it for the kind (a missing file may be generated),
+// and nameoffile becomes the name found. A found file that cannot be opened is fatal.
+// For font metric files the first byte is read into glytemp. False when not found.
+bool open_input(std::FILE*& f, int kind, const char* mode);
+
+// Opens nameoffile for writing in mode; where that fails, the same name inside the
+// RYLZOOUTPUT directory, which then becomes nameoffile. False when neither opens.
+bool open_output(std::FILE*& f, const char* mode);
+
 // Closes f if open and sets it to nullptr. A write or close error is reported on
 // standard error with label and the host's error text, and raises history to errors.
 void aclose(std::FILE*& f, const char* label = "fclose");
+
+// The openness policy: whether a document or read-stream file (openin_any, default "a")
+// or a write-stream file (openout_any, default "p") of this name may be opened.
+bool openinnameok(const char* name);
+bool openoutnameok(const char* name);
+
+// The editor command made from tmpl: "%d" becomes line, "%s" the name (its len bytes
+// through xchr, quoted for the shell). Returns 0, or 'd' / 's' when that one appears twice.
+int buildeditcommand(const char* tmpl, const unsigned char* name, int len, int line,
+                     std::string& cmd);
+
+// What became of a shell-escape command.
+struct shell_outcome {
+  bool enabled;  // the shell-escape stream is on
+  bool ran;      // the command interpreter ran it
+  int status;    // its exit status; when it did not run, the host's status (or -1)
+};
+
+// Runs cmd (already in external bytes) with the command interpreter, when the
+// shell-escape stream is enabled; a disabled stream runs nothing and reports ran false.
+shell_outcome runsystem(const char* cmd);
+
+// Closes every open input file before the editor runs (the input stack's).
+void closeinputfiles();
 
 // The folder above the one holding the running program ("" if it cannot be found).
 std::string selfautoparent();

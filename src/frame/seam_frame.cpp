@@ -1,5 +1,6 @@
 // TEMPORARY stubs for the pieces declared in frame/seams.h: each does the least that lets
 // a run start and end. Remove a stub when the subsystem that owns it lands.
+#include "files/fonts.h"
 #include <cstdlib>
 #include <cstring>
 #include "frame/host.h"
@@ -18,7 +19,6 @@
 #include "strings/pool.h"
 
 namespace xryl {
-
 
 // Seam: starting values of the nest, page builder, marks, read streams, conditionals,
 // page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
@@ -51,30 +51,19 @@ void resetinputmachinery() {
 }
 
 // Seam: fonts, trie, page file, math.
-void setupfontsandtrie() {}
-void allocfontused() {}
+void setupfontsandtrie() {  // the fonts' part is real; the trie's is still to come
+  if (fontinfo == nullptr) allocfontarrays();
+  if (iniversion) initnullfont();
+}
 void computemathspacing() {}
 
 // Seam: format loading (no format can be read yet).
 bool loadfmtfile() { return false; }
 
 // Seam: files and the chief loop.
-void startinput() {}
 int maincontrol() { return 0; }
-bool jobnamefixed() { return true; }
-void openlogfile() {}
-str_number logname() { return s_empty; }
 void closeopenlevels() {}
 void dumpformat() {}
-void finishpagefile() {}
-// Seam: until the host's editor call lands, name the file and line on standard error.
-void calledit() {
-  std::fputs("edit ", stderr);
-  std::fwrite(strpool + editnamestart, 1, size_t(editnamelength), stderr);
-  std::fprintf(stderr, ":%d\n", editline);
-  uexit(1);
-}
-
 run_counters collectcounters() { return run_counters{}; }
 
 }  // namespace xryl

@@ -3,12 +3,14 @@
 // real piece lands (the real one must keep the name, or the caller changes with it).
 #pragma once
 #include <cstdio>
+#include "files/fonts.h"
+#include "memory/mem.h"
+#include "files/transcript.h"
 #include "memory/word.h"
 
 namespace xryl {
 
 // Initialisation of the tables: memory, equivalents and hash, primitives.
-void init_memory_ini();           // initial memory of the initialising variant
 void init_eqtb_ini();             // equivalents' starting values and the empty hash
 void initprim();                  // enters the primitives of compatibility mode
 void init_extended_primitives();  // enters the extended-mode primitives
@@ -28,16 +30,11 @@ int& curlimit();                  // end of the current input level's line
 
 // Steps of the start-up sequence owned by fonts, trie, page file and math.
 void setupfontsandtrie();         // trie and per-font arrays and the null font, if needed
-void allocfontused();             // fontused, all false
 void computemathspacing();        // the math spacing offset
 
 // Files, the chief loop, format files, the page file, the editor.
 bool loadfmtfile();               // reads the open format file; false when it is bad
-void startinput();                // opens the file named on the first line
 int maincontrol();                // runs until the stop command; its modifier
-bool jobnamefixed();              // the job name has been chosen
-void openlogfile();               // opens the transcript
-str_number logname();             // the transcript's full name
 void closeopenlevels();           // ends input levels, open parentheses, groups, conditionals
 void dumpformat();                // releases marks and discards, then stores the format
 void finishpagefile();            // closes the page file or says there was no output

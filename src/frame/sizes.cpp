@@ -1,6 +1,7 @@
 // The configured sizes: reading them through the host's bound variables, the clamps, and
 // the consistency checks of the start-up sequence.
 #include "frame/sizes.h"
+#include "input/expand.h"
 #include "frame/host.h"
 #include "memory/eqtb.h"
 #include "memory/word.h"
@@ -50,8 +51,11 @@ void readsizes(bool ini) {
   setupboundvariable(&halferrorline, "half_error_line", 50);
   setupboundvariable(&maxprintline, "max_print_line", 79);
   setupboundvariable(&hashextra, "hash_extra", 0);
+  setupboundvariable(&expanddepth, "expand_depth", expand_depth_default);
 
   clamp(mainmemory, 2999, 8000000);
+  // Nested expansions recurse on the machine stack: the top keeps them well inside it.
+  clamp(expanddepth, 100, 6000);
   clamp(extramemtop, 0, 8000000);
   clamp(extramembot, 0, 8000000);
   if (ini) extramemtop = extramembot = 0;

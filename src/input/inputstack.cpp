@@ -524,3 +524,12 @@ void filewarning() {
 }
 
 }  // namespace xryl
+
+namespace xryl {
+
+// Closes every open input file (levels 1 .. inopen), as before the editor is run.
+void closeinputfiles() {
+  for (int k = 1; k <= inopen; ++k) aclose(inputfile[k], "inputfile");
+}
+
+}  // namespace xryl

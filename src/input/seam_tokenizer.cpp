@@ -14,11 +14,6 @@
 
 namespace xryl {
 
-// TEMPORARY (conditionals, expansion).
-pointer condptr = null;
-int iflimit = 0, curif = 0, ifline = 0, skipline = 0;
-int longstate = 0;
-
 // TEMPORARY (scanners): the balanced text after the next left brace, unexpanded.
 void scangeneraltext() {
   pointer tail = scratch_list_head();
@@ -33,28 +28,6 @@ void scangeneraltext() {
     link(tail) = p;
     tail = p;
   }
-}
-
-// TEMPORARY (displays): control sequences, characters and parameter references only.
-void showtokenlist(pointer p, pointer q, int l) {
-  tally = 0;
-  while (p != null && tally < l) {
-    if (p == q) settrickcount();
-    halfword t = info(p);
-    if (t >= cs_token_flag) {
-      printcs(t - cs_token_flag);
-    } else if (t / 256 == cmd_car_ret) {
-      printchar('#');
-      printchar('0' + t % 256);
-    } else {
-      print(t % 256);
-    }
-    p = link(p);
-  }
-}
-
-void tokenshow(pointer p) {
-  if (p != null) showtokenlist(link(p), null, 10000000);
 }
 
 // TEMPORARY (alignment).

@@ -14,6 +14,7 @@
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "memory/primitives.h"
+#include "strings/display.h"
 
 namespace xryl {
 
@@ -21,18 +22,13 @@ namespace xryl {
 #include "memory/savestack.h"
 namespace xryl {
 
-// ---- conditionals ----
-extern pointer condptr;  // innermost open conditional's record, or null
-extern int iflimit, curif, ifline, skipline;
-inline int& if_line_field(pointer p) { return intval(p + 1); }
+}  // namespace xryl
+#include "input/conditional.h"
+#include "input/expand.h"
+namespace xryl {
 
-// ---- expansion and scanners ----
-extern int longstate;
+// ---- scanners ----
 void scangeneraltext();  // balanced text, left after scratch_list_head
-
-// ---- displays ----
-void showtokenlist(pointer p, pointer q, int l);
-void tokenshow(pointer p);
 
 // ---- file names and transcript ----
 void openlogfile();

@@ -9,27 +9,6 @@
 
 namespace xryl {
 
-// ---- displays (temporary: numbers instead of names) ----
-int depththreshold = 0;
-int breadthmax = 0;
-
-
-void showeqtb(int n) {
-  printchar('#');
-  printint(n);
-}
-
-void printspec(pointer p, str_number s) {
-  printscaled(intval(p + 1));
-  print(s);
-}
-
-void shownodelist(pointer p) {
-  printchar('@');
-  printint(p);
-}
-
-
 // ---- semantic nest (temporary) ----
 namespace {
 liststaterecord seam_nest[32];

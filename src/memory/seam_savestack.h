@@ -12,16 +12,9 @@
 #include "memory/commands.h"
 #include "memory/mem.h"
 #include "memory/nodes.h"
+#include "strings/display.h"
 
 namespace xryl {
-
-// ---- displays (memory/cmdchr.h, strings/display.h) ----
-void showeqtb(int n);
-void printspec(pointer p, str_number s);
-void shownodelist(pointer p);
-void showtokenlist(pointer p, pointer q, int l);  // a stand-in lives with the tokenizer for now
-extern int depththreshold;
-extern int breadthmax;
 
 // ---- semantic nest (control/nest.h) ----
 constexpr int vertical_mode = 1;

@@ -15,6 +15,7 @@
 #include "search/dir.h"
 #include "search/elt-dirs.h"
 #include "search/expand.h"
+#include "search/fontmap.h"
 #include "search/pathsearch.h"
 #include "search/ryl-make.h"
 #include "search/variable.h"
@@ -278,8 +279,17 @@ static bool has_suffix(const skw_kind_info& k, const char* name) {
   return false;
 }
 
-// The names the font-name map gives for name. The map is not read yet: no aliases.
-static std::vector<std::string> map_aliases(const char*) { return {}; }
+// The names the font-name map gives for name, in map order.
+static std::vector<std::string> map_aliases(const char* name) {
+  std::vector<std::string> out;
+  char** list = skw_fontmap_lookup(name);
+  for (char** p = list; p && *p; p++) {
+    out.push_back(*p);
+    std::free(*p);
+  }
+  std::free(list);
+  return out;
+}
 
 // Searches the kind's path for name, then (font kinds) for each of its aliases.
 static char* search_with_aliases(const skw_kind_info& k, const std::string& name,
@@ -326,6 +336,8 @@ void skw_forget_all() {
   skw_element_dirs_forget();
   skw_pathsearch_forget();
   skw_variable_forget();
+  skw_fontmap_forget();
+  skw_make_ryl_forget();
   skw_debug = 0;
 }
 

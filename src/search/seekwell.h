@@ -7,6 +7,7 @@
 #include "search/dir.h"
 #include "search/elt-dirs.h"
 #include "search/expand.h"
+#include "search/fontmap.h"
 #include "search/hash.h"
 #include "search/path-elt.h"
 #include "search/pathsearch.h"

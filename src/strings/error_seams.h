@@ -2,6 +2,8 @@
 // call before those subsystems exist. TEMPORARY: each declaration goes away, and error.cpp,
 // terminal.cpp and charset.cpp include the real header, as the owning piece lands.
 #pragma once
+#include "files/filenames.h"
+#include "files/transcript.h"
 #include "memory/word.h"
 
 namespace xryl {
@@ -11,10 +13,7 @@ namespace xryl {
 #include "input/tokenizer.h"
 namespace xryl {
 
-// The transcript and the job name.
-extern bool logopened;
-extern str_number jobname;
-void openlogfile();
+// The transcript and the job name have landed: files/filenames.h, files/transcript.h.
 
 // The end of the run.
 extern int readyalready;            // 314159 while the engine is initialised

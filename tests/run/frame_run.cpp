@@ -67,6 +67,13 @@ bool any_file_ending(const std::string& dir, const std::string& suffix) {
   return found;
 }
 
+// A fresh directory holding the empty document x.ryl, for runs whose first line is "x".
+std::string doc_dir() {
+  std::string dir = fresh_dir();
+  write_file(dir + "/x.ryl", "");
+  return dir;
+}
+
 std::string real_pool() { return read_file(std::string(XRYL_SHARE_DIR) + "/quelm/xryl.pool"); }
 
 }  // namespace
@@ -124,7 +131,7 @@ TEST(FrameRun, WarningsOfOptionsKeepTheRunGoing) {
        "warning: Comment truncated to 255 characters from 300. (" + long_comment + ")\n"},
   };
   for (auto& c : cases) {
-    Result r = run(bin("xiniryl"), c.args, fresh_dir());
+    Result r = run(bin("xiniryl"), c.args, doc_dir());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, c.warning);
     // The default interaction stays: the banner is shown on the terminal.
@@ -147,7 +154,7 @@ TEST(FrameRun, XfmtSetsTheProgramNameUnlessProgNameIsGiven) {
       {{"-ini", "-progname=bar", "-xfmt=foo", "x"}, "error_line_bar", true},
   };
   for (auto& c : cases) {
-    Result r = run(bin("xryl"), c.args, fresh_dir(), {{c.variable, "40"}});
+    Result r = run(bin("xryl"), c.args, doc_dir(), {{c.variable, "40"}});
     EXPECT_EQ(has(r.out, ouch + "1\n"), c.takes_effect) << c.variable << "\n" << r.out;
     EXPECT_EQ(r.status, c.takes_effect ? 1 : 0);
   }
@@ -158,7 +165,7 @@ TEST(FrameRun, XfmtSetsTheProgramNameUnlessProgNameIsGiven) {
 }
 
 TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
-  std::string dir = fresh_dir();
+  std::string dir = doc_dir();
   for (const char* name : {"XINIRYL", "XiniRyl", "xvirryl", "virryl", "mine"})
     ASSERT_EQ(symlink(bin("xryl").c_str(), (dir + "/" + name).c_str()), 0);
   for (const char* name : {"XINIRYL", "XiniRyl"}) {
@@ -216,10 +223,12 @@ TEST(FrameRun, FirstLineNamesFormatAndTranslationFile) {
 }
 
 TEST(FrameRun, ExtendedModeFromAStarOnTheFirstLine) {
-  Result r = run(bin("xiniryl"), {"*x"}, fresh_dir());
+  Result r = run(bin("xiniryl"), {"*x"}, doc_dir());
   EXPECT_TRUE(has(r.out, "\nentering extended mode\n")) << r.out;
   EXPECT_EQ(r.status, 0);
-  r = run(bin("xiniryl"), {"x*"}, fresh_dir());
+  std::string dir = fresh_dir();
+  write_file(dir + "/x*.ryl", "");
+  r = run(bin("xiniryl"), {"x*"}, dir);
   EXPECT_FALSE(has(r.out, "entering extended mode")) << r.out;
 }
 
@@ -255,7 +264,7 @@ TEST(FrameRun, BadSizeValuesWarnAndKeepTheDefault) {
       {"hash_extra", "-3", "xiniryl: Bad value (-3) in rylzo.cnf for hash_extra, keeping 0.\n"},
   };
   for (auto& c : cases) {
-    Result r = run(bin("xiniryl"), {"x"}, fresh_dir(), {{c.variable, c.value}});
+    Result r = run(bin("xiniryl"), {"x"}, doc_dir(), {{c.variable, c.value}});
     EXPECT_EQ(r.err, c.warning) << c.variable;
     EXPECT_EQ(r.status, 0);
   }
@@ -306,7 +315,7 @@ TEST(FrameRun, PoolFileProblems) {
   std::string pooldir = fresh_dir();
   write_file(pooldir + "/xryl.pool", good);
   for (std::string var : {pooldir, fresh_dir() + ";", std::string(";")}) {
-    Result r = run(bin("xiniryl"), {"x"}, fresh_dir(), {{"RYLPOOL", var}});
+    Result r = run(bin("xiniryl"), {"x"}, doc_dir(), {{"RYLPOOL", var}});
     EXPECT_EQ(r.status, 0) << var << r.out;
     EXPECT_TRUE(has(r.out, ini_mark)) << var;
   }
@@ -316,7 +325,9 @@ TEST(FrameRun, EndOfFileOnTheTerminalBeforeAFirstLine) {
   Result r = run(bin("xiniryl"), {}, fresh_dir(), {}, "\n   \n");
   EXPECT_TRUE(has(r.out, "**Please type the name of your input file.\n**Please type the name of your input file.\n**\n! End of file on the terminal... why?\n")) << r.out;
   EXPECT_EQ(r.status, 1);
-  r = run(bin("xiniryl"), {}, fresh_dir(), {}, "hello\n");
+  std::string dir = fresh_dir();
+  write_file(dir + "/hello.ryl", "");
+  r = run(bin("xiniryl"), {}, dir, {}, "hello\n");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 

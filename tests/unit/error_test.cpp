@@ -30,6 +30,8 @@ struct Errors : EngineState {
   // Runs f, which must end the process with status; returns what reached the terminal and
   // the transcript.
   std::string deathterm, deathlog;
+  // The page writer's closing line: these runs ship no pages.
+  const std::string nopages = pooltext(s_dvi_no_output);
   void expectexit(const std::function<void()>& f, int status) {
     char tmpl[] = "/tmp/errtest-XXXXXX";
     std::string dir = mkdtemp(tmpl);
@@ -152,7 +154,9 @@ TEST_F(Errors, MenuInAFileOffersEditing) {
 TEST_F(Errors, EditEndsTheRunWithTheFileAndLine) {
   readingfile();
   answer("e\n");
+  setenv("RYLEDIT", "echo edit %s:%d >&2", 1);  // an editor that only says what it got
   EXPECT_EXIT(raise(), ::testing::ExitedWithCode(1), "edit story\\.ryl:42\n");
+  unsetenv("RYLEDIT");
 }
 
 TEST_F(Errors, InsertTextFromTheResponse) {
@@ -210,7 +214,7 @@ TEST_F(Errors, ModeResponses) {
 TEST_F(Errors, QuitEndsWithStatusOne) {
   answer("x\n");
   expectexit(raise, 1);
-  EXPECT_EQ(deathterm, "! " + msg + ".\n" + ctx + "? ");
+  EXPECT_EQ(deathterm, "! " + msg + ".\n" + ctx + "? " + nopages + "\n");
 }
 
 TEST_F(Errors, NonStopHelpGoesToTheTranscriptOnly) {
@@ -244,48 +248,48 @@ TEST_F(Errors, HundredthErrorStops) {
       },
       1);
   // The closing sequence then ends the line before naming the transcript.
-  std::string tail = ctx + pooltext(s_too_many_errors) + "\n";
+  std::string tail = ctx + pooltext(s_too_many_errors) + "\n" + nopages + "\n";
   EXPECT_EQ(deathterm.substr(deathterm.size() - tail.size()), tail);
 }
 
 TEST_F(Errors, FatalInErrorStopModeDoesNotPrompt) {
   answer("");
   expectexit([] { fatalerror(s_terminal_eof); }, 1);
-  EXPECT_EQ(deathterm, "! Emergency stop.\n" + ctx + "");
+  EXPECT_EQ(deathterm, "! Emergency stop.\n" + ctx + nopages + "\n");
   // The closing sequence ends the transcript with one more line end.
-  EXPECT_EQ(deathlog, "! Emergency stop.\n" + ctx + pooltext(s_terminal_eof) + "\n\n\n");
+  EXPECT_EQ(deathlog, "! Emergency stop.\n" + ctx + pooltext(s_terminal_eof) + "\n\n" + nopages + "\n");
 }
 
 TEST_F(Errors, FatalWithoutTranscriptShowsOnlyTheMessage) {
   logopened = false;
   selector = sel_terminal;
   expectexit([] { fatalerror(s_terminal_eof); }, 1);
-  EXPECT_EQ(deathterm, "! Emergency stop");
+  EXPECT_EQ(deathterm, "! Emergency stop\n" + nopages);
 }
 
 TEST_F(Errors, EndOfFileOnTheTerminalDuringTheDialogue) {
   answer("");
   expectexit(raise, 1);
-  EXPECT_EQ(deathterm, "! " + msg + ".\n" + ctx + "? \n! Emergency stop.\n" + ctx + "");
+  EXPECT_EQ(deathterm, "! " + msg + ".\n" + ctx + "? \n! Emergency stop.\n" + ctx + nopages + "\n");
   EXPECT_NE(deathlog.find(pooltext(s_terminal_eof)), std::string::npos);
 }
 
 TEST_F(Errors, ConfusionShowsItsArgumentOnlyBeforeAnyError) {
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
-  EXPECT_EQ(deathterm, "! Internal failure (" + msg + ").\n" + ctx + "");
+  EXPECT_EQ(deathterm, "! Internal failure (" + msg + ").\n" + ctx + nopages + "\n");
   // The help, its blank line, and the line end the closing sequence writes.
-  EXPECT_EQ(deathlog.substr(deathlog.size() - pooltext(s_internal_failure_help).size() - 3),
-            pooltext(s_internal_failure_help) + "\n\n\n");
+  std::string helptail = pooltext(s_internal_failure_help) + "\n\n" + nopages + "\n";
+  EXPECT_EQ(deathlog.substr(deathlog.size() - helptail.size()), helptail);
   history = run_errors;
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
-  EXPECT_EQ(deathterm, "! " + pooltext(s_internal_failure_later) + ".\n" + ctx + "");
+  EXPECT_EQ(deathterm, "! " + pooltext(s_internal_failure_later) + ".\n" + ctx + nopages + "\n");
   EXPECT_EQ(deathlog.find(msg), std::string::npos);
 }
 
 TEST_F(Errors, OverflowNamesTheCapacity) {
   interaction = nonstopmode;
   expectexit([] { overflow(s_overflow_pool_size, 5000); }, 1);
-  EXPECT_EQ(deathterm, "! Out of room: capacity exceeded [" + msg + "=5000].\n" + ctx + "");
+  EXPECT_EQ(deathterm, "! Out of room: capacity exceeded [" + msg + "=5000].\n" + ctx + nopages + "\n");
 }
 
 TEST_F(Errors, IntErrorShowsTheNumber) {

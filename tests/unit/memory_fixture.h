@@ -52,11 +52,14 @@ inline void start_pool() {
 struct MemFixture : ::testing::Test {
   std::vector<memory_word> words;
   std::vector<memory_word> table;
+  std::vector<two_halves> names;  // the hash, empty: displays find no font identifiers
 
   void start(int top, int below = 0, int above = 0) {
     start_pool();
     table.assign(eqtb_fixed_top + 1, memory_word{});
     eqtb = table.data();
+    names.assign(undefined_control_sequence + 2, two_halves{});
+    hash = names.data();
     words.assign(static_cast<size_t>(below + top + above + 1), memory_word{});
     mem = words.data() + below;
     memtop = top;

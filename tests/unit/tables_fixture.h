@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "files/fonts.h"
 #include "frame/lineinput.h"
 #include "frame/sizes.h"
 #include "memory/commands.h"
@@ -67,6 +68,10 @@ struct TablesFixture : ::testing::Test {
     subrylp = false;
     subrylenabledp = false;
     init_eqtb_ini();
+    static bool fonts_ready = false;  // the font arrays, once; font 0 named for displays
+    if (!fonts_ready) allocfontarrays();
+    fonts_ready = true;
+    initnullfont();
   }
 
   // The location of a name, looked up without creating it.

@@ -266,6 +266,7 @@ TEST_F(InputFixture, EndOfTerminalInputWithoutPromptIsFatal) {
         termout = stderr;
         logfile = stderr;  // a fatal stop's reason is its help, shown in the transcript
         logopened = true;
+        jobname = 'j';  // the job is named, so the closing opens no other transcript
         selector = sel_terminal_and_log;
         interaction = nonstopmode;
         getnext();
@@ -300,6 +301,7 @@ TEST_F(InputFixture, TabAtLevelZeroWithoutAlignmentIsFatal) {
         termout = stderr;
         logfile = stderr;  // a fatal stop's reason is its help, shown in the transcript
         logopened = true;
+        jobname = 'j';  // the job is named, so the closing opens no other transcript
         selector = sel_terminal_and_log;
         alignstate = 0;
         openfile("&\n");
@@ -315,6 +317,7 @@ TEST_F(InputFixture, TabAtLevelZeroInPreambleIsFatal) {
         termout = stderr;
         logfile = stderr;  // a fatal stop's reason is its help, shown in the transcript
         logopened = true;
+        jobname = 'j';  // the job is named, so the closing opens no other transcript
         selector = sel_terminal_and_log;
         scannerstatus = ss_aligning;
         alignstate = 0;

@@ -1,0 +1,166 @@
+// File names: area, name and extension built character by character in the pool, the host
+// name buffer, and the prompt for another name. Relies on the pool, printing, errors, the
+// line buffer, the terminal, the input stack and tokenizer, and (for now) the seam of expansion.
+#include "files/filenames.h"
+#include <cstdint>
+#include <cstdlib>
+#include "files/seam_fonts.h"
+#include "frame/run.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
+#include "frame/host.h"
+#include "frame/lineinput.h"
+#include "frame/sizes.h"
+#include "frame/terminal.h"
+#include "memory/commands.h"
+#include "strings/error.h"
+#include "strings/pool.h"
+#include "strings/pooltable.h"
+#include "strings/print.h"
+
+namespace xryl {
+
+str_number curname = s_empty;
+str_number curarea = s_empty;
+str_number curext = s_empty;
+int areadelimiter = 0;
+int extdelimiter = 0;
+bool nameinprogress = false;
+bool stopatspace = true;
+str_number jobname = 0;
+
+// Starts a name: no separator and no period seen yet.
+void beginname() {
+  areadelimiter = 0;
+  extdelimiter = 0;
+}
+
+// Appends c to the name under construction; a space ends the name unless stopatspace is
+// off. The extension starts at the last period after the last separator.
+bool morename(int c) {
+  if (c == ' ' && stopatspace) return false;
+  str_room(1);
+  append_char(c);
+  if (c == '/' || c == '\\') {
+    areadelimiter = cur_length();
+    extdelimiter = 0;
+  } else if (c == '.') {
+    extdelimiter = cur_length();
+  }
+  return true;
+}
+
+// Takes the first k characters of the string under construction as a string; when an equal
+// older string exists that one is returned and the k characters leave the pool, the rest
+// of the name moving down to take their place.
+static str_number splitoff(int k) {
+  const str_number s = strptr;
+  strstart[strptr + 1] = strstart[strptr] + k;
+  ++strptr;
+  const str_number t = searchstring(s);
+  if (t == 0) return s;
+  --strptr;
+  for (pool_pointer j = strstart[strptr] + k; j < poolptr; ++j) strpool[j - k] = strpool[j];
+  poolptr -= k;
+  return t;
+}
+
+// Turns the name built by morename into curarea, curname and curext, reusing equal older
+// strings so that names read again and again do not fill the pool.
+void endname() {
+  if (strptr + 3 > maxstrings) overflow(s_overflow_number_of_strings, maxstrings - initstrptr);
+  curarea = areadelimiter == 0 ? str_number(s_empty) : splitoff(areadelimiter);
+  if (extdelimiter == 0) {
+    curext = s_empty;
+    curname = slowmakestring();
+  } else {
+    curname = splitoff(extdelimiter - areadelimiter - 1);
+    curext = slowmakestring();
+  }
+}
+
+// Scans a file name: a non-blank start, then character tokens until a space (consumed) or
+// a token that is not a character (put back). Braces and the like count as characters.
+void scanfilename() {
+  nameinprogress = true;
+  beginname();
+  do getxtoken();
+  while (curcmd == cmd_spacer);
+  for (;;) {
+    if (curcmd > cmd_other_char || curchr > 255) {
+      backinput();
+      break;
+    }
+    if (!morename(curchr)) break;
+    getxtoken();
+  }
+  endname();
+  nameinprogress = false;
+}
+
+// Replaces nameoffile by a buffer of len bytes and the closing zero byte (the host
+// services' layout: the name from index 0).
+static char* newnamebuffer(int64_t len) {
+  std::free(nameoffile);
+  nameoffile = static_cast<char*>(std::malloc(size_t(len) + 1));
+  if (nameoffile == nullptr) {
+    std::fputs("! Out of memory for a file name\n", stderr);
+    uexit(1);
+  }
+  namelength = int(len);
+  nameoffile[len] = '\0';
+  return nameoffile;
+}
+
+void packfilename(str_number n, str_number a, str_number e) {
+  char* p = newnamebuffer(int64_t(length(a)) + length(n) + length(e));
+  for (str_number s : {a, n, e})
+    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j) *p++ = char(xchr[strpool[j]]);
+}
+
+void packjobname(str_number e) {
+  curarea = s_empty;
+  curext = e;
+  curname = jobname;
+  packfilename(curname, curarea, curext);
+}
+
+void packbufferedname(int n, int a, int b) {
+  constexpr int64_t longest = 2147483647;
+  if (int64_t(n) + (int64_t(b) - a + 1) + 5 > longest) b = int(a + longest - n - 1 - 5);
+  const int64_t mid = b >= a ? int64_t(b) - a + 1 : 0;
+  char* p = newnamebuffer(n + mid + 5);
+  for (int j = 1; j <= n; ++j) *p++ = char(xchr[xord[uint8_t(RYLformatdefault[j])]]);
+  for (int j = a; j <= b; ++j) *p++ = char(xchr[buffer[j]]);
+  for (int j = formatdefaultlength - 4; j <= formatdefaultlength; ++j)
+    *p++ = char(xchr[xord[uint8_t(RYLformatdefault[j])]]);
+}
+
+str_number makenamestring() {
+  if (int64_t(poolptr) + namelength > poolsize || strptr == maxstrings || cur_length() > 0)
+    return '?';
+  for (int k = 0; k < namelength; ++k) append_char(xord[uint8_t(nameoffile[k])]);
+  return makestring();
+}
+
+void promptfilename(str_number s, str_number e) {
+  printerr(s == s_subject_input ? s_cannot_find_file : s_cannot_write_file);
+  printfilename(curname, curarea, curext);
+  print(s_file_quote_close);
+  if (e == s_ext_source || e == s_empty) showcontext();
+  printnl(s_please_type_another);
+  print(s);
+  if (interaction < scrollmode) fatalerror(s_file_error_nonstop);
+  print(s_file_prompt);
+  std::fflush(termout);
+  terminput();
+  beginname();
+  int k = first;
+  while (k < last && buffer[k] == ' ') ++k;
+  while (k < last && morename(buffer[k])) ++k;
+  endname();
+  if (curext == s_empty) curext = e;
+  packfilename(curname, curarea, curext);
+}
+
+}  // namespace xryl

@@ -1,0 +1,43 @@
+// TEMPORARY: the pieces of other subsystems that file names, the transcript and the fonts
+// call before those subsystems exist: the scanners and the definitions' name reader.
+// Each declaration keeps the owner's name and shape; delete it and its stand-in in
+// seam_fonts.cpp, and include the real header, as the owner lands.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include "frame/host.h"
+#include "search/ryl-file.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
+#include "memory/word.h"
+
+namespace xryl {
+
+}  // namespace xryl
+#include "input/expand.h"       // getxtoken
+#include "input/seam_expand.h"  // curval, scanint, scandimen, scanfontident (temporary)
+namespace xryl {
+
+// Scanners (input/scanning.h) and the definitions' target (control/assignments).
+bool scankeyword(str_number s);
+void scanoptionalequals();
+void getrtoken();
+
+}  // namespace xryl
+#include "input/expand.h"       // getxtoken
+#include "input/seam_expand.h"  // curval, scanint, scandimen, scanfontident (temporary)
+namespace xryl {
+
+// Scanners (input/scanning.h) and the definitions' target (control/assignments).
+bool scankeyword(str_number s);
+void scanoptionalequals();
+void getrtoken();
+
+// Host services not yet in frame/host.h (aclose is there).
+extern int rylinputtype;       // 1 while a document input file is opened
+extern int glytemp;            // the first byte of a metric file, read when opened
+bool open_input(std::FILE*& f, int kind, const char* mode);
+bool open_output(std::FILE*& f, const char* mode);
+bool openinnameok(const char* name);
+
+}  // namespace xryl

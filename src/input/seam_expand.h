@@ -1,0 +1,41 @@
+// TEMPORARY: what expansion and the conditionals use from pieces that have not landed in
+// main yet. Each block names its owner; when that piece is merged, delete the block here
+// (and its stand-in in seam_expand.cpp) and include the owner's header instead.
+#pragma once
+#include "frame/sizes.h"
+#include "memory/word.h"
+#include "strings/display.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
+#include "memory/hash.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "memory/primitives.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
+#include "memory/savestack.h"
+#include "memory/sparse.h"
+#include "strings/pooltable.h"
+#include "files/filenames.h"  // nameinprogress
+
+namespace xryl {
+
+// ---- scanners and token lists ----
+extern int curval, curvallevel, radix, curorder;
+void scanint();
+void scandimen(bool mu, bool inf, bool shortcut);
+void scanregisternum();
+void scanfourbitint();
+void scanfontident();
+void scancharnum();
+void convtoks();
+void insthetoks();
+extern int* readopen;  // per read stream; 2 means closed
+
+// ---- file names, fonts, the semantic nest ----
+void startinput();
+bool seam_fontcharexists(int f, int c);  // in range and present after substitution
+int seam_mode();                         // the current list's mode
+
+
+}  // namespace xryl

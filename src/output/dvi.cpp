@@ -1,0 +1,840 @@
+// The page description writer. A page box is walked once; positions are kept apart from the
+// position the file's reader is at, so a move is written only when something is drawn.
+// Relies on nodes, arithmetic, printing, errors, the frame's closing path and the seams.
+#include "output/dvi.h"
+#include <cerrno>
+#include <cstring>
+#include "frame/host.h"
+#include "frame/run.h"
+#include "frame/seams.h"
+#include "frame/sizes.h"
+#include "memory/arith.h"
+#include "memory/eqtb.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "output/seam_dvi.h"
+#include "strings/error.h"
+#include "strings/error_seams.h"
+#include "strings/pool.h"
+#include "strings/pooltable.h"
+#include "strings/print.h"
+#include "typeset/seam_packaging.h"
+
+namespace xryl {
+
+uint8_t* dvibuf = nullptr;
+int halfbuf = 0;
+int dvilimit = 0;
+int dviptr = 0;
+int64_t dvioffset = 0;
+int64_t dvigone = 0;
+std::FILE* dvifile = nullptr;
+scaled curh = 0, curv = 0, dvih = 0, dviv = 0;
+int dvif = 0;
+int curs = -1;
+int maxpush = 0;
+int64_t lastbop = -1;
+int totalpages = 0;
+scaled maxv = 0, maxh = 0;
+int deadcycles = 0;
+bool doingleaders = false;
+pointer downptr = null, rightptr = null;
+scaled ruleht = 0, ruledp = 0, rulewd = 0;
+int32_t lq = 0, lr = 0;
+
+namespace {
+
+// Opcodes.
+constexpr int set1 = 128, set_rule = 132, put_rule = 137, bop = 139, eop = 140;
+constexpr int push = 141, pop = 142, right1 = 143, down1 = 157;
+constexpr int fnt_num_0 = 171, fnt1 = 235, fnt2 = 236, fnt_def1 = 243, fnt_def2 = 244;
+constexpr int pre = 247, post = 248, post_post = 249, id_byte = 2;
+constexpr int32_t unit_num = 25400000, unit_den = 473628672;
+
+// Movement nodes: the amount, the offset of its opcode, and its state in info.
+constexpr int movement_node_size = 3;
+inline scaled& move_amount(pointer p) { return intval(p + 1); }
+inline int32_t& move_hi(pointer p) { return info(p + 2); }  // offset, high and low halves
+inline int32_t& move_lo(pointer p) { return link(p + 2); }
+inline int64_t location(pointer p) { return (int64_t(move_hi(p)) << 31) | move_lo(p); }
+inline void set_location(pointer p, int64_t l) {
+  move_hi(p) = int32_t(l >> 31);
+  move_lo(p) = int32_t(l & 0x7FFFFFFF);
+}
+constexpr int uses_y = 1, uses_z = 2, either_ok = 3, only_y_ok = 4, only_z_ok = 5, frozen = 6;
+constexpr int seen_none = 0, seen_y = 6, seen_z = 12;
+
+bool dvifailed = false;        // a write failed: nothing more goes to the file
+uint8_t* fontrefused = nullptr;  // per font: its definition cannot be written
+int fontrefusedsize = 0;
+
+// Positions wrap instead of overflowing; a page that gets this far is already unprintable.
+inline scaled plus(scaled a, scaled b) { return scaled(uint32_t(a) + uint32_t(b)); }
+
+inline int64_t here() { return dvioffset + dviptr; }
+
+// Writes dvibuf[a .. b-1]; a failure is reported and the run ends through the closing path.
+void writedvi(int a, int b) {
+  if (dvifailed || dvifile == nullptr || b <= a) return;
+  if (std::fwrite(dvibuf + a, 1, size_t(b - a), dvifile) != size_t(b - a)) {
+    int e = errno;
+    dvifailed = true;
+    std::fprintf(stderr, "%s: ", hostprogramname ? hostprogramname : "xryl");
+    std::fprintf(stderr, "fwrite: %s\n", std::strerror(e));
+    history = run_fatal;
+    jumpout();
+  }
+}
+
+// Ends the current page file as closing would, without writing more (after a failure).
+void closefailed() { aclose(dvifile, "dvifile"); }
+
+void synch_h() {
+  if (curh != dvih) {
+    movement(plus(curh, -dvih), right1);
+    dvih = curh;
+  }
+}
+void synch_v() {
+  if (curv != dviv) {
+    movement(plus(curv, -dviv), down1);
+    dviv = curv;
+  }
+}
+
+// Whether font f can be written to the file; says once why not when it cannot.
+bool font_writable(int f) {
+  if (f < fontrefusedsize && fontrefused[f]) return false;
+  if (length(font_area(f)) <= 255 && length(font_name(f)) <= 255) return true;
+  printerr(s_dvi_font_name_long);
+  print(font_area(f));
+  print(font_name(f));
+  help(s_dvi_font_long_help1, s_dvi_font_long_help2);
+  error();
+  if (f < fontrefusedsize) fontrefused[f] = 1;
+  return false;
+}
+
+// Selects font f in the file, defining it first at its first use; false when the font
+// cannot be written.
+bool select_font(int f) {
+  if (!fontused[f]) {
+    if (!font_writable(f)) return false;
+    dvifontdef(f);
+    fontused[f] = true;
+  }
+  if (f <= 64) {
+    dviout(fnt_num_0 + f - 1);
+  } else if (f <= 256) {
+    dviout(fnt1);
+    dviout(f - 1);
+  } else {
+    dviout(fnt2);
+    dviout((f - 1) / 256);
+    dviout((f - 1) % 256);
+  }
+  dvif = f;
+  return true;
+}
+
+void setchar(int c) {
+  if (c >= 128) dviout(set1);
+  dviout(c);
+}
+
+void begin_level(int64_t& level_start) {
+  ++curs;
+  if (curs >= ship_nesting_limit) overflow(s_dvi_nesting, ship_nesting_limit);
+  if (curs > 0) dviout(push);
+  if (curs > maxpush) maxpush = curs;
+  level_start = here();
+}
+
+void end_level(int64_t level_start) {
+  prunemovements(level_start);
+  if (curs > 0) dvipop(level_start);
+  --curs;
+}
+
+// Outputs the box b at the current position, by its kind.
+void outbox(pointer b) {
+  tempptr = b;
+  if (type(b) == vlist_node)
+    vlistout();
+  else
+    hlistout();
+}
+
+// The spacing of leaders: the first position and the gap between boxes, for a leader
+// space of size s (slack included) at position pos filled with boxes of size l.
+void leader_start(int kind, int64_t& pos, int64_t s, int64_t l, int64_t origin, int64_t& gap) {
+  gap = 0;
+  if (kind == a_leaders) {
+    int64_t save = pos;
+    int64_t k = pos - origin;
+    int64_t q = k / l - ((k % l != 0 && k < 0) ? 1 : 0);  // floor, as the grid demands
+    pos = origin + l * q;
+    if (pos < save) pos += l;
+    return;
+  }
+  int64_t n = s / l, rem = s % l;
+  lq = int32_t(n);
+  lr = int32_t(rem);
+  if (kind == c_leaders) {
+    pos += rem / 2;
+  } else {
+    gap = (2 * rem + n + 1) / (2 * n + 2);
+    pos += (rem - (n - 1) * gap) / 2;
+  }
+}
+
+}  // namespace
+
+void initdvi() {
+  if (dvibuf == nullptr) {
+    if (dvibufsize < 800) dvibufsize = 16384;
+    dvibuf = new uint8_t[size_t(dvibufsize)];
+  }
+  int want = (fontmax > seam_font_max ? fontmax : seam_font_max) + 1;
+  if (fontrefused == nullptr || fontrefusedsize < want) {
+    delete[] fontrefused;
+    fontrefused = new uint8_t[size_t(want)];
+    fontrefusedsize = want;
+  }
+  std::memset(fontrefused, 0, size_t(fontrefusedsize));
+  halfbuf = dvibufsize / 2;
+  dvilimit = dvibufsize;
+  dviptr = 0;
+  dvioffset = dvigone = 0;
+  dvifailed = false;
+  dvifile = nullptr;
+  outputfilename = 0;
+  curs = -1;
+  maxpush = 0;
+  lastbop = -1;
+  totalpages = 0;
+  maxv = maxh = 0;
+  deadcycles = 0;
+  doingleaders = false;
+  downptr = rightptr = null;
+  dvif = 0;
+}
+
+void dviswap() {
+  if (dvilimit == dvibufsize) {
+    writedvi(0, halfbuf);
+    dvilimit = halfbuf;
+    dvioffset += dvibufsize;
+    dviptr = 0;
+  } else {
+    writedvi(halfbuf, dvibufsize);
+    dvilimit = dvibufsize;
+  }
+  dvigone += halfbuf;
+}
+
+void dvifour(int32_t x) {
+  uint32_t u = uint32_t(x);
+  dviout(int(u >> 24));
+  dviout(int((u >> 16) & 0xFF));
+  dviout(int((u >> 8) & 0xFF));
+  dviout(int(u & 0xFF));
+}
+
+void dvipop(int64_t l) {
+  if (l == here() && dviptr > 0)
+    --dviptr;
+  else
+    dviout(pop);
+}
+
+void dvifontdef(int f) {
+  if (f <= 256) {
+    dviout(fnt_def1);
+    dviout(f - 1);
+  } else {
+    dviout(fnt_def2);
+    dviout((f - 1) / 256);
+    dviout((f - 1) % 256);
+  }
+  const uint8_t* c = font_check(f);
+  for (int k = 0; k < 4; ++k) dviout(c[k]);
+  dvifour(font_size(f));
+  dvifour(font_dsize(f));
+  str_number a = font_area(f), n = font_name(f);
+  dviout(length(a));
+  dviout(length(n));
+  for (pool_pointer k = strstart[a]; k < strstart[a + 1]; ++k) dviout(strpool[k]);
+  for (pool_pointer k = strstart[n]; k < strstart[n + 1]; ++k) dviout(strpool[k]);
+}
+
+void movement(scaled w, int o) {
+  pointer q = getnode(movement_node_size);
+  move_amount(q) = w;
+  set_location(q, here());
+  if (o == down1) {
+    link(q) = downptr;
+    downptr = q;
+  } else {
+    link(q) = rightptr;
+    rightptr = q;
+  }
+  // Look for an older move of the same amount whose register can still be used.
+  pointer p = link(q);
+  int seen = seen_none;
+  bool found = false;
+  while (p != null) {
+    int sum = seen + info(p);
+    if (move_amount(p) == w) {
+      if (sum == either_ok || sum == only_y_ok || sum == seen_z + either_ok ||
+          sum == seen_z + only_y_ok) {
+        if (location(p) < dvigone) break;
+        int64_t k = location(p) - dvioffset;
+        if (k < 0) k += dvibufsize;
+        dvibuf[k] = uint8_t(dvibuf[k] + 5);
+        info(p) = uses_y;
+        found = true;
+        break;
+      }
+      if (sum == only_z_ok || sum == seen_y + either_ok || sum == seen_y + only_z_ok) {
+        if (location(p) < dvigone) break;
+        int64_t k = location(p) - dvioffset;
+        if (k < 0) k += dvibufsize;
+        dvibuf[k] = uint8_t(dvibuf[k] + 10);
+        info(p) = uses_z;
+        found = true;
+        break;
+      }
+      if (sum == uses_y || sum == uses_z || sum == seen_y + uses_z || sum == seen_z + uses_y) {
+        found = true;
+        break;
+      }
+    } else {
+      if (sum == seen_none + uses_y) {
+        seen = seen_y;
+      } else if (sum == seen_none + uses_z) {
+        seen = seen_z;
+      } else if (sum == seen_y + uses_z || sum == seen_z + uses_y) {
+        break;
+      }
+    }
+    p = link(p);
+  }
+  if (found) {
+    info(q) = info(p);
+    if (info(q) == uses_y) {
+      dviout(o + 4);
+      for (pointer r = link(q); r != p; r = link(r)) {
+        if (info(r) == either_ok)
+          info(r) = only_z_ok;
+        else if (info(r) == only_y_ok)
+          info(r) = frozen;
+      }
+    } else {
+      dviout(o + 9);
+      for (pointer r = link(q); r != p; r = link(r)) {
+        if (info(r) == either_ok)
+          info(r) = only_y_ok;
+        else if (info(r) == only_z_ok)
+          info(r) = frozen;
+      }
+    }
+    return;
+  }
+  info(q) = either_ok;
+  uint32_t a = w < 0 ? uint32_t(0) - uint32_t(w) : uint32_t(w);
+  if (a >= 8388608u) {
+    dviout(o + 3);
+    dvifour(w);
+  } else if (a >= 32768u) {
+    dviout(o + 2);
+    int32_t v = w < 0 ? w + 16777216 : w;
+    dviout(v / 65536);
+    dviout((v / 256) % 256);
+    dviout(v % 256);
+  } else if (a >= 128u) {
+    dviout(o + 1);
+    int32_t v = w < 0 ? w + 65536 : w;
+    dviout(v / 256);
+    dviout(v % 256);
+  } else {
+    dviout(o);
+    dviout(w < 0 ? w + 256 : w);
+  }
+}
+
+void prunemovements(int64_t l) {
+  while (downptr != null && location(downptr) >= l) {
+    pointer p = downptr;
+    downptr = link(p);
+    freenode(p, movement_node_size);
+  }
+  while (rightptr != null && location(rightptr) >= l) {
+    pointer p = rightptr;
+    rightptr = link(p);
+    freenode(p, movement_node_size);
+  }
+}
+
+scaled doglue(pointer box, pointer p) {
+  pointer g = glue_ptr(p);
+  const int sign = glue_sign(box), order = glue_order(box);
+  // The part of the glue of node q that the box's setting uses.
+  auto used = [sign, order](pointer s) -> int64_t {
+    if (sign == stretching && stretch_order(s) == order) return stretch(s);
+    if (sign == shrinking && shrink_order(s) == order) return -int64_t(shrink(s));
+    return 0;
+  };
+  int64_t a = used(g);
+  if (Xrylmode == 1 && subtype(p) < a_leaders) {
+    // A run of glue separated only by passive nodes is rounded once, as a whole, and
+    // becomes kerns of the natural widths; the first kern takes the rounded amount.
+    auto to_kern = [](pointer q) {
+      pointer s = glue_ptr(q);
+      type(q) = kern_node;
+      subtype(q) = normal;
+      width(q) = width(s);
+      deleteglueref(s);
+    };
+    to_kern(p);
+    for (pointer q = link(p); q != null; q = link(q)) {
+      if (is_char_node(q)) break;
+      int t = type(q);
+      if (t == ins_node || t == mark_node || t == adjust_node || t == kern_node ||
+          t == penalty_node)
+        continue;
+      if (t != glue_node || subtype(q) >= a_leaders) break;
+      a += used(glue_ptr(q));
+      to_kern(q);
+    }
+  }
+  if (a == 0) return 0;
+  double x = glue_set(box) * double(a);
+  if (x > 1000000000.0) x = 1000000000.0;
+  if (x < -1000000000.0) x = -1000000000.0;
+  scaled r = zround(x);
+  if (type(p) == kern_node) width(p) = plus(width(p), r);
+  return r;
+}
+
+void hlistout() {
+  pointer box = tempptr;
+  int64_t level_start;
+  begin_level(level_start);
+  const scaled baseline = curv;
+  const scaled left_x = curh;
+  for (pointer p = list_ptr(box); p != null; p = link(p)) {
+    if (is_char_node(p)) {
+      synch_h();
+      synch_v();
+      do {
+        int f = font(p), c = character(p);
+        if (char_exists(f, c) && (f == dvif || select_font(f))) {
+          setchar(c);
+          curh = plus(curh, char_width(f, c));
+        } else if (char_exists(f, c)) {
+          curh = plus(curh, char_width(f, c));  // a refused font: keep the positions right
+          synch_h();
+        }
+        if (link(p) == null || !is_char_node(link(p))) break;
+        p = link(p);
+      } while (true);
+      dvih = curh;
+      continue;
+    }
+    switch (type(p)) {
+      case hlist_node:
+      case vlist_node:
+        if (list_ptr(p) == null) {
+          curh = plus(curh, width(p));
+        } else {
+          scaled save_h = dvih, save_v = dviv;
+          curv = plus(baseline, shift_amount(p));
+          scaled end_pos = plus(curh, width(p));
+          outbox(p);
+          dvih = save_h;
+          dviv = save_v;
+          curh = end_pos;
+          curv = baseline;
+        }
+        break;
+      case rule_node:
+        ruleht = height(p);
+        ruledp = depth(p);
+        rulewd = width(p);
+        goto draw_rule;
+      case whatsit_node:
+        outwhat(p);
+        break;
+      case glue_node: {
+        pointer g = glue_ptr(p);
+        rulewd = width(g);
+        if (glue_sign(box) != normal) rulewd = plus(rulewd, doglue(box, p));
+        if (subtype(p) >= a_leaders) {
+          pointer l = leader_ptr(p);
+          if (type(l) == rule_node) {
+            ruleht = height(l);
+            ruledp = depth(l);
+            goto draw_rule;
+          }
+          scaled lwidth = width(l);
+          if (lwidth > 0 && rulewd > 0) {
+            int64_t s = int64_t(rulewd) + 10;
+            int64_t end_pos = int64_t(curh) + s, pos = curh, gap;
+            leader_start(subtype(p), pos, s, lwidth, left_x, gap);
+            while (pos + lwidth <= end_pos) {
+              curh = scaled(pos);
+              curv = plus(baseline, shift_amount(l));
+              synch_v();
+              scaled save_v = dviv;
+              synch_h();
+              scaled save_h = dvih;
+              bool outer = doingleaders;
+              doingleaders = true;
+              outbox(l);
+              doingleaders = outer;
+              dviv = save_v;
+              dvih = save_h;
+              curv = baseline;
+              pos = int64_t(save_h) + lwidth + gap;
+            }
+            curh = scaled(end_pos - 10);
+            break;
+          }
+        }
+        curh = plus(curh, rulewd);
+        break;
+      }
+      case kern_node:
+      case math_node:
+        curh = plus(curh, width(p));
+        break;
+      case ligature_node: {
+        // Output as its ligature character: the character word sits in word 1.
+        pointer l = lig_char(p);
+        int f = font(l), c = character(l);
+        synch_h();
+        synch_v();
+        if (char_exists(f, c) && (f == dvif || select_font(f))) {
+          setchar(c);
+          curh = plus(curh, char_width(f, c));
+        } else if (char_exists(f, c)) {
+          curh = plus(curh, char_width(f, c));
+        }
+        dvih = curh;
+        break;
+      }
+      default:
+        break;
+    }
+    continue;
+  draw_rule:
+    if (is_running(ruleht)) ruleht = height(box);
+    if (is_running(ruledp)) ruledp = depth(box);
+    ruleht = plus(ruleht, ruledp);
+    if (ruleht > 0 && rulewd > 0) {
+      synch_h();
+      curv = plus(baseline, ruledp);
+      synch_v();
+      dviout(set_rule);
+      dvifour(ruleht);
+      dvifour(rulewd);
+      curv = baseline;
+      dvih = plus(dvih, rulewd);
+    }
+    curh = plus(curh, rulewd);
+  }
+  end_level(level_start);
+}
+
+void vlistout() {
+  pointer box = tempptr;
+  int64_t level_start;
+  begin_level(level_start);
+  const scaled left_x = curh;
+  curv = plus(curv, -height(box));
+  const scaled top_y = curv;
+  for (pointer p = list_ptr(box); p != null; p = link(p)) {
+    if (is_char_node(p)) confusion(s_dvi_confusion_vlist);
+    switch (type(p)) {
+      case hlist_node:
+      case vlist_node:
+        if (list_ptr(p) == null) {
+          curv = plus(curv, plus(height(p), depth(p)));
+        } else {
+          curv = plus(curv, height(p));
+          synch_v();
+          scaled save_h = dvih, save_v = dviv;
+          curh = plus(left_x, shift_amount(p));
+          outbox(p);
+          dvih = save_h;
+          dviv = save_v;
+          curv = plus(save_v, depth(p));
+          curh = left_x;
+        }
+        break;
+      case rule_node:
+        ruleht = height(p);
+        ruledp = depth(p);
+        rulewd = width(p);
+        goto draw_rule;
+      case whatsit_node:
+        outwhat(p);
+        break;
+      case glue_node: {
+        pointer g = glue_ptr(p);
+        ruleht = width(g);
+        if (glue_sign(box) != normal) ruleht = plus(ruleht, doglue(box, p));
+        if (subtype(p) >= a_leaders) {
+          pointer l = leader_ptr(p);
+          if (type(l) == rule_node) {
+            rulewd = width(l);
+            ruledp = 0;
+            goto draw_rule;
+          }
+          int64_t lheight = int64_t(height(l)) + depth(l);
+          if (lheight > 0 && ruleht > 0) {
+            int64_t s = int64_t(ruleht) + 10;
+            int64_t end_pos = int64_t(curv) + s, pos = curv, gap;
+            leader_start(subtype(p), pos, s, lheight, top_y, gap);
+            while (pos + lheight <= end_pos) {
+              curv = scaled(pos);
+              curh = plus(left_x, shift_amount(l));
+              synch_h();
+              scaled save_h = dvih;
+              curv = plus(curv, height(l));
+              synch_v();
+              scaled save_v = dviv;
+              bool outer = doingleaders;
+              doingleaders = true;
+              outbox(l);
+              doingleaders = outer;
+              dviv = save_v;
+              dvih = save_h;
+              curh = left_x;
+              pos = int64_t(save_v) - height(l) + lheight + gap;
+            }
+            curv = scaled(end_pos - 10);
+            break;
+          }
+        }
+        curv = plus(curv, ruleht);
+        break;
+      }
+      case kern_node:
+        curv = plus(curv, width(p));
+        break;
+      default:
+        break;
+    }
+    continue;
+  draw_rule:
+    if (is_running(rulewd)) rulewd = width(box);
+    ruleht = plus(ruleht, ruledp);
+    curv = plus(curv, ruleht);
+    if (ruleht > 0 && rulewd > 0) {
+      synch_h();
+      synch_v();
+      dviout(put_rule);
+      dvifour(ruleht);
+      dvifour(rulewd);
+    }
+    curh = left_x;
+  }
+  end_level(level_start);
+}
+
+namespace {
+
+// The page's counts on the terminal: "[1.0.2]" without the closing bracket.
+void print_counts() {
+  if (termoffset > maxprintline - 9)
+    println();
+  else if (termoffset > 0 || fileoffset > 0)
+    printchar(' ');
+  printchar('[');
+  int j = 9;
+  while (count(j) == 0 && j > 0) --j;
+  for (int k = 0; k <= j; ++k) {
+    printint(count(k));
+    if (k < j) printchar('.');
+  }
+  std::fflush(termout);
+}
+
+// The preamble, with the comment of the option or the date stamp.
+void write_preamble() {
+  dviout(pre);
+  dviout(id_byte);
+  dvifour(unit_num);
+  dvifour(unit_den);
+  preparemag();
+  dvifour(int_par(magnification));
+  if (outputcomment != nullptr) {
+    size_t l = std::strlen(outputcomment);
+    if (l > size_t(max_output_comment)) l = size_t(max_output_comment);
+    dviout(int(l));
+    for (size_t k = 0; k < l; ++k) dviout(static_cast<unsigned char>(outputcomment[k]));
+    return;
+  }
+  int old = selector;
+  selector = sel_new_string;
+  print(s_dvi_date_intro);
+  printint(int_par(calendar_year));
+  printchar('.');
+  printtwo(int_par(month_of_year));
+  printchar('.');
+  printtwo(int_par(day_of_month));
+  printchar(':');
+  printtwo(int_par(time_of_day) / 60);
+  printtwo(int_par(time_of_day) % 60);
+  selector = old;
+  int l = cur_length();
+  if (l > 255) l = 255;
+  dviout(l);
+  for (pool_pointer k = strstart[strptr]; k < strstart[strptr] + l; ++k) dviout(strpool[k]);
+  poolptr = strstart[strptr];
+}
+
+bool huge_page(pointer p) {
+  return height(p) > max_dimen || depth(p) > max_dimen ||
+         int64_t(height(p)) + depth(p) + dimen_par(vertical_page_offset) > max_dimen ||
+         int64_t(width(p)) + dimen_par(horizontal_page_offset) > max_dimen;
+}
+
+}  // namespace
+
+void shipout(pointer p) {
+  if (dvibuf == nullptr) initdvi();
+  const bool tracing = int_par(trace_shipped_boxes) > 0;
+  if (tracing) {
+    printnl(s_empty);
+    println();
+    print(s_dvi_completed_box);
+  }
+  print_counts();
+  if (tracing) {
+    printchar(']');
+    begindiagnostic();
+    showbox(p);
+    enddiagnostic(true);
+  }
+  if (huge_page(p)) {
+    printerr(s_dvi_huge_page);
+    help(s_dvi_huge_help1, s_dvi_huge_help2);
+    error();
+    if (!tracing) {
+      begindiagnostic();
+      printnl(s_dvi_deleted_box);
+      showbox(p);
+      enddiagnostic(true);
+    }
+  } else {
+    scaled v = height(p) + depth(p) + dimen_par(vertical_page_offset);
+    scaled h = width(p) + dimen_par(horizontal_page_offset);
+    if (v > maxv) maxv = v;
+    if (h > maxh) maxh = h;
+    dvih = dviv = 0;
+    curh = dimen_par(horizontal_page_offset);
+    dvif = 0;
+    if (dvifile == nullptr && !dvifailed) dvifile = open_page_file();
+    if (totalpages == 0) write_preamble();
+    int64_t page_loc = here();
+    dviout(bop);
+    for (int k = 0; k <= 9; ++k) dvifour(count(k));
+    dvifour(int32_t(lastbop));
+    lastbop = page_loc;
+    curv = height(p) + dimen_par(vertical_page_offset);
+    outbox(p);
+    dviout(eop);
+    ++totalpages;
+    curs = -1;
+  }
+  if (Xrylmode == 1 && LRproblems > 0) {
+    println();
+    printnl(s_pack_lr_problem);
+    printint(LRproblems / 10000);
+    print(s_pack_lr_missing);
+    printint(LRproblems % 10000);
+    print(s_pack_lr_extra);
+    LRproblems = 0;
+    printchar(')');
+    println();
+  }
+  if (!tracing) printchar(']');
+  deadcycles = 0;
+  std::fflush(termout);
+  if (int_par(trace_statistics) > 1) {
+    printnl(s_dvi_memory_usage);
+    printint(varused);
+    printchar('&');
+    printint(dynused);
+    printchar(';');
+  }
+  flushnodelist(p);
+  if (int_par(trace_statistics) > 1) {
+    print(s_dvi_after);
+    printint(varused);
+    printchar('&');
+    printint(dynused);
+    print(s_dvi_untouched);
+    printint(himemmin - lomemmax - 1);
+    println();
+  }
+}
+
+void finishpagefile() {
+  if (dvibuf == nullptr) initdvi();
+  if (dvifailed) {
+    closefailed();
+    return;
+  }
+  while (curs > -1) {
+    if (curs > 0) {
+      dviout(pop);
+    } else {
+      dviout(eop);
+      ++totalpages;
+    }
+    --curs;
+  }
+  if (totalpages == 0) {
+    printnl(s_dvi_no_output);
+    if (dvifile) aclose(dvifile, "dvifile");
+    return;
+  }
+  // The last-page field points at the last page; the final pointer at this opcode.
+  int64_t post_loc = here();
+  dviout(post);
+  dvifour(int32_t(lastbop));
+  dvifour(unit_num);
+  dvifour(unit_den);
+  preparemag();
+  dvifour(int_par(magnification));
+  dvifour(maxv);
+  dvifour(maxh);
+  dviout(maxpush / 256);
+  dviout(maxpush % 256);
+  dviout((totalpages / 256) % 256);
+  dviout(totalpages % 256);
+  for (int f = fontptr; f > 0; --f)
+    if (fontused[f]) dvifontdef(f);
+  dviout(post_post);
+  dvifour(int32_t(post_loc));
+  dviout(id_byte);
+  int k = 4 + ((dvibufsize - dviptr) % 4);
+  while (k-- > 0) dviout(223);
+  if (dvilimit == halfbuf) writedvi(halfbuf, dvibufsize);
+  if (dviptr > 0) writedvi(0, dviptr);
+  printnl(s_dvi_output_written);
+  print(outputfilename);
+  print(s_dvi_open_paren);
+  printint(totalpages);
+  print(totalpages != 1 ? s_dvi_pages : s_dvi_page);
+  print(s_dvi_comma);
+  printint(int32_t(here()));
+  print(s_dvi_bytes);
+  aclose(dvifile, "dvifile");
+}
+
+}  // namespace xryl

@@ -1,0 +1,267 @@
+// The page writer on small shipped boxes, checked through the page-file decoder's listing:
+// movement lengths, register reuse, removed push levels, font definitions, counts on the
+// terminal, the huge-page error, no output, leader spacing, nesting and determinism.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <string>
+#include "frame/run.h"
+#include "input/inputstack.h"
+#include "memory/arith.h"
+#include "memory_fixture.h"
+#include "output/dvi.h"
+#include "output/seam_dvi.h"
+#include "strings/error_seams.h"
+#include "typeset/seam_packaging.h"
+
+namespace {
+
+using namespace xryl;
+
+std::string slurp(const std::string& path) {
+  std::string s;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::getc(f)) != EOF;) s += char(c);
+    std::fclose(f);
+  }
+  return s;
+}
+
+struct Dvi : memtest::MemFixture {
+  std::string dir, old;
+  std::FILE* term = nullptr;
+  static char comment[];
+  void SetUp() override {
+    start(60000);
+    char tmpl[] = "/tmp/dvitest-XXXXXX";
+    dir = mkdtemp(tmpl);
+    char cwd[4096];
+    old = getcwd(cwd, sizeof cwd);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    term = std::tmpfile();
+    termout = term;
+    selector = sel_terminal;
+    termoffset = fileoffset = 0;
+    maxprintline = 79;
+    history = run_clean;
+    interaction = scrollmode;
+    stacksize = 40;
+    maxinopen = 6;
+    paramsize = 60;
+    static unsigned char lines[1001];
+    buffer = lines;
+    bufsize = 1000;
+    errorline = 79;
+    halferrorline = 50;
+    initinputstack();
+    first = last = 0;
+    for (auto c : {'p', 'g'}) append_char(c);
+    jobname = makestring();
+    outputcomment = comment;
+    int_par(magnification) = 1000;
+    dvibufsize = 800;
+    initdvi();
+    static bool used[seam_font_max + 1];  // the fonts' own table is sized for theirs
+    fontused = used;
+    for (int f = 0; f <= seam_font_max; ++f) fontused[f] = false;
+    for (int c : {'A', 'B'}) seam_set_char(1, c, 5 * unity, 7 * unity, 0);
+    append_char('t');
+    str_number name = makestring();
+    seam_set_font(1, 0x01020304, 10 * unity, 10 * unity, name, s_empty);
+  }
+  void TearDown() override {
+    if (chdir(old.c_str()) != 0) ADD_FAILURE();
+    std::fclose(term);
+    termout = stdout;
+    MemFixture::TearDown();
+  }
+  std::string terminal() {
+    std::fflush(term);
+    std::rewind(term);
+    std::string s;
+    for (int c; (c = std::getc(term)) != EOF;) s += char(c);
+    return s;
+  }
+  // The decoder's listing of the page file; its structural checks must pass.
+  std::string dump() {
+    std::string cmd = std::string(XRYL_BIN_DIR) + "/xryl-pagedump " + dir + "/pg.dvi 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    std::string s;
+    for (int c; (c = std::getc(p)) != EOF;) s += char(c);
+    EXPECT_EQ(pclose(p), 0) << s;
+    return s;
+  }
+  pointer chr(int f, int c) {
+    pointer p = getavail();
+    font(p) = quarterword(f);
+    character(p) = quarterword(c);
+    return p;
+  }
+  pointer rule(scaled h, scaled d, scaled w) {
+    pointer r = newrule();
+    height(r) = h;
+    depth(r) = d;
+    width(r) = w;
+    return r;
+  }
+  pointer box(quarterword kind, std::initializer_list<pointer> nodes, scaled w = 0,
+              scaled h = 0, scaled d = 0) {
+    pointer b = newnullbox();
+    type(b) = kind;
+    width(b) = w;
+    height(b) = h;
+    depth(b) = d;
+    pointer last = b + list_offset;
+    for (pointer p : nodes) {
+      link(last) = p;
+      last = p;
+    }
+    return b;
+  }
+  bool has(const std::string& listing, const std::string& line) {
+    return listing.find(line) != std::string::npos;
+  }
+};
+char Dvi::comment[] = "test";
+
+TEST_F(Dvi, MovementLengths) {
+  struct Case {
+    scaled w;
+    const char* line;
+  } cases[] = {
+      {127, "right/1 127"},        {128, "right/2 128"},         {-128, "right/2 -128"},
+      {-127, "right/1 -127"},      {32767, "right/2 32767"},     {32768, "right/3 32768"},
+      {-32768, "right/3 -32768"},  {8388607, "right/3 8388607"}, {8388608, "right/4 8388608"},
+      {-8388608, "right/4 -8388608"},
+  };
+  for (const Case& c : cases) shipout(box(hlist_node, {newkern(c.w), rule(1, 0, 1)}, 0, 1));
+  finishpagefile();
+  std::string l = dump();
+  for (const Case& c : cases) EXPECT_TRUE(has(l, c.line)) << c.line << "\n" << l;
+}
+
+TEST_F(Dvi, EqualDownMovesReuseRegisterY) {
+  shipout(box(vlist_node, {rule(1, 0, 1), newkern(10 * unity), rule(1, 0, 1),
+                           newkern(10 * unity), rule(1, 0, 1)}));
+  finishpagefile();
+  std::string l = dump();
+  EXPECT_TRUE(has(l, "set-y/3 655361")) << l;
+  EXPECT_TRUE(has(l, "down-y")) << l;
+}
+
+TEST_F(Dvi, EmptyBoxesAndIdlePushLevelsLeaveNothing) {
+  pointer idle = box(hlist_node, {newkern(3)}, 3);
+  pointer empty = box(hlist_node, {}, 2);
+  shipout(box(hlist_node, {idle, empty, rule(1, 0, 1)}, 6, 1));
+  finishpagefile();
+  std::string l = dump();
+  EXPECT_FALSE(has(l, "push")) << l;
+  EXPECT_TRUE(has(l, "right/1 5")) << l;  // both boxes passed by their widths
+}
+
+TEST_F(Dvi, FontsAreDefinedAtFirstUseAndInThePostamble) {
+  seam_set_char(65, 'A', unity, unity, 0);
+  seam_set_char(257, 'A', unity, unity, 0);
+  seam_set_font(65, 0, unity, unity, font_name(1), s_empty);
+  seam_set_font(257, 0, unity, unity, font_name(1), s_empty);
+  shipout(box(hlist_node, {chr(1, 'A'), chr(1, 'B'), chr(65, 'A'), chr(257, 'A')}, 0, 7 * unity));
+  shipout(box(hlist_node, {chr(1, 'A')}, 0, 7 * unity));
+  finishpagefile();
+  std::string l = dump();
+  auto occurrences = [&l](const std::string& s) {
+    int n = 0;
+    for (size_t at = l.find(s); at != std::string::npos; at = l.find(s, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(occurrences("define-font/1 0 check=0x01020304"), 2) << l;
+  EXPECT_EQ(occurrences("define-font/1 64 "), 2) << l;
+  EXPECT_EQ(occurrences("define-font/2 256 "), 2) << l;
+  EXPECT_TRUE(has(l, "postamble last-page=")) << l;
+  EXPECT_TRUE(has(l, "pages=2")) << l;
+}
+
+TEST_F(Dvi, CountsOnTheTerminal) {
+  shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));
+  count(0) = 1;
+  count(2) = 2;
+  shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));
+  finishpagefile();
+  std::string t = terminal();
+  EXPECT_EQ(t.substr(0, 14), "[0] [1.0.2]\nOu") << t;
+  EXPECT_TRUE(has(t, "Output written on pg.dvi (2 pages, ")) << t;
+}
+
+TEST_F(Dvi, HugePageIsLeftOut) {
+  shipout(box(hlist_node, {rule(1, 0, 1)}, 1, max_dimen, 1));
+  EXPECT_EQ(totalpages, 0);
+  EXPECT_EQ(history, run_errors);
+  EXPECT_TRUE(has(terminal(), "! Page too large for the page file")) << terminal();
+  finishpagefile();
+  EXPECT_TRUE(has(terminal(), "No pages of output.")) << terminal();
+  EXPECT_EQ(access((dir + "/pg.dvi").c_str(), F_OK), -1);
+}
+
+TEST_F(Dvi, TrailerAndPointersOverSeveralBufferHalves) {
+  for (int k = 0; k < 40; ++k) {
+    count(0) = k;
+    shipout(box(hlist_node, {chr(1, 'A'), newkern(k), chr(1, 'B'), rule(1, 0, 1)}, 0, 7 * unity));
+  }
+  finishpagefile();
+  std::string bytes = slurp(dir + "/pg.dvi");
+  ASSERT_GT(bytes.size(), 1600u);
+  EXPECT_EQ(bytes.size() % 4, 0u);
+  EXPECT_EQ(uint8_t(bytes[0]), 247);
+  EXPECT_EQ(uint8_t(bytes[1]), 2);
+  size_t n = 0;
+  while (uint8_t(bytes[bytes.size() - 1 - n]) == 223) ++n;
+  EXPECT_GE(n, 4u);
+  EXPECT_LE(n, 7u);
+  std::string l = dump();  // checks the back pointers, last page and postamble pointer
+  EXPECT_TRUE(has(l, "pages=40")) << l;
+}
+
+TEST_F(Dvi, ExpandedLeadersSpreadTheRemainder) {
+  // 100sp of leaders (110 with the slack) with boxes of 30sp: 3 boxes, remainder 20,
+  // gap 20/4 = 5, the first box at 5.
+  pointer lbox = box(hlist_node, {rule(1, 0, 30)}, 30, 1);
+  pointer g = newglue(zero_glue_spec);
+  pointer spec = newspec(zero_glue_spec);
+  width(spec) = 100;
+  deleteglueref(glue_ptr(g));
+  glue_ptr(g) = spec;
+  subtype(g) = x_leaders;
+  leader_ptr(g) = lbox;
+  shipout(box(hlist_node, {g}, 100, 1));
+  finishpagefile();
+  std::string l = dump();
+  for (const char* at : {"width=30  h=35 ", "width=30  h=70 ", "width=30  h=105 "})
+    EXPECT_TRUE(has(l, at)) << at << "\n" << l;
+}
+
+TEST_F(Dvi, SameInputGivesTheSameFile) {
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    initdvi();
+    static bool used[seam_font_max + 1];  // the fonts' own table is sized for theirs
+    fontused = used;
+    for (int f = 0; f <= seam_font_max; ++f) fontused[f] = false;
+    shipout(box(hlist_node, {chr(1, 'A'), newkern(300), chr(1, 'B')}, 0, 7 * unity));
+    finishpagefile();
+    std::string bytes = slurp(dir + "/pg.dvi");
+    if (run == 0) first = bytes;
+    else EXPECT_EQ(bytes, first);
+  }
+}
+
+TEST_F(Dvi, DeepNestingIsACapacityOverflow) {
+  pointer b = box(hlist_node, {rule(1, 0, 1)}, 1, 1);
+  for (int k = 0; k < ship_nesting_limit + 10; ++k) b = box(hlist_node, {b}, 1, 1);
+  EXPECT_EXIT(
+      {
+        termout = stderr;
+        shipout(b);
+      },
+      ::testing::ExitedWithCode(1), "capacity exceeded \\[box nesting in a page=5000\\]");
+}
+
+}  // namespace
