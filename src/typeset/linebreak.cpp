@@ -1,12 +1,14 @@
 // Line breaking: the passes over a paragraph, the active list with its delta nodes,
 // trybreak, the tracing of feasible breaks, and postlinebreak, which packs the lines.
 // Relies on nodes and allocators (memory/), the parameters (memory/eqtb.h), badness
-// (memory/arith.h), printing and errors (strings/), and packaging, the nest, fonts and
-// hyphenation through typeset/seam_linebreak.h until those land.
+// (memory/arith.h), printing, errors and displays (strings/), character widths
+// (files/fonts.h), packaging (typeset/pack.h), and the nest and hyphenation through
+// typeset/seam_linebreak.h until those land.
 #include "typeset/linebreak.h"
 
 #include <cstdlib>
 
+#include "files/fonts.h"
 #include "frame/run.h"
 #include "memory/arith.h"
 #include "memory/eqtb.h"
@@ -14,7 +16,9 @@
 #include "memory/nodes.h"
 #include "strings/error.h"
 #include "strings/pooltable.h"
+#include "strings/display.h"
 #include "strings/print.h"
+#include "typeset/pack.h"
 #include "typeset/seam_linebreak.h"
 
 namespace xryl {
@@ -52,7 +56,6 @@ namespace {
 
 scaled curactivewidth[7];  // totals from the active node being looked at to curp
 bool autobreaking;         // breaks are allowed here (off inside a formula)
-pointer lrstack = null;    // open directions at the current line's end (postlinebreak)
 
 // Glue parameter numbers as stored in a glue node's subtype (parameter + 1).
 constexpr quarterword line_end_glue_subtype = line_end_glue + 1;
@@ -74,7 +77,11 @@ inline int32_t clamp32(int64_t v, int32_t lo, int32_t hi) {
   return v < lo ? lo : v > hi ? hi : static_cast<int32_t>(v);
 }
 
-inline scaled charnodewidth(pointer p) { return charwidth(font(p), character(p)); }
+// A character's width through the substitution layer.
+inline scaled charnodewidth(pointer p) {
+  const int f = font(p);
+  return charwidth(f, glyph_info(f, character(p)));
+}
 
 // Width of a node allowed in a discretionary's texts; anything else is an internal error.
 scaled discnodewidth(pointer s) {
@@ -127,26 +134,27 @@ void linemeasure(halfword l, scaled& w, scaled& indent) {
 
 inline bool tracing() { return int_par(trace_line_breaking) > 0; }
 
-// The LR stack of postlinebreak: a chain of one-word nodes holding end subtypes.
-inline quarterword end_lr_type(pointer p) { return static_cast<quarterword>(4 * (subtype(p) / 4) + 3); }
-void pushlr(pointer p) {
-  const pointer t = getavail();
-  info(t) = end_lr_type(p);
-  link(t) = lrstack;
-  lrstack = t;
-}
-void poplr() {
-  const pointer t = lrstack;
-  lrstack = link(t);
-  freeavail(t);
-}
+// The directions open at the current line's end while postlinebreak cuts the lines: a
+// chain of one-word nodes holding end subtypes, kept apart from the packager's stack
+// (hpack wants that one empty) and left in the enclosing list's ext_aux.
+pointer lrstack = null;
+
+// The end subtype that closes the direction a math node opens (or that it closes).
+inline halfword end_lr_type(pointer p) { return 4 * (subtype(p) / 4) + 3; }
 // A math node met while a line is cut: an end marker closes the innermost matching
 // direction, a begin marker opens one.
 void adjustlrstack(pointer q) {
   if (subtype(q) % 2 == 1) {
-    if (lrstack != null && info(lrstack) == end_lr_type(q)) poplr();
+    if (lrstack != null && info(lrstack) == end_lr_type(q)) {
+      const pointer t = lrstack;
+      lrstack = link(t);
+      freeavail(t);
+    }
   } else {
-    pushlr(q);
+    const pointer t = getavail();
+    info(t) = end_lr_type(q);
+    link(t) = lrstack;
+    lrstack = t;
   }
 }
 
@@ -653,19 +661,19 @@ void linebreak(bool d) {
   // The paragraph's end: a penalty that forbids a break, then the last-line fill glue.
   packbeginline = curlist.mlfield;
   link(scratch_list_head()) = link(curlist.headfield);
-  if (is_char_node(curlist.tailfield) || type(curlist.tailfield) != glue_node) {
-    link(curlist.tailfield) = newpenalty(inf_penalty);
-    curlist.tailfield = link(curlist.tailfield);
+  if (is_char_node(tail()) || type(tail()) != glue_node) {
+    link(tail()) = newpenalty(inf_penalty);
+    tail() = link(tail());
   } else {
-    const pointer t = curlist.tailfield;
+    const pointer t = tail();
     deleteglueref(glue_ptr(t));
     flushnodelist(leader_ptr(t));
     type(t) = penalty_node;
     subtype(t) = 0;
     penalty(t) = inf_penalty;
   }
-  link(curlist.tailfield) = newparamglue(last_line_fill_glue);
-  lastlinefill = link(curlist.tailfield);
+  link(tail()) = newparamglue(last_line_fill_glue);
+  lastlinefill = link(tail());
   initcurlang = curlist.pgfield % 65536;
   initlhyf = curlist.pgfield / 04000000;
   initrhyf = (curlist.pgfield / 0200000) % 0100;
@@ -820,7 +828,7 @@ void linebreak(bool d) {
 }
 
 void postlinebreak(bool d) {
-  lrstack = curlist.extauxfield;
+  lrstack = curlist.extauxfield;  // what the earlier part of the paragraph left open
   const bool bidi = int_par(bidi_state) > 0;
 
   // Reverse the path so that each passive node points at the next break.
@@ -945,8 +953,8 @@ void postlinebreak(bool d) {
     shift_amount(justbox) = curindent;
     appendtovlist(justbox);
     if (adjusttail != adjustment_head()) {
-      link(curlist.tailfield) = link(adjustment_head());
-      curlist.tailfield = adjusttail;
+      link(tail()) = link(adjustment_head());
+      tail() = adjusttail;
     }
     adjusttail = null;
 
@@ -973,8 +981,8 @@ void postlinebreak(bool d) {
       if (discbreak) pen += int_par(hyphenated_page_break_penalty);
       if (pen != 0) {
         const pointer r = newpenalty(clamp32(pen, -max_integer, max_integer));
-        link(curlist.tailfield) = r;
-        curlist.tailfield = r;
+        link(tail()) = r;
+        tail() = r;
       }
     }
 

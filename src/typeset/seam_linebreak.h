@@ -1,34 +1,16 @@
-// TEMPORARY: what the line breaker uses from packaging, the diagnostic displays, fonts,
-// the semantic nest and hyphenation before those pieces land. Each block goes away (and
-// linebreak.cpp includes the owner's header instead) when its owner merges; the names
-// are the ones the owners will give them.
+// TEMPORARY: what the line breaker uses from the semantic nest and hyphenation before
+// those pieces land. Each block goes away (and linebreak.cpp includes the owner's header
+// instead) when its owner merges; the names are the ones the Parts give them.
 #pragma once
-#include "memory/seam_savestack.h"  // curlist, nest and nestptr (another temporary seam)
+#include "memory/seam_savestack.h"   // curlist, nest and nestptr (another temporary seam)
 #include "memory/word.h"
+#include "typeset/seam_packaging.h"  // tail() (likewise)
 
 namespace xryl {
 
-// ---- packaging (typeset/pack.h) ----
-constexpr int exactly = 0;
-constexpr int additional = 1;
-extern pointer adjusttail;  // tail of the list receiving migrated material, or null
-extern int packbeginline;   // first line of the paragraph while its lines are packed
-// A box for list p of width w (m exactly) or natural width plus w (m additional).
-pointer hpack(pointer p, scaled w, int m);
-// Appends box b to the current vertical list.
-void appendtovlist(pointer b);
-
-// ---- diagnostic displays (strings/display.h) ----
-extern int fontinshortdisplay;  // font last named by shortdisplay
-void shortdisplay(pointer p);   // the list p in brief
-
-// ---- fonts (files/fonts.h) ----
-scaled charwidth(quarterword f, quarterword c);  // width of character c of font f
-// The seam's metrics: every character of every font is 5pt wide (the width of the digits
-// of the xrtext fixture font) unless a test sets another.
-void seam_setcharwidth(int c, scaled w);
-
-// ---- the semantic nest (control/nest.h; curlist itself is in memory/seam_savestack.h) ----
+// ---- the semantic nest (control/nest.h) ----
+// curlist is the save stack's stand-in and tail() packaging's; these two keep them in
+// step: the current list's tail is tail(), curlist.tailfield holds it while saved.
 void pushnest();  // saves curlist and starts an empty list (head from getavail)
 void popnest();   // frees head and returns to the enclosing list
 

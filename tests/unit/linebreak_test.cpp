@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine_state.h"
+#include "files_fixture.h"
 #include "memory/arith.h"
 #include "memory/nodes.h"
 #include "typeset/linebreak.h"
+#include "typeset/pack.h"
 #include "typeset/seam_linebreak.h"
 
 namespace {
@@ -28,20 +29,25 @@ struct Line {
   bool rightglue;  // the line ends with the line-end glue
 };
 
-struct LineBreakTest : enginestate::EngineState {
+struct LineBreakTest : filestest::FilesState {
   std::vector<memory_word> words;
   pointer space = null;  // the interword glue specification
+  int textfont = null_font;
 
   void SetUp() override {
-    EngineState::SetUp();
+    FilesState::SetUp();
     words.assign(40001, memory_word{});
     mem = words.data();
     memmin = 0;
     memtop = memmax = 40000;
     init_memory_ini();
-    std::memset(static_cast<void*>(eqtb), 0, sizeof(memory_word) * (eqtb_fixed_top + 1));
+    for (int n = 0; n < int_pars; ++n) int_par(n) = 0;
+    for (int n = 0; n < dimen_pars; ++n) dimen_par(n) = 0;
     int_par(escape_character) = '\\';
     int_par(newline_character) = -1;
+    int_par(end_of_line_character) = '\r';
+    int_par(default_hyphen_character) = '-';
+    int_par(default_skew_character) = -1;
     for (int n = 0; n < glue_pars; ++n) glue_par(n) = zero_glue_spec;
     glue_par(last_line_fill_glue) = fil_glue_spec;
     for (int loc = par_shape_loc; loc <= display_widow_penalties_loc; ++loc) equiv(loc) = null;
@@ -49,17 +55,32 @@ struct LineBreakTest : enginestate::EngineState {
     int_par(second_pass_tolerance) = 200;
     int_par(per_line_penalty) = 10;
     int_par(hanging_after_lines) = 1;
+    int_par(hbox_badness_limit) = 10000;  // the boxes' own reports are not under test
+    dimen_par(hbox_overfull_tolerance) = max_dimen;
     dimen_par(line_width) = pt(55);
     interaction = scrollmode;
+    // The digits of the text font are 5pt wide.
+    textfont = readfontinfo(single_base + 'f', makestr("xrtext"),
+                            makestr(XRYL_SHARE_DIR "/fonts/"), -1000);
+    ASSERT_NE(textfont, null_font) << transcript();
+    for (int c = '0'; c <= '9'; ++c) {
+      const font_word ci = glyph_info(textfont, c);
+      ASSERT_EQ(charwidth(textfont, ci), pt(5));
+      // Packaging still measures through its own metric table.
+      seam_set_char(textfont, c, pt(5), charheight(textfont, height_depth(ci)),
+                    chardepth(textfont, height_depth(ci)));
+    }
     space = spec(pt(5), pt(3), pt(1));
     nestptr = 0;
     curlist = {vertical_mode, contribution_head(), contribution_head(), null, 0, 0, {}};
+    tail() = contribution_head();
+    prev_depth() = depth_ignored;
+    LRptr = null;
     link(contribution_head()) = null;
   }
-
   void TearDown() override {
     EXPECT_EQ(checkmem(), nullptr);
-    EngineState::TearDown();
+    FilesState::TearDown();
   }
   // A fresh state for the next case of a table.
   void restart() {
@@ -75,12 +96,12 @@ struct LineBreakTest : enginestate::EngineState {
     return p;
   }
   static void append(pointer p) {
-    link(curlist.tailfield) = p;
-    curlist.tailfield = p;
+    link(tail()) = p;
+    tail() = p;
   }
-  static pointer chr(char c) {
+  pointer chr(char c) const {
     const pointer p = getavail();
-    font(p) = 1;
+    font(p) = static_cast<quarterword>(textfont);
     character(p) = static_cast<quarterword>(c);
     return p;
   }
@@ -103,11 +124,17 @@ struct LineBreakTest : enginestate::EngineState {
     linebreak(d);
   }
 
-  // The lines appended to the vertical list.
+  // The line boxes appended to the vertical list (between them: interline glue and
+  // penalties).
+  static std::vector<pointer> boxes() {
+    std::vector<pointer> out;
+    for (pointer b = link(contribution_head()); b != null; b = link(b))
+      if (!is_char_node(b) && type(b) == hlist_node) out.push_back(b);
+    return out;
+  }
   static std::vector<Line> lines() {
     std::vector<Line> out;
-    for (pointer b = link(contribution_head()); b != null; b = link(b)) {
-      if (is_char_node(b) || type(b) != hlist_node) continue;
+    for (pointer b : boxes()) {
       Line l{"", width(b), shift_amount(b), glue_sign(b), glue_order(b), glue_set(b), false};
       for (pointer q = list_ptr(b); q != null; q = link(q)) {
         if (is_char_node(q)) l.text.push_back(static_cast<char>(character(q)));
@@ -172,7 +199,8 @@ TEST_F(LineBreakTest, FitsInTheFirstPass) {
   EXPECT_EQ(l[1].order, fil);
   EXPECT_DOUBLE_EQ(l[1].set, 40.0);  // 40pt over one fil
   EXPECT_EQ(curlist.pgfield, 2);
-  EXPECT_EQ(curlist.tailfield, link(link(contribution_head())));  // no penalty is due
+  EXPECT_EQ(tail(), boxes().back());
+  EXPECT_TRUE(penalties().empty());  // no penalty is due
 }
 
 TEST_F(LineBreakTest, PassesAndTheirMarkers) {
@@ -485,8 +513,7 @@ TEST_F(LineBreakTest, DiscardableNodesAfterABreakAreRemoved) {
   add("444");
   linebreak(false);
   ASSERT_EQ(lines().size(), 2u);
-  const pointer second = link(link(contribution_head()));
-  const pointer first = list_ptr(second);
+  const pointer first = list_ptr(boxes()[1]);
   ASSERT_TRUE(is_char_node(first));  // glue, penalty, glue and kern gone
   EXPECT_EQ(character(first), '4');
 }
@@ -497,7 +524,7 @@ TEST_F(LineBreakTest, FontKernAfterABreakStays) {
   add("444");
   linebreak(false);
   ASSERT_EQ(lines().size(), 2u);
-  const pointer first = list_ptr(link(link(contribution_head())));
+  const pointer first = list_ptr(boxes()[1]);
   ASSERT_FALSE(is_char_node(first));
   EXPECT_EQ(type(first), kern_node);
 }
@@ -520,8 +547,7 @@ TEST_F(LineBreakTest, AdjustmentMaterialFollowsItsLine) {
   append(a);
   add(" 444");
   linebreak(false);
-  const pointer line1 = link(contribution_head());
-  EXPECT_EQ(link(line1), r);  // the rule comes right after the first line
+  EXPECT_EQ(link(boxes()[0]), r);  // the rule comes right after the first line
   EXPECT_EQ(texts(), (Texts{"111 222 333", "444"}));
 }
 
