@@ -428,7 +428,18 @@ TEST_F(LineBreakTest, LastLineFit) {
     restart();
     dimen_par(line_width) = pt(58);
     int_par(final_line_fit) = c.fit;
+    int_par(trace_line_breaking) = 1;
     breakpar("111 222 333 444 555");
+    if (c.fit == 1000) {
+      // Each active node carries the line's shortfall and the glue that made it up;
+      // the last line is set as tightly as the first: badness 12 each, 484 demerits.
+      const auto t = tracelines();
+      EXPECT_NE(std::find(t.begin(), t.end(), "@@1: line 1.2 total=484 short=3.0 glue=6.0 -> @@0"),
+                t.end());
+      EXPECT_NE(std::find(t.begin(), t.end(),
+                          "@@2: line 2.2- total=968 short=23.0 last-glue=1.5 -> @@1"),
+                t.end());
+    }
     const auto l = lines();
     ASSERT_EQ(l.size(), 2u);
     EXPECT_DOUBLE_EQ(l[0].set, 0.5);
@@ -563,6 +574,18 @@ TEST_F(LineBreakTest, InfiniteShrinkIsReportedOnceAndMadeFinite) {
   EXPECT_EQ(history, run_errors);
   // With finite shrink each line holds three words, as with ordinary glue.
   EXPECT_EQ(texts(), (Texts{"111 222 333", "444 555 666"}));
+}
+
+TEST_F(LineBreakTest, NodeThatCannotBeInAParagraphIsAnInternalError) {
+  begin("111 ");
+  const pointer u = newnullbox();
+  type(u) = unset_node;
+  append(u);
+  add(" 222");
+  termout = stderr;
+  selector = sel_terminal;
+  EXPECT_EXIT(linebreak(false), ::testing::ExitedWithCode(1),
+              enginestate::pooltext(s_lb_confusion_paragraph));
 }
 
 // ---- Directions across line ends ----
