@@ -15,22 +15,19 @@ namespace xryl {
 
 }  // namespace xryl
 #include "input/expand.h"       // getxtoken
-#include "input/seam_expand.h"  // curval, scanint, scandimen, scanfontident (temporary)
+#include "input/scanning.h"  // the scanners have landed
+#include "input/seam_expand.h"
 namespace xryl {
 
-// Scanners (input/scanning.h) and the definitions' target (control/assignments).
-bool scankeyword(str_number s);
-void scanoptionalequals();
+// The definitions' target (control/assignments).
 void getrtoken();
 
 }  // namespace xryl
 #include "input/expand.h"       // getxtoken
-#include "input/seam_expand.h"  // curval, scanint, scandimen, scanfontident (temporary)
+#include "input/seam_expand.h"
 namespace xryl {
 
-// Scanners (input/scanning.h) and the definitions' target (control/assignments).
-bool scankeyword(str_number s);
-void scanoptionalequals();
+// The definitions' target (control/assignments).
 void getrtoken();
 
 // Host services not yet in frame/host.h (aclose is there).

@@ -16,21 +16,11 @@
 #include "memory/savestack.h"
 #include "memory/sparse.h"
 #include "strings/pooltable.h"
+#include "input/scanning.h"  // the scanners and token-list builders have landed
+#include "input/toklists.h"
 #include "files/filenames.h"  // nameinprogress
 
 namespace xryl {
-
-// ---- scanners and token lists ----
-extern int curval, curvallevel, radix, curorder;
-void scanint();
-void scandimen(bool mu, bool inf, bool shortcut);
-void scanregisternum();
-void scanfourbitint();
-void scanfontident();
-void scancharnum();
-void convtoks();
-void insthetoks();
-extern int* readopen;  // per read stream; 2 means closed
 
 // ---- file names, fonts, the semantic nest ----
 void startinput();

@@ -14,22 +14,6 @@
 
 namespace xryl {
 
-// TEMPORARY (scanners): the balanced text after the next left brace, unexpanded.
-void scangeneraltext() {
-  pointer tail = scratch_list_head();
-  link(tail) = null;
-  do gettoken(); while (curcmd != cmd_left_brace);
-  for (int balance = 1;;) {
-    gettoken();
-    if (curtok < 768) balance += curcmd == cmd_left_brace ? 1 : -1;
-    if (balance == 0) break;
-    pointer p = getavail();
-    info(p) = curtok;
-    link(tail) = p;
-    tail = p;
-  }
-}
-
 // TEMPORARY (alignment).
 pointer curalign = null;
 

@@ -27,7 +27,7 @@ namespace xryl {
 #include "input/expand.h"
 namespace xryl {
 
-// ---- scanners ----
+// ---- scanners: landed in input/scanning.h; include it instead of this line ----
 void scangeneraltext();  // balanced text, left after scratch_list_head
 
 // ---- file names and transcript ----

@@ -16,7 +16,6 @@ struct seam_font {
   str_number name, area;
 };
 seam_font seamfonts[seam_font_max + 1];
-int fixedmag = 0;
 }  // namespace
 
 const uint8_t* font_check(int f) { return seamfonts[f].check; }
@@ -52,13 +51,6 @@ std::FILE* open_page_file() {
     outputfilename = makestring();
   }
   return f;
-}
-
-void preparemag() {
-  int& m = int_par(magnification);
-  if (fixedmag > 0 && m != fixedmag) m = fixedmag;
-  if (m <= 0 || m > 32768) m = 1000;
-  fixedmag = m;
 }
 
 void outwhat(pointer) {}

@@ -25,7 +25,7 @@ extern str_number outputfilename;
 std::FILE* open_page_file();
 
 // Scanning: fixes the magnification for the whole file, forcing a bad one to 1000.
-void preparemag();
+void preparemag();  // landed: input/scanning.h
 
 // Extensions: carries out the whatsit p while its list is shipped out.
 void outwhat(pointer p);

@@ -2,6 +2,8 @@
 // glue is set and a badly set box is reported with its context and contents.
 // Relies on nodes, arithmetic, printing and errors, and the temporary seams of packaging.
 #include "typeset/pack.h"
+#include "memory/savestack.h"
+#include "input/scanning.h"
 #include "frame/seams.h"
 #include "memory/arith.h"
 #include "memory/eqtb.h"
@@ -376,6 +378,31 @@ void appendtovlist(pointer b) {
   link(tail()) = b;
   tail() = b;
   prev_depth() = depth(b);
+}
+
+void scanspec(int c, bool threecodes) {
+  int32_t s = 0;
+  if (threecodes) s = saved(0);
+  int specmode;
+  if (scankeyword(s_kw_to)) {
+    specmode = exactly;
+    scannormaldimen();
+  } else if (scankeyword(s_kw_spread)) {
+    specmode = additional;
+    scannormaldimen();
+  } else {
+    specmode = additional;
+    curval = 0;
+  }
+  if (threecodes) {
+    saved(0) = s;
+    ++saveptr;
+  }
+  saved(0) = specmode;
+  saved(1) = curval;
+  saveptr += 2;
+  newsavelevel(c);
+  scanleftbrace();
 }
 
 }  // namespace xryl

@@ -29,4 +29,9 @@ inline pointer vpack(pointer p, scaled h, int m) { return vpackage(p, h, m, max_
 // baseline baseline_distance_glue below the previous one (or interline_glue when too close).
 void appendtovlist(pointer b);
 
+// Scans a box specification ("to" or "spread" and a dimension, else spread 0) and the left
+// brace after it, pushes the mode and the size on the save stack and opens a group with
+// code c. With threecodes the word the caller pushed last stays on top of them.
+void scanspec(int c, bool threecodes);
+
 }  // namespace xryl

@@ -53,6 +53,7 @@ TEST_F(ExpandFixture, EveryKindTrueAndFalse) {
     for (const auto& c : cases) {
       TearDown();
       SetUp();
+      set_register_limit(true);  // box register 300 is there in extended mode only
       const int x = loc("x");
       eq_type(x) = cmd_letter;
       equiv(x) = 'a';

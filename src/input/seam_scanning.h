@@ -1,0 +1,50 @@
+// TEMPORARY: what the scanners and the token-list builders use from pieces that have not
+// landed yet (the semantic nest, the page builder's remembered values,
+// the displays' stand-ins). Each block names its owner; when that piece is merged, delete the
+// block here and its stand-ins in seam_scanning.cpp, and include the real header instead.
+// Names and shapes follow the owners' headers, so the switch changes no caller.
+#pragma once
+#include <cstdio>
+#include "frame/sizes.h"
+#include "input/inputstack.h"
+#include "input/conditional.h"
+#include "input/expand.h"
+#include "strings/display.h"
+#include "input/tokenizer.h"
+#include "memory/arith.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "memory/savestack.h"
+#include "memory/seam_savestack.h"  // printspec, the nest's mode constants
+#include "memory/sparse.h"
+#include "strings/error_seams.h"  // jobname, openlogfile (file names and transcript)
+#include "memory/word.h"
+#include "output/dvi.h"              // deadcycles
+#include "typeset/pack.h"             // lastbadness
+#include "typeset/seam_packaging.h"   // tail, prev_depth, outputactive
+
+namespace xryl {
+
+// ---- semantic nest (control/nest.h) ----
+int& mode();          // of the current list
+pointer& head();
+int& space_factor();
+int enclosingprevgraf();  // prev_graf of the innermost vertical-mode list of the nest
+
+// ---- page builder, packaging ----
+extern int pagecontents;     // defined with the displays' stand-ins for now
+extern scaled pagesofar[8];  // likewise
+extern int32_t lastpenalty;
+extern scaled lastkern;
+extern pointer lastglue;
+extern int lastnodetype;
+extern int insertpenalties;
+
+}  // namespace xryl
+
+namespace xryl {
+// ---- stand-in state the tests set (goes with the seam) ----
+void seam_scanning_reset();       // the stand-in nest empty
+extern int seam_nest_mode;        // the stand-in nest's mode
+extern pointer seam_head;         // the stand-in nest's list head (tail: packaging's seam)
+}  // namespace xryl
