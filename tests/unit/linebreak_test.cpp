@@ -273,6 +273,18 @@ TEST_F(LineBreakTest, TraceShowsFeasibleBreaksAndThePath) {
   EXPECT_EQ(history, run_warned);  // the trace went to the transcript only
 }
 
+TEST_F(LineBreakTest, TotalsStartAfreshAfterEachBreak) {
+  // On 54pt each three-word line shrinks 1pt of its 2pt (badness 12): the glue at the
+  // first break belongs to neither line.
+  dimen_par(line_width) = pt(54);
+  int_par(trace_line_breaking) = 1;
+  breakpar("111 222 333 444 555 666 777");
+  EXPECT_EQ(texts(), (Texts{"111 222 333", "444 555 666", "777"}));
+  const auto t = tracelines();
+  EXPECT_NE(std::find(t.begin(), t.end(), "@ from @@0 badness=12 penalty=0 demerits=484"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "@ from @@1 badness=12 penalty=0 demerits=484"), t.end());
+}
+
 // ---- Looseness ----
 
 TEST_F(LineBreakTest, LoosenessChangesTheLineCountWhenPossible) {
@@ -501,17 +513,33 @@ TEST_F(LineBreakTest, LinesNumberOnFromAnEarlierPart) {
 
 TEST_F(LineBreakTest, DiscretionaryBreakExchangesItsTexts) {
   int_par(hyphenated_page_break_penalty) = 50;
+  // Only lines of badness 0 are feasible, so the line after the break must measure
+  // exactly: its post-break text in, the unbroken text out.
+  int_par(first_pass_tolerance) = int_par(second_pass_tolerance) = 0;
   begin("111 222 33");
   const pointer d = newdisc();
   pre_break(d) = chr('4');
   post_break(d) = chr('5');
   replace_count(d) = 1;
   append(d);
-  add("677 888");  // "6" is the unbroken text
+  add("677 888 999 111");  // "6" is the unbroken text
   linebreak(false);
-  // Unbroken, the first line would be 65pt; broken, it is exactly 55pt.
-  EXPECT_EQ(texts(), (Texts{"111 222 33-4", "577 888"}));
+  // Unbroken, the first line would be 65pt; broken, it is exactly 55pt, and so is the next.
+  EXPECT_EQ(texts(), (Texts{"111 222 33-4", "577 888 999", "111"}));
   EXPECT_EQ(penalties(), (std::vector<int>{50}));
+}
+
+TEST_F(LineBreakTest, TiedDemeritsGoToTheLaterBreak) {
+  begin("111 222 333");
+  append(newpenalty(0));
+  append(newpenalty(0));  // a break here costs exactly what one a node earlier does
+  add(" 444");
+  linebreak(false);
+  ASSERT_EQ(lines().size(), 2u);
+  int kept = 0;
+  for (pointer q = list_ptr(boxes()[0]); q != null; q = link(q))
+    if (!is_char_node(q) && type(q) == penalty_node) ++kept;
+  EXPECT_EQ(kept, 2);
 }
 
 TEST_F(LineBreakTest, DiscardableNodesAfterABreakAreRemoved) {
