@@ -405,6 +405,7 @@ TEST_F(LineBreakTest, ConsecutiveHyphensAndIncompatibleFitness) {
     restart();
     space = spec(pt(5), pt(3), pt(2));
     int_par(first_pass_tolerance) = int_par(second_pass_tolerance) = 1000;
+    int_par(hyphen_break_penalty) = 10000;  // for non-empty pre-break texts only
     if (c.param == incompatible_fitness_demerits) dimen_par(line_width) = pt(50);
     int_par(c.param) = c.value;
     breakpar(c.text);
@@ -513,6 +514,7 @@ TEST_F(LineBreakTest, LinesNumberOnFromAnEarlierPart) {
 
 TEST_F(LineBreakTest, DiscretionaryBreakExchangesItsTexts) {
   int_par(hyphenated_page_break_penalty) = 50;
+  int_par(explicit_hyphen_break_penalty) = 10000;  // for empty pre-break texts only
   // Only lines of badness 0 are feasible, so the line after the break must measure
   // exactly: its post-break text in, the unbroken text out.
   int_par(first_pass_tolerance) = int_par(second_pass_tolerance) = 0;
