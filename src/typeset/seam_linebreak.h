@@ -1,6 +1,6 @@
 // TEMPORARY: what the line breaker uses from the semantic nest and hyphenation before
 // those pieces land. Each block goes away (and linebreak.cpp includes the owner's header
-// instead) when its owner merges; the names are the ones the Parts give them.
+// instead) when its owner merges; the names are the ones their owners will use.
 #pragma once
 #include "memory/seam_savestack.h"   // curlist, nest and nestptr (another temporary seam)
 #include "memory/word.h"

@@ -496,7 +496,7 @@ TEST_F(LineBreakTest, ClubWidowAndInterLinePenalties) {
   }
 }
 
-TEST_F(LineBreakTest, LinesNumberOnFromAnEarlierPart) {
+TEST_F(LineBreakTest, LinesNumberOnAfterADisplay) {
   // The part after a display: lines 3 and 4 of the paragraph, both past the hanging
   // indentation's first two; the club penalty follows this part's first line.
   dimen_par(hanging_indentation) = pt(20);
