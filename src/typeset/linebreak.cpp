@@ -108,8 +108,10 @@ int32_t fract(int32_t x, int32_t n, int32_t d, int32_t maxanswer) {
   if (xx < 0) { xx = -xx; negative = !negative; }
   if (nn < 0) { nn = -nn; negative = !negative; }
   if (dd < 0) { dd = -dd; negative = !negative; }
-  // Both factors are below 2^31, so the product fits in 63 bits.
-  const int64_t f = (2 * (xx * nn) / dd + 1) / 2;
+  // Both factors are at most 2^31, so the product fits in 63 bits.
+  const int64_t p = xx * nn;
+  int64_t f = p / dd;
+  if (2 * (p % dd) >= dd) ++f;
   if (f > maxanswer) {
     aritherror = true;
     return 0;
