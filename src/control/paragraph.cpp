@@ -110,7 +110,7 @@ void finishoutput() {
     pagetail = tail();
   }
   if (link(page_list_head()) != null) {  // the page list goes back before the contributions
-    if (link(contribution_head()) == null) list_tail(nest[0]) = pagetail;
+    if (link(contribution_head()) == null) nest[0].tail = pagetail;
     link(pagetail) = link(contribution_head());
     link(contribution_head()) = link(page_list_head());
     link(page_list_head()) = null;

@@ -10,14 +10,6 @@
 
 namespace xryl {
 
-// ---- chief loop (TEMPORARY): the command is named in an error ----
-void reportillegalcase() {
-  printerr(s_as_bad);
-  printcmdchr(curcmd, curchr);
-  help();
-  error();
-}
-
 // ---- hyphenation (TEMPORARY): the data is skipped ----
 void newhyphexceptions() {
   do gettoken(); while (curcmd != cmd_right_brace);

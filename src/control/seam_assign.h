@@ -3,26 +3,25 @@
 // here (and its stand-in in seam_assign.cpp) and include the owner's header instead.
 #pragma once
 #include <cstdint>
-#include "control/boxcmds.h"  // box_flag, scanbox
 #include "files/filenames.h"
 #include "files/fonts.h"
 #include "input/scanning.h"
 #include "input/seam_scanning.h"
 #include "input/toklists.h"
 #include "memory/seam_savestack.h"
+#include "control/nest.h"
+#include "control/maincontrol.h"
 #include "memory/word.h"
 #include "output/dvi.h"
 
 namespace xryl {
 
 // ---- the semantic nest (control/nest.h): field access over the stand-in record ----
-inline int16_t& list_mode(liststaterecord& r) { return r.modefield; }
-inline int32_t& list_prev_graf(liststaterecord& r) { return r.pgfield; }
-inline memory_word& list_aux(liststaterecord& r) { return r.auxfield; }
+inline int16_t& list_mode(liststaterecord& r) { return r.mode; }
+inline int32_t& list_prev_graf(liststaterecord& r) { return r.prev_graf; }
+inline memory_word& list_aux(liststaterecord& r) { return r.aux; }
 
-// ---- the chief loop (control/maincontrol.h) ----
-void reportillegalcase();
-
+// ---- the chief loop: the real one ----
 
 // ---- hyphenation ----
 void newhyphexceptions();

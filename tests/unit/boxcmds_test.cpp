@@ -8,7 +8,8 @@
 #include "control/boxcmds.h"
 #include "control/paragraph.h"
 #include "control/prefixed.h"
-#include "control/seam_boxcmds.h"  // TEMPORARY: the nest until the chief loop lands
+#include "control/nest.h"
+#include "control/seam_boxcmds.h"  // TEMPORARY: the discards of the page builder
 #include "expand_fixture.h"
 #include "files/fonts.h"
 #include "frame/run.h"
@@ -44,9 +45,22 @@ struct BoxCmds : expand_test::ExpandFixture {
     dimen_par(vbox_overfull_tolerance) = max_dimen;
     dimen_par(vbox_max_depth) = max_dimen;
     dimen_par(split_box_max_depth) = max_dimen;
-    seam_boxcmds_reset();
+    fresh();
     adjusttail = null;
     curbox = null;
+  }
+  // Only the main vertical list, empty.
+  void fresh() {
+    static bool nest_ready = false;
+    nestsize = 40;
+    if (!nest_ready) allocnest();
+    nest_ready = true;
+    initnest();
+    for (pointer& p : discptr) p = null;
+    // The cases build an internal vertical list, which the page builder leaves alone.
+    pushnest();
+    mode() = -vertical_mode;
+    prev_depth() = depth_ignored;
   }
   void extended() {
     Xrylmode = 1;
@@ -257,7 +271,7 @@ TEST_F(BoxCmds, TopBoxesTakeTheHeightOfTheirFirstBoxOrRule) {
       {"\\vbox{\\kern 5pt\\hrule height 2pt depth 1pt}", 7 * pt, pt},
   };
   for (const Case& c : cases) {
-    seam_boxcmds_reset();
+    fresh();
     run(c.text);
     ASSERT_EQ(types(list()).size(), 1u) << c.text;
     EXPECT_EQ(height(list()), c.height) << c.text;
@@ -302,6 +316,7 @@ TEST_F(BoxCmds, TheLastBoxIsTakenButNotOutOfAReplacementText) {
 }
 
 TEST_F(BoxCmds, NoLastBoxFromTheMainListOrAFormula) {
+  mode() = vertical_mode;  // as if the main list were empty
   run("\\setbox3\\hbox{}\\setbox3\\lastbox");
   EXPECT_EQ(equiv(box_base + 3), null);
   EXPECT_EQ(errorcount, 1);
@@ -335,7 +350,7 @@ TEST_F(BoxCmds, LeadersWithoutGlueAndBoxesThatAreNotThere) {
   run("\\leaders\\hbox{}\\hfil\\kern1pt");  // horizontal glue in a vertical list
   EXPECT_TRUE(says(s_bp_leaders_glue));
   // The box is dropped; the glue is read again (and starts a paragraph here).
-  EXPECT_EQ(mode(), horizontal_mode);
+  EXPECT_EQ(std::abs(mode()), horizontal_mode);
   run("\\moveleft 1pt\\kern 3pt");
   EXPECT_TRUE(says(s_bp_box_expected));
   EXPECT_EQ(types(list()).back(), kern_node);  // the kern is read again
@@ -351,15 +366,16 @@ TEST_F(BoxCmds, ASplitWithoutItsKeywordReadsTheHeight) {
 
 TEST_F(BoxCmds, ParagraphsWithAndWithoutIndentation) {
   run("\\paragraphindent=7pt\\indent\\endpar\\noindent\\endpar\\noindent x\\endpar");
-  // The indentation box alone makes a line; the empty paragraph leaves only its glue; the
-  // last line follows the interline glue.
-  ASSERT_EQ(types(list()), (std::vector<int>{glue_node, hlist_node, glue_node, glue_node,
-                                              glue_node, hlist_node}));
-  EXPECT_EQ(glue_ptr(list()), glue_par(paragraph_glue));
+  // The indentation box alone makes a line (no paragraph glue at the start of the empty
+  // internal list); the empty paragraph leaves only its glue; the last line follows the
+  // interline glue.
+  ASSERT_EQ(types(list()), (std::vector<int>{hlist_node, glue_node, glue_node, glue_node,
+                                              hlist_node}));
+  EXPECT_EQ(glue_ptr(nth(list(), 1)), glue_par(paragraph_glue));
   EXPECT_EQ(glue_ptr(nth(list(), 2)), glue_par(paragraph_glue));
-  EXPECT_EQ(types(list_ptr(nth(list(), 1))), (std::vector<int>{hlist_node}));
-  EXPECT_EQ(width(list_ptr(nth(list(), 1))), 7 * pt);
-  EXPECT_EQ(types(list_ptr(nth(list(), 5))), (std::vector<int>{-1}));
+  EXPECT_EQ(type(list_ptr(list())), hlist_node);
+  EXPECT_EQ(width(list_ptr(list())), 7 * pt);
+  EXPECT_EQ(is_char_node(list_ptr(nth(list(), 4))), true);
 }
 
 TEST_F(BoxCmds, AParagraphRecordsItsLanguageAndMinima) {
@@ -416,14 +432,14 @@ TEST_F(BoxCmds, IndentInsideAParagraphOrFormula) {
 
 TEST_F(BoxCmds, VerticalMaterialEndsTheParagraphOrTheBox) {
   run("\\noindent x\\vskip 2pt");
-  EXPECT_EQ(mode(), vertical_mode);
-  EXPECT_EQ(types(list()), (std::vector<int>{glue_node, hlist_node, glue_node}));
-  seam_boxcmds_reset();
+  EXPECT_EQ(mode(), -vertical_mode);
+  EXPECT_EQ(types(list()), (std::vector<int>{hlist_node, glue_node}));
+  fresh();
   run("\\hbox{x\\hrule\\kern1pt}");
   EXPECT_TRUE(says(s_bp_hrule_here));
   ASSERT_EQ(types(list()), (std::vector<int>{hlist_node}));
   EXPECT_EQ(types(list_ptr(list())), (std::vector<int>{-1, kern_node}));
-  seam_boxcmds_reset();
+  fresh();
   run("\\hbox{\\vskip 1pt}");  // the box closes first, then the skip is read again
   EXPECT_TRUE(says(s_bp_missing));
   EXPECT_EQ(types(list()), (std::vector<int>{hlist_node, glue_node}));
@@ -512,6 +528,7 @@ TEST_F(BoxCmds, RemovingTheLastItem) {
 }
 
 TEST_F(BoxCmds, RemovingFromTheEmptyMainList) {
+  mode() = vertical_mode;  // as if the main list were empty
   lastglue = max_halfword;
   run("\\removeglue");
   EXPECT_EQ(errorcount, 0);  // silent: the page builder saw no glue last
@@ -576,7 +593,7 @@ TEST_F(BoxCmds, GroupsClosedByTheWrongToken) {
       {"}\\kern1pt", s_bp_too_many_braces, "", {kern_node}, 1},
   };
   for (const Case& c : cases) {
-    seam_boxcmds_reset();
+    fresh();
     errorcount = 0;
     const size_t before = output().size();
     run(c.text);

@@ -1,0 +1,48 @@
+// TEMPORARY: what the chief loop calls in pieces that have not landed yet: expansion,
+// scanners, fonts, displays, the page builder, and the command routines of boxes and
+// paragraphs, math, assignments, extensions and alignment. Every name is the one its owner
+// gives; when the owner's header is merged, delete the block here and its stand-ins in
+// seam_chief.cpp and include the real header instead.
+#pragma once
+#include <cstdint>
+#include "control/boxcmds.h"
+#include "control/paragraph.h"
+#include "memory/word.h"
+
+namespace xryl {
+
+// ---- page builder ----
+// pagetail is declared with the displays' stand-ins (strings/seam_displays.h).
+// deadcycles lives with the page writer (output/dvi.h).
+void buildpage();
+void init_pagebuilder_seam();  // TEMPORARY: the empty page
+
+// ---- boxes, paragraphs and lists: control/boxcmds.h and control/paragraph.h ----
+extern pointer seam_finishedlist;  // TEMPORARY: the contributions last given to the page
+
+// ---- math ----
+void initmath();
+void aftermath();
+void subsup();
+void setmathchar(int c);
+pointer newnoad();
+void scanmath(pointer p);
+void mathac();
+void starteqno();
+void mathleftright();
+void mathlimitswitch();
+void mathfraction();
+pointer newstyle(int s);
+void appendchoices();
+void mathradical();
+
+// ---- assignments: control/prefixed.h and control/showcmds.h ----
+
+// ---- extensions ----
+void doextension();
+void fixlanguage();
+
+// ---- alignment ----
+void initalign();
+
+}  // namespace xryl
