@@ -1,0 +1,81 @@
+// End-to-end cases of the box, paragraph and list commands through the program: boxes
+// shipped out and read back by the page-file decoder, box registers shown in the
+// transcript, and each kind of group closed by the wrong token with its recovery.
+#include <gtest/gtest.h>
+#include <string>
+#include "runcase.h"
+
+using namespace runcase;
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+const std::string prelude = "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n";
+
+Result runbody(const std::string& body, const std::string& dir) {
+  write_file(dir + "/doc.ryl", prelude + body + "\\stop\n");
+  return run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir);
+}
+
+TEST(BoxCmdsRun, ExplicitShipOutsReachThePageFile) {
+  const std::string dir = fresh_dir();
+  // A box shipped at once, and one made in a register, copied globally from a group and
+  // shipped from the copy; the kern moves right, the rule is set 2pt wide and 3pt high.
+  Result r = runbody(
+      "\\shipout\\hbox{\\kern 5pt\\vrule width 2pt height 3pt}\n"
+      "{\\setbox3\\hbox{\\vrule width 1pt height 1pt}\\global\\setbox4\\copybox3}\n"
+      "\\shipout\\box4 \\shipout\\box4\n",
+      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "(2 pages")) << r.out;  // the second take of box 4 finds it void
+  Result d = run(bin("xryl-pagedump"), {dir + "/doc.dvi"}, dir);
+  EXPECT_EQ(d.status, 0) << d.err;
+  EXPECT_TRUE(has(d.out, "right/3 327680")) << d.out;
+  EXPECT_TRUE(has(d.out, "set-rule height=196608 width=131072")) << d.out;
+  EXPECT_TRUE(has(d.out, "set-rule height=65536 width=65536")) << d.out;
+}
+
+TEST(BoxCmdsRun, GroupsClosedByTheWrongTokenRecover) {
+  struct Case {
+    const char* name;
+    std::string body, message;
+  } cases[] = {
+      {"right brace outside every group", "}\n", "! Too many right braces"},
+      {"right brace in a semi-simple group", "\\begingroup}\\endgroup\n",
+       "! Extra right brace, or a missing \\endgroup"},
+      {"end-group closing a box", "\\hbox{\\endgroup}\n", "! Missing } inserted"},
+      {"end-group outside every group", "\\endgroup\n", "! Extra \\endgroup"},
+      {"rule that ends a paragraph inside a box", "\\hbox{\\hrule}\n",
+       "! A horizontal rule can stand in this box only as leaders"},
+      {"leaders without glue", "\\leaders\\hrule\\kern 1pt\n",
+       "! Leaders without suitable glue after them"},
+      {"no box where one is needed", "\\moveleft 1pt\\kern 1pt\n", "! A box is needed here"},
+      {"discretionary with a penalty", "\\noindent\\discretionary{\\penalty 5}{}{}\\endpar\n",
+       "! Improper material in a discretionary text"},
+      {"insertion class 255", "\\insert255{}\n", "! Insertion class 255 is reserved"},
+      {"unpacking the other direction", "\\setbox1\\hbox{}\\unpackvbox1\n",
+       "! This box cannot be unpacked into the current list"},
+      {"misplaced alignment command", "\\omit\n", "! Misplaced \\omit"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = fresh_dir();
+    Result r = runbody(c.body, dir);
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, c.message)) << c.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "No pages of output.")) << c.name << "\n" << r.out;  // ran to its end
+  }
+}
+
+TEST(BoxCmdsRun, TheDeletedDiscretionaryMaterialIsShownInTheTranscript) {
+  const std::string dir = fresh_dir();
+  Result r = runbody("\\noindent\\discretionary{\\kern 1pt\\penalty 7}{}{}\\endpar\n", dir);
+  EXPECT_EQ(r.status, 1) << r.out;
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(log, "Removed from the discretionary text:")) << log;
+  EXPECT_TRUE(has(log, "\\penalty 7")) << log;
+}
+
+}  // namespace
