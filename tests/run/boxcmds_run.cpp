@@ -78,4 +78,28 @@ TEST(BoxCmdsRun, TheDeletedDiscretionaryMaterialIsShownInTheTranscript) {
   EXPECT_TRUE(has(log, "\\penalty 7")) << log;
 }
 
+// The fixture text font at 10pt: hyphen 3.3pt wide, a 4.5pt wide at the 4.4pt x-height,
+// b 5pt wide and 6.9pt high. Over a the accent stands directly, moved by half the width
+// difference; over b it is boxed and lowered by the 2.5pt height difference, and a slant
+// of 0.25 moves it right by another 2.5pt x 0.25. A missing accent leaves the letter alone.
+TEST(BoxCmdsRun, AccentsFollowTheHeightsAndTheSlant) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\font\\f=xrtext \\f \\boxdisplaydepth=5 \\boxdisplaybreadth=20\n"
+      "\\setbox1\\hbox{\\accent45 a\\accent45 b}\\showbox1\n"
+      "\\fontdimension1\\f=0.25pt\n"
+      "\\setbox1\\hbox{\\accent45 b}\\showbox1\n"
+      "\\setbox1\\hbox{\\accent200 a}\\showbox1\n",
+      dir);
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(log, ".\\kern 0.6 (for accent)\n.\\f -\n.\\kern -3.9 (for accent)\n.\\f a\n"
+                       ".\\kern 0.85 (for accent)\n.\\hbox(")) << log;
+  EXPECT_TRUE(has(log, ", shifted -2.5\n..\\f -\n.\\kern -4.15 (for accent)\n.\\f b\n")) << log;
+  EXPECT_TRUE(has(log, ".\\kern 1.475 (for accent)\n")) << log;
+  EXPECT_TRUE(has(log, ".\\kern -4.775 (for accent)\n.\\f b\n")) << log;
+  const std::string last = log.substr(log.rfind("> \\box1="));  // the letter alone
+  EXPECT_TRUE(has(last, "\n.\\f a\n")) << last;
+  EXPECT_FALSE(has(last, "for accent")) << last;
+}
+
 }  // namespace
