@@ -78,12 +78,6 @@ void loadfont() {
     std::fprintf(stderr, "bench_linebreak: cannot load xrtext from %s\n", XRYL_SHARE_DIR);
     std::exit(1);
   }
-  // Packaging still measures through its own metric table.
-  for (int c = '0'; c <= '9'; ++c) {
-    const font_word ci = glyph_info(textfont, c);
-    seam_set_char(textfont, c, charwidth(textfont, ci), charheight(textfont, height_depth(ci)),
-                  chardepth(textfont, height_depth(ci)));
-  }
 }
 
 // Memory, parameters and an outer vertical list as a document would have them.

@@ -13,6 +13,7 @@
 #include "strings/pooltable.h"
 #include "frame/terminal.h"
 #include "memory/sparse.h"
+#include "output/dvi.h"
 #include "memory/savestack.h"
 #include "input/inputstack.h"
 #include "strings/error_seams.h"
@@ -24,6 +25,7 @@ namespace xryl {
 // page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
 // and sparse arrays.
 void init_other_runtime_values() {
+  initdvi();  // the page writer's starting values (it allocates its buffer the first time)
   init_savestack();
   init_sparse();
   if (iniversion) init_sparse_ini();
