@@ -176,6 +176,21 @@ TEST_F(Dvi, FontsAreDefinedAtFirstUseAndInThePostamble) {
   EXPECT_TRUE(has(l, "pages=2")) << l;
 }
 
+TEST_F(Dvi, AFontNameTooLongIsRefusedAndItsCharactersTakeTheirRoom) {
+  ASSERT_EQ(textfont::loadtextfont(), 2);
+  for (int k = 0; k < 256; ++k) append_char('n');
+  fontname[2] = makestring();  // one byte more than a definition can hold
+  shipout(box(hlist_node, {chr(1, 'A'), chr(2, 'A'), chr(2, 'B'), chr(1, 'B')}, 0, 7 * unity));
+  finishpagefile();
+  EXPECT_EQ(history, run_errors);
+  EXPECT_TRUE(has(terminal(), "! Font name too long for the page file: ")) << terminal();
+  std::string l = dump();
+  EXPECT_FALSE(has(l, "define-font/1 1 ")) << l;
+  using textfont::wd;
+  const scaled after_b = 2 * wd(1, 'A') + 2 * wd(1, 'B');
+  EXPECT_TRUE(has(l, "set-char 66 'B'  h=" + std::to_string(after_b) + " ")) << l;
+}
+
 TEST_F(Dvi, CountsOnTheTerminal) {
   shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));
   count(0) = 1;
