@@ -1,20 +1,9 @@
-// TEMPORARY definitions for typeset/seam_packaging.h: a current list over the contribution
-// head, the output flag and the direction stack. Remove each with its owner.
+// TEMPORARY definitions for typeset/seam_packaging.h: the output flag and the direction
+// stack. Remove each with its owner.
 #include "typeset/seam_packaging.h"
 #include "memory/mem.h"
 
 namespace xryl {
-
-namespace {
-pointer seamtail = null;
-scaled seamprevdepth = depth_ignored;
-}  // namespace
-
-pointer& tail() {
-  if (seamtail == null) seamtail = contribution_head();
-  return seamtail;
-}
-scaled& prev_depth() { return seamprevdepth; }
 
 bool outputactive = false;
 
