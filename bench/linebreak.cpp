@@ -70,7 +70,7 @@ void loadfont() {
   selector = sel_terminal;
   fontmemsize = 20000;
   fontmax = 50;
-  allocfontarrays();
+  if (fontinfo == nullptr) allocfontarrays();  // each benchmark starts here; allocate once
   initnullfont();
   subrylenabledp = false;
   textfont = readfontinfo(single_base + 'f', makestr("xrtext"), makestr(XRYL_SHARE_DIR "/fonts/"), -1000);
