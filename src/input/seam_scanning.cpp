@@ -22,11 +22,7 @@ int& mode() { return seam_nest_mode; }
 pointer& head() { return seam_head; }
 int& space_factor() { return seam_spacefactor; }
 int enclosingprevgraf() { return 0; }
-int32_t lastpenalty = 0;
-scaled lastkern = 0;
-pointer lastglue = max_halfword;
-int lastnodetype = -1;
-int insertpenalties = 0;
+// lastpenalty, lastkern, lastglue, lastnodetype, insertpenalties: typeset/pagebuilder.cpp.
 
 void seam_scanning_reset() {
   seam_nest_mode = vertical_mode;

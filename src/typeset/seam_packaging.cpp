@@ -32,7 +32,7 @@ pointer& tail() {
 }
 scaled& prev_depth() { return seamprevdepth; }
 
-bool outputactive = false;
+// outputactive: typeset/pagebuilder.cpp.
 
 
 pointer LRptr = null;
