@@ -16,10 +16,5 @@
 
 namespace xryl {
 
-// TEMPORARY (definitions): the next token that is not a space.
-void getrtoken() {
-  do gettoken();
-  while (curtok == space_token);
-}
 
 }  // namespace xryl

@@ -421,7 +421,9 @@ TEST_F(Scanning, BoxSpecifications) {
       const int at = base + (three ? 1 : 0);
       EXPECT_EQ(savestack[at].hh.rh, c.mode) << c.input;
       EXPECT_EQ(savestack[at + 1].hh.rh, c.size) << c.input;
-      if (three) EXPECT_EQ(savestack[base].hh.rh, 4711) << c.input;
+      if (three) {
+        EXPECT_EQ(savestack[base].hh.rh, 4711) << c.input;
+      }
       EXPECT_FALSE(left()) << c.input;  // the brace was read
       EXPECT_EQ(errorcount, 0) << c.input;
       TearDown();

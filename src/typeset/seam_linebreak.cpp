@@ -1,0 +1,33 @@
+// TEMPORARY stand-ins for the nest and hyphenation, used by the line breaker until their
+// owners land (see seam_linebreak.h). No real logic here.
+#include "typeset/seam_linebreak.h"
+
+#include "memory/eqtb.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "strings/print.h"
+
+namespace xryl {
+
+// ---- the nest ----
+void pushnest() {
+  curlist.tailfield = tail();
+  nest[nestptr++] = curlist;
+  curlist.headfield = curlist.tailfield = tail() = getavail();
+  curlist.pgfield = 0;
+  curlist.extauxfield = null;
+}
+void popnest() {
+  freeavail(curlist.headfield);
+  curlist = nest[--nestptr];
+  tail() = curlist.tailfield;
+}
+
+// ---- hyphenation ----
+int curlang = 0, lhyf = 0, rhyf = 0;
+bool trienotready = false;
+void inittrie() {}
+void sethyphindex() {}
+void hyphenatefollowingword() {}
+
+}  // namespace xryl

@@ -1,0 +1,695 @@
+// mkrylgly: makes the metric file NAME.gly (and its glyph map NAME.glm) for an installed
+// OpenType or TrueType font, when Seekwell finds no metric file of that name. NAME is the
+// font's PostScript name, looked up through fontconfig, or an alias the font-name map
+// gives a font file for. On success the full name of the metric file, and nothing else,
+// goes to standard output; on failure nothing does and the reason goes to standard error.
+// Relies on FreeType (the face and its tables), HarfBuzz (shaping every pair of codes for
+// kerns and ligatures), fontconfig, Seekwell (variables, the font-name map) and
+// glyformat.h (writing the file and checking it as the engine's loader will).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb-ot.h>
+#include <hb.h>
+
+#include "encoding.h"
+#include "glyformat.h"
+#include "search/seekwell.h"
+
+namespace {
+
+using glyformat::make_word;
+
+// Bumped whenever the layout or the metric policy changes, so that files made by an
+// older generator carry another check sum than their glyph maps could expect.
+constexpr uint32_t generator_version = 1;
+
+constexpr int design_size_pt = 10;
+constexpr int32_t unity = 1 << 20;              // one design unit as a fix-word
+constexpr int32_t fix_limit = 16 * unity - 1;   // largest legal dimension
+constexpr long max_file_words = 32767;          // lf must stay below 32768
+
+// Prints "mkrylgly: " and the message on standard error.
+void complain(const char* fmt, ...) {
+  std::va_list ap;
+  va_start(ap, fmt);
+  std::fputs("mkrylgly: ", stderr);
+  std::vfprintf(stderr, fmt, ap);
+  std::fputc('\n', stderr);
+  va_end(ap);
+}
+
+// ---- finding the font ----
+
+struct FontRef {
+  std::string file;
+  int index = 0;  // face index; a named instance in the high 16 bits
+};
+
+bool ends_with_nocase(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+bool is_font_file_name(const std::string& s) {
+  for (const char* t : {".ttf", ".otf", ".ttc", ".otc"})
+    if (ends_with_nocase(s, t)) return true;
+  return false;
+}
+
+// A metric name becomes a file name in the cache: printable ASCII, no folder separators,
+// no leading dot, not too long.
+bool plain_name(const std::string& s) {
+  if (s.empty() || s.size() > 200 || s[0] == '.') return false;
+  for (unsigned char c : s)
+    if (c <= 32 || c >= 127 || c == '/' || c == '\\') return false;
+  return true;
+}
+
+// The installed font file whose own name (the last component) is base, through
+// fontconfig; the lowest full name wins when several folders hold one.
+bool installed_file(const std::string& base, std::string& out) {
+  if (!FcInit()) return false;
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FILE, static_cast<char*>(nullptr));
+  FcFontSet* set = FcFontList(nullptr, pat, os);
+  out.clear();
+  for (int i = 0; set && i < set->nfont; i++) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    std::string f = reinterpret_cast<const char*>(file);
+    size_t slash = f.rfind('/');
+    if (f.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, base) == 0 &&
+        (out.empty() || f < out))
+      out = f;
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  return !out.empty();
+}
+
+// The font file the font-name map gives for the requested name, if any. A mapped entry
+// counts when it names a .ttf, .otf, .ttc or .otc file: with a folder, the file as it
+// stands (a leading "~/" is the home folder); without one, the installed font file of that
+// name. "FILE:N" picks face N of a collection.
+bool from_font_map(const char* requested, FontRef& out) {
+  char** list = xryl::skw_fontmap_lookup(requested);
+  bool found = false;
+  for (char** p = list; p && *p; p++) {
+    std::string entry = *p;
+    std::free(*p);
+    if (found) continue;
+    int index = 0;
+    size_t colon = entry.rfind(':');
+    if (colon != std::string::npos && colon + 1 < entry.size() &&
+        entry.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+      index = std::atoi(entry.c_str() + colon + 1);
+      entry.resize(colon);
+    }
+    if (!is_font_file_name(entry)) continue;
+    if (entry.find('/') == std::string::npos) {
+      std::string base = entry;
+      if (!installed_file(base, entry)) continue;
+    } else if (entry[0] == '~' && entry[1] == '/') {
+      if (const char* home = std::getenv("HOME")) entry = std::string(home) + entry.substr(1);
+    }
+    if (access(entry.c_str(), R_OK) != 0) continue;
+    out.file = entry;
+    out.index = index;
+    found = true;
+  }
+  std::free(list);
+  return found;
+}
+
+// The installed font whose PostScript name is name (exact match preferred, letter case
+// ignored otherwise), through fontconfig. Only TrueType and CFF outlines qualify.
+bool from_fontconfig(const std::string& name, FontRef& out) {
+  if (!FcInit()) {
+    complain("fontconfig could not be initialised");
+    return false;
+  }
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FONTFORMAT,
+                                     static_cast<char*>(nullptr));
+  FcFontSet* set = FcFontList(nullptr, pat, os);
+  int best = -1;  // 2 exact, 1 letter case differs
+  if (set) {
+    for (int i = 0; i < set->nfont; i++) {
+      FcChar8 *file = nullptr, *ps = nullptr, *format = nullptr;
+      int index = 0;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+      if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &ps) != FcResultMatch) continue;
+      if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch) {
+        const char* f = reinterpret_cast<const char*>(format);
+        if (std::strcmp(f, "TrueType") != 0 && std::strcmp(f, "CFF") != 0) continue;
+      }
+      FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      const char* p = reinterpret_cast<const char*>(ps);
+      int score = std::strcmp(p, name.c_str()) == 0 ? 2 : strcasecmp(p, name.c_str()) == 0 ? 1 : 0;
+      // Among equals, the lowest file name keeps the choice stable between runs.
+      if (score > best || (score == best && score > 0 && out.file > reinterpret_cast<const char*>(file))) {
+        if (score == 0) continue;
+        best = score;
+        out.file = reinterpret_cast<const char*>(file);
+        out.index = index;
+      }
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  return best > 0;
+}
+
+// ---- the font's measurements ----
+
+struct Code {
+  bool present = false;
+  uint32_t text[4] = {0};
+  int length = 0;        // characters in text
+  hb_codepoint_t glyph = 0;
+  int32_t advance = 0, top = 0, bottom = 0, right = 0;  // font units
+};
+
+struct Face {
+  FT_Library ft = nullptr;
+  FT_Face ft_face = nullptr;
+  hb_blob_t* blob = nullptr;
+  hb_face_t* hb_face = nullptr;
+  hb_font_t* hb_font = nullptr;
+  int upem = 1000;
+};
+
+void close_face(Face& f) {
+  if (f.hb_font) hb_font_destroy(f.hb_font);
+  if (f.hb_face) hb_face_destroy(f.hb_face);
+  if (f.blob) hb_blob_destroy(f.blob);
+  if (f.ft_face) FT_Done_Face(f.ft_face);
+  if (f.ft) FT_Done_FreeType(f.ft);
+}
+
+// Opens the face with both libraries; false (after complaining) when it is no scalable
+// OpenType or TrueType face.
+bool open_face(const FontRef& ref, Face& f) {
+  if (FT_Init_FreeType(&f.ft) != 0) {
+    complain("FreeType could not be initialised");
+    return false;
+  }
+  if (FT_New_Face(f.ft, ref.file.c_str(), ref.index, &f.ft_face) != 0) {
+    complain("cannot open face %d of %s", ref.index & 0xffff, ref.file.c_str());
+    return false;
+  }
+  if (!FT_IS_SFNT(f.ft_face) || !FT_IS_SCALABLE(f.ft_face) || f.ft_face->units_per_EM == 0) {
+    complain("%s is no OpenType or TrueType font", ref.file.c_str());
+    return false;
+  }
+  f.upem = f.ft_face->units_per_EM;
+  f.blob = hb_blob_create_from_file(ref.file.c_str());
+  if (hb_blob_get_length(f.blob) == 0) {
+    complain("cannot read %s", ref.file.c_str());
+    return false;
+  }
+  f.hb_face = hb_face_create(f.blob, unsigned(ref.index) & 0xffff);
+  f.hb_font = hb_font_create(f.hb_face);
+  hb_font_set_scale(f.hb_font, f.upem, f.upem);
+  if (ref.index >> 16) hb_font_set_var_named_instance(f.hb_font, unsigned(ref.index >> 16) - 1);
+  return true;
+}
+
+// Fills the glyph and its measurements for every code the font can give.
+void measure_codes(Face& f, Code codes[256]) {
+  hb_buffer_t* buf = hb_buffer_create();
+  for (int c = 0; c < 256; c++) {
+    Code& k = codes[c];
+    uint32_t fallback;
+    if (!mkrylgly::slot_of(c, k.text, fallback)) continue;
+    while (k.length < 3 && k.text[k.length]) k.length++;
+    if (k.length == 1) {
+      if (!hb_font_get_nominal_glyph(f.hb_font, k.text[0], &k.glyph)) continue;
+    } else {
+      // A ligature code is the one glyph the font's substitutions make of its letters.
+      hb_buffer_clear_contents(buf);
+      hb_buffer_add_codepoints(buf, k.text, k.length, 0, k.length);
+      hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+      hb_buffer_set_script(buf, HB_SCRIPT_LATIN);
+      hb_buffer_set_language(buf, hb_language_from_string("en", 2));
+      hb_shape(f.hb_font, buf, nullptr, 0);
+      unsigned n = 0;
+      hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+      if (n == 1 && info[0].codepoint != 0) k.glyph = info[0].codepoint;
+      else if (!fallback || !hb_font_get_nominal_glyph(f.hb_font, fallback, &k.glyph)) continue;
+    }
+    k.present = true;
+    k.advance = hb_font_get_glyph_h_advance(f.hb_font, k.glyph);
+    hb_glyph_extents_t e;
+    if (hb_font_get_glyph_extents(f.hb_font, k.glyph, &e) && e.width != 0) {
+      k.top = e.y_bearing;
+      k.bottom = e.y_bearing + e.height;
+      k.right = e.x_bearing + e.width;
+    }
+  }
+  hb_buffer_destroy(buf);
+}
+
+// A kern or a ligature between two codes, in the order the program will hold them.
+struct Step {
+  int next;
+  bool lig;
+  int value;  // ligature code, or kern in font units
+};
+
+// Shapes every pair of codes (the left one may be a ligature code; the right one is a
+// single character, as the character loop meets them) and records what the font does:
+// a single glyph that some code stands for is a ligature, two unchanged glyphs with a
+// moved second one a kern. Pairs the font changes otherwise are left alone.
+void shape_pairs(Face& f, const Code codes[256], std::vector<Step> steps[256]) {
+  std::map<hb_codepoint_t, int> code_of_glyph;
+  for (int c = 255; c >= 0; c--)
+    if (codes[c].present) code_of_glyph[codes[c].glyph] = c;
+  std::vector<int> lefts, rights;
+  for (int c = 0; c < 256; c++) {
+    if (!codes[c].present || c == 32 || c == 160) continue;
+    lefts.push_back(c);
+    if (codes[c].length == 1) rights.push_back(c);
+  }
+  hb_buffer_t* buf = hb_buffer_create();
+  hb_language_t en = hb_language_from_string("en", 2);
+  hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+  props.direction = HB_DIRECTION_LTR;
+  props.script = HB_SCRIPT_LATIN;
+  props.language = en;
+  hb_buffer_set_segment_properties(buf, &props);
+  hb_shape_plan_t* plan = hb_shape_plan_create_cached(f.hb_face, &props, nullptr, 0, nullptr);
+  uint32_t text[4];
+  for (int a : lefts) {
+    const Code& l = codes[a];
+    for (int i = 0; i < l.length; i++) text[i] = l.text[i];
+    for (int b : rights) {
+      const Code& r = codes[b];
+      text[l.length] = r.text[0];
+      hb_buffer_clear_contents(buf);
+      hb_buffer_set_segment_properties(buf, &props);
+      hb_buffer_add_codepoints(buf, text, l.length + 1, 0, l.length + 1);
+      hb_shape_plan_execute(plan, f.hb_font, buf, nullptr, 0);
+      unsigned n = 0;
+      hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+      hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+      if (n == 1) {
+        auto it = code_of_glyph.find(info[0].codepoint);
+        if (it == code_of_glyph.end()) continue;
+        int c = it->second;
+        // Prefer the code whose own letters these are (a glyph may serve two codes).
+        for (int d = 0; d < 256; d++) {
+          if (!codes[d].present || codes[d].glyph != info[0].codepoint) continue;
+          if (codes[d].length == l.length + 1 &&
+              std::equal(text, text + l.length + 1, codes[d].text)) { c = d; break; }
+        }
+        steps[a].push_back({b, true, c});
+      } else if (n == 2 && info[0].codepoint == l.glyph && info[1].codepoint == r.glyph) {
+        int k = pos[0].x_advance - l.advance + pos[1].x_offset;
+        if (k != 0) steps[a].push_back({b, false, k});
+      }
+    }
+  }
+  hb_shape_plan_destroy(plan);
+  hb_buffer_destroy(buf);
+}
+
+// ---- building the metric file ----
+
+// Font units as a fix-word of the design size (the em), rounded and kept legal.
+int32_t fix_of(double units, int upem) {
+  double v = std::nearbyint(units * unity / upem);
+  return int32_t(std::clamp(v, double(-fix_limit), double(fix_limit)));
+}
+
+// Builds a table of at most limit + 1 entries, entry 0 being 0, for values, and sets each
+// value's index. With zero_own, a value of 0 gets an entry of its own (widths: index 0
+// means "no character"); else it takes entry 0. When there are more distinct values than
+// room, neighbouring values share the midpoint of their group, the groups chosen so that
+// the largest error is as small as it can be.
+void make_table(const std::vector<int32_t>& values, int limit, bool zero_own,
+                std::vector<uint32_t>& table, std::vector<int>& index) {
+  std::vector<int32_t> v;
+  for (int32_t x : values)
+    if (x != 0 || zero_own) v.push_back(x);
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  // Groups of values lying within 2*delta of their smallest one.
+  auto groups = [&](int64_t delta, std::vector<int32_t>* reps) {
+    int count = 0;
+    for (size_t i = 0; i < v.size();) {
+      size_t j = i;
+      while (j + 1 < v.size() && int64_t(v[j + 1]) - v[i] <= 2 * delta) j++;
+      if (reps) reps->push_back(int32_t((int64_t(v[i]) + v[j]) / 2));
+      count++;
+      i = j + 1;
+    }
+    return count;
+  };
+  std::vector<int32_t> reps;
+  if (int(v.size()) <= limit) {
+    reps = v;
+  } else {
+    int64_t lo = 0, hi = int64_t(v.back()) - v.front();
+    while (lo < hi) {
+      int64_t mid = (lo + hi) / 2;
+      if (groups(mid, nullptr) <= limit) hi = mid;
+      else lo = mid + 1;
+    }
+    groups(lo, &reps);
+  }
+  table.assign(1, 0);
+  for (int32_t r : reps) table.push_back(uint32_t(r));
+  index.clear();
+  for (int32_t x : values) {
+    if (x == 0 && !zero_own) { index.push_back(0); continue; }
+    // The nearest representative.
+    int best = 1;
+    for (size_t t = 1; t < table.size(); t++)
+      if (std::llabs(int64_t(int32_t(table[t])) - x) < std::llabs(int64_t(int32_t(table[best])) - x))
+        best = int(t);
+    index.push_back(best);
+  }
+}
+
+// FNV-1a over the font file's bytes, the face index and the generator's version: the
+// check sum that ties the metric file to its glyph map and to the font it came from.
+uint32_t check_sum(const Face& f, int index) {
+  unsigned len = 0;
+  const char* data = hb_blob_get_data(f.blob, &len);
+  uint32_t h = 2166136261u;
+  auto mix = [&](uint8_t b) { h = (h ^ b) * 16777619u; };
+  for (unsigned i = 0; i < len; i++) mix(uint8_t(data[i]));
+  for (int s = 0; s < 32; s += 8) mix(uint8_t(uint32_t(index) >> s));
+  for (int s = 0; s < 32; s += 8) mix(uint8_t(generator_version >> s));
+  return h ? h : 1;
+}
+
+// The italic angle of the face in degrees (negative when it leans right), 0 when none.
+double italic_angle(const Face& f) {
+  auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(f.ft_face, FT_SFNT_POST));
+  return post ? double(post->italicAngle) / 65536.0 : 0.0;
+}
+
+// Puts the whole metric file together. False (after complaining) only on an internal fault.
+bool build_gly(Face& f, const Code codes[256], std::vector<Step> steps[256], uint32_t sum,
+               glyformat::Gly& g) {
+  const int upem = f.upem;
+  double angle = italic_angle(f);
+  bool slanted = angle != 0.0 || (f.ft_face->style_flags & FT_STYLE_FLAG_ITALIC);
+  int bc = 256, ec = -1;
+  for (int c = 0; c < 256; c++)
+    if (codes[c].present) { bc = std::min(bc, c); ec = c; }
+  g = glyformat::Gly();
+  g.header = {sum, uint32_t(design_size_pt) << 20};
+  if (ec < 0) {
+    g.bc = 256;
+    g.ec = 255;
+  } else {
+    g.bc = bc;
+    g.ec = ec;
+  }
+  std::vector<int> chars;
+  std::vector<int32_t> w, h, d, ic;
+  for (int c = bc; c <= ec; c++) {
+    if (!codes[c].present) continue;
+    const Code& k = codes[c];
+    chars.push_back(c);
+    w.push_back(fix_of(k.advance, upem));
+    h.push_back(std::max(0, fix_of(k.top, upem)));
+    d.push_back(std::max(0, fix_of(-double(k.bottom), upem)));
+    ic.push_back(slanted ? std::max(0, fix_of(k.right - k.advance, upem)) : 0);
+  }
+  std::vector<int> wi, hi, di, ii;
+  make_table(w, 255, true, g.width, wi);
+  make_table(h, 15, false, g.height, hi);
+  make_table(d, 15, false, g.depth, di);
+  make_table(ic, 63, false, g.italic, ii);
+
+  // Kerns: all distinct amounts; when the file would grow too long, the smallest kerns go.
+  long fixed_words = 6 + 2 + (ec >= bc ? ec - bc + 1 : 0) + long(g.width.size()) +
+                     long(g.height.size()) + long(g.depth.size()) + long(g.italic.size()) + 7;
+  long budget = max_file_words - fixed_words - 256;  // room for redirections
+  long total = 0;
+  for (int c = 0; c < 256; c++) total += long(steps[c].size());
+  if (total > budget / 2) {  // each kern may also need its own amount
+    std::vector<int> mags;
+    for (int c = 0; c < 256; c++)
+      for (const Step& s : steps[c]) if (!s.lig) mags.push_back(std::abs(s.value));
+    std::sort(mags.begin(), mags.end(), std::greater<int>());
+    size_t keep = size_t(std::max(0L, budget / 2 - 64));
+    int floor_mag = keep < mags.size() ? mags[keep] : 0;
+    for (int c = 0; c < 256; c++)
+      steps[c].erase(std::remove_if(steps[c].begin(), steps[c].end(),
+                                    [&](const Step& s) { return !s.lig && std::abs(s.value) <= floor_mag; }),
+                     steps[c].end());
+  }
+  std::map<int32_t, int> kern_index;
+  for (int c = 0; c < 256; c++) {
+    auto& st = steps[c];
+    // Ligatures first, then kerns, each by next character.
+    std::stable_sort(st.begin(), st.end(), [](const Step& x, const Step& y) {
+      if (x.lig != y.lig) return x.lig;
+      return x.next < y.next;
+    });
+    for (const Step& s : st)
+      if (!s.lig) kern_index.emplace(fix_of(s.value, upem), 0);
+  }
+  for (auto& [amount, i] : kern_index) {
+    i = int(g.kern.size());
+    g.kern.push_back(uint32_t(amount));
+  }
+  // Programs laid out one after another; when a start would lie beyond what the
+  // character's remainder byte can hold, every program is reached through a redirection
+  // word at the front of the table.
+  std::vector<int> with_program;
+  long program_words = 0;
+  for (int c = 0; c < 256; c++)
+    if (!steps[c].empty()) { with_program.push_back(c); program_words += long(steps[c].size()); }
+  long last_start = program_words - (with_program.empty() ? 0 : long(steps[with_program.back()].size()));
+  bool redirect = last_start > 255;
+  int front = redirect ? int(with_program.size()) : 0;
+  std::vector<int> start(256, -1);
+  g.lig.assign(size_t(front), 0);
+  for (size_t p = 0; p < with_program.size(); p++) {
+    int c = with_program[p];
+    int at = int(g.lig.size());
+    if (redirect) {
+      g.lig[p] = make_word(129, 0, at >> 8, at & 0xff);
+      start[c] = int(p);
+    } else {
+      start[c] = at;
+    }
+    for (size_t i = 0; i < steps[c].size(); i++) {
+      const Step& s = steps[c][i];
+      int skip = i + 1 == steps[c].size() ? 128 : 0;
+      if (s.lig) {
+        g.lig.push_back(make_word(skip, s.next, 0, s.value));
+      } else {
+        int k = kern_index[fix_of(s.value, upem)];
+        g.lig.push_back(make_word(skip, s.next, 128 + (k >> 8), k & 0xff));
+      }
+    }
+  }
+  g.info.assign(ec >= bc ? size_t(ec - bc + 1) : 0, 0);
+  for (size_t i = 0; i < chars.size(); i++) {
+    int c = chars[i];
+    int tag = start[c] >= 0 ? glyformat::tag_lig : glyformat::tag_none;
+    int rem = start[c] >= 0 ? start[c] : 0;
+    g.info[c - bc] = make_word(wi[i], hi[i] * 16 + di[i], ii[i] * 4 + tag, rem);
+  }
+
+  // Parameters: slant, interword space with our stretch and shrink, x-height, quad, extra.
+  int32_t slant = int32_t(std::nearbyint(std::tan(-angle * M_PI / 180.0) * unity));
+  slant = std::clamp(slant, -fix_limit, fix_limit);
+  hb_codepoint_t sp;
+  double space = hb_font_get_nominal_glyph(f.hb_font, ' ', &sp)
+                     ? double(hb_font_get_glyph_h_advance(f.hb_font, sp))
+                     : upem / 4.0;
+  bool mono = FT_IS_FIXED_WIDTH(f.ft_face);
+  double xheight = 0;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f.ft_face, FT_SFNT_OS2));
+  if (os2 && os2->version >= 2 && os2->sxHeight > 0) xheight = os2->sxHeight;
+  else if (codes['x'].present) xheight = std::max(0, codes['x'].top);
+  g.param = {uint32_t(slant),
+             uint32_t(fix_of(space, upem)),
+             uint32_t(mono ? 0 : fix_of(space / 2, upem)),
+             uint32_t(mono ? 0 : fix_of(space / 3, upem)),
+             uint32_t(fix_of(xheight, upem)),
+             uint32_t(unity),
+             uint32_t(mono ? fix_of(space, upem) : fix_of(space / 3, upem))};
+
+  glyformat::Fault fault;
+  glyformat::Gly back;
+  if (glyformat::layout_of(g).end / 4 > max_file_words ||
+      !glyformat::read_gly(glyformat::write_gly(g), back, fault)) {
+    complain("internal fault: the metric file made does not check (%s)", fault.reason.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The glyph map: which glyph of which face draws each code, tied to the metric file by
+// its check sum.
+std::string glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const Code codes[256]) {
+  std::string t = "% xryl glyph map 1: CODE GLYPH lines for the face named below\n";
+  char line[64];
+  std::snprintf(line, sizeof line, "checksum 0x%08X\n", sum);
+  t += line;
+  std::snprintf(line, sizeof line, "units-per-em %d\n", upem);
+  t += line;
+  std::snprintf(line, sizeof line, "face %d ", ref.index);
+  t += line;
+  t += ref.file + "\n";
+  for (int c = 0; c < 256; c++) {
+    if (!codes[c].present) continue;
+    std::snprintf(line, sizeof line, "%d %u\n", c, unsigned(codes[c].glyph));
+    t += line;
+  }
+  return t;
+}
+
+// ---- where the files go ----
+
+// Makes dir and its missing parents (new ones private to the user); true when dir is
+// then a folder we may write in.
+bool writable_folder(const std::string& dir) {
+  if (dir.empty()) return false;
+  for (size_t i = 1; i <= dir.size(); i++) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    std::string part = dir.substr(0, i);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// The cache folder GLYCACHE when it can take files, else RYLZOOUTPUT, else the current
+// folder; as an absolute name. Empty when none can.
+std::string output_folder() {
+  for (const char* var : {"GLYCACHE", "RYLZOOUTPUT"}) {
+    char* v = xryl::skw_var_value(var);
+    std::string dir = v ? v : "";
+    std::free(v);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (writable_folder(dir)) {
+      char* real = realpath(dir.c_str(), nullptr);
+      if (real) {
+        std::string r = real;
+        std::free(real);
+        return r;
+      }
+    }
+  }
+  char* here = getcwd(nullptr, 0);
+  std::string r = here ? here : "";
+  std::free(here);
+  if (!r.empty() && access(r.c_str(), W_OK) != 0) r.clear();
+  return r;
+}
+
+// Writes bytes to path through a fresh file in the same folder renamed into place, so
+// that a reader never sees half a file and a link at path is replaced, not followed.
+bool write_whole(const std::string& path, const void* bytes, size_t n) {
+  std::string tmp = path + ".XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  const char* p = static_cast<const char*>(bytes);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t k = write(fd, p + done, n - done);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    done += size_t(k);
+  }
+  fchmod(fd, 0644);
+  bool ok = done == n && close(fd) == 0;
+  if (!ok || rename(name.data(), path.c_str()) != 0) {
+    unlink(name.data());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// One argument: the requested metric name, with or without ".gly".
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("Usage: mkrylgly NAME\n"
+               "Makes NAME.gly and NAME.glm for the installed font whose PostScript name is NAME\n"
+               "(or the font file the font-name map gives for NAME) and prints the metric file's name.\n",
+               stderr);
+    return 2;
+  }
+  xryl::skw_set_program_name(argv[0], nullptr);
+  std::string requested = argv[1];
+  std::string name = requested;
+  if (ends_with_nocase(name, ".gly")) name.resize(name.size() - 4);
+  if (!plain_name(name)) {
+    complain("`%s' cannot be a metric file name", requested.c_str());
+    return 1;
+  }
+  FontRef ref;
+  bool located = from_font_map(requested.c_str(), ref) || from_fontconfig(name, ref);
+  FcFini();
+  if (!located) {
+    complain("no installed font has the PostScript name `%s', and no font-name map gives a font file for it",
+             name.c_str());
+    return 1;
+  }
+  Face face;
+  static Code codes[256];
+  static std::vector<Step> steps[256];
+  glyformat::Gly g;
+  bool ok = open_face(ref, face);
+  uint32_t sum = 0;
+  if (ok) {
+    measure_codes(face, codes);
+    shape_pairs(face, codes, steps);
+    sum = check_sum(face, ref.index);
+    ok = build_gly(face, codes, steps, sum, g);
+  }
+  int upem = face.upem;
+  close_face(face);
+  if (!ok) return 1;
+  std::string dir = output_folder();
+  if (dir.empty()) {
+    complain("no folder to write %s.gly in (GLYCACHE, RYLZOOUTPUT and the current folder refuse)",
+             name.c_str());
+    return 1;
+  }
+  std::string base = dir + (dir == "/" ? "" : "/") + name;
+  // The glyph map first: a metric file is never there without its map.
+  std::string map = glyph_map_text(ref, upem, sum, codes);
+  std::vector<uint8_t> bytes = glyformat::write_gly(g);
+  if (!write_whole(base + ".glm", map.data(), map.size()) ||
+      !write_whole(base + ".gly", bytes.data(), bytes.size())) {
+    complain("cannot write %s.gly: %s", base.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::printf("%s.gly\n", base.c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
