@@ -12,17 +12,6 @@ int seam_mode_line = 0;
 
 int& mode_line() { return seam_mode_line; }
 
-// Saves the stand-in current list (with packaging's tail and previous depth) in the nest
-// and starts an empty one.
-void pushnest() {
-  curlist.tailfield = tail();
-  curlist.mlfield = seam_mode_line;
-  curlist.modefield = static_cast<int16_t>(mode());
-  nest[nestptr++] = curlist;
-  curlist.headfield = getavail();
-  tail() = curlist.headfield;
-}
-
 pointer& contrib_tail() { return nestptr == 0 ? tail() : nest[0].tailfield; }
 
 void normalparagraph() {}

@@ -4,6 +4,7 @@
 #pragma once
 #include "memory/word.h"
 #include "memory/seam_savestack.h"   // the nest stand-in and vertical_mode
+#include "typeset/seam_linebreak.h"   // pushnest, popnest (the line breaker's nest stand-in)
 #include "typeset/seam_packaging.h"  // tail(), prev_depth(), depth_ignored
 
 namespace xryl {
@@ -11,7 +12,6 @@ namespace xryl {
 // ---- semantic nest (control/nest.h) ----
 int& mode();          // of the current list (stand-in in input/seam_scanning.cpp)
 int& mode_line();     // of the current list; negative for an output routine's list
-void pushnest();      // enters a new, empty list
 // The tail of the contribution list: the current list's when the nest is at its outer
 // level, else nest[0]'s.
 pointer& contrib_tail();

@@ -120,9 +120,7 @@ struct Page : expand_test::ExpandFixture {
     ASSERT_TRUE(outputactive);
     flushnodelist(box(255));
     box(255) = null;
-    freeavail(curlist.headfield);
-    curlist = nest[--nestptr];
-    tail() = curlist.tailfield;
+    popnest();
     endtokenlist();
     unsave();
     outputactive = false;
