@@ -761,6 +761,29 @@ void fireup(pointer c) {
   box(255) = null;
 }
 
+void resumepagebuilder() {
+  if (box(255) != null) {
+    printerr(s_page_unused_box);
+    printesc(s_prim_box);
+    printint(255);
+    help(s_page_unused_help1, s_page_unused_help2, s_page_unused_help3);
+    boxerror(255);
+  }
+  if (tail() != nest_head()) {  // what the output routine left goes after the held ones
+    link(pagetail) = link(nest_head());
+    pagetail = tail();
+  }
+  if (link(page_list_head()) != null) {
+    back_to_contributions(link(page_list_head()), pagetail);
+    link(page_list_head()) = null;
+    pagetail = page_list_head();
+  }
+  flushnodelist(discptr[2]);
+  discptr[2] = null;
+  popnest();
+  buildpage();
+}
+
 void buildpage() {
   if (link(contribution_head()) == null || outputactive) return;
   do {

@@ -79,6 +79,11 @@ bool domarks(int a, int l, pointer q);
 void boxerror(int n);
 // Complains and empties box register n if it holds an hbox.
 void ensurevbox(int n);
+// The page side of the output group's end, once the output's token list has ended, its
+// group is closed and outputactive is false: box 255 must be used up; the output's list
+// and the page list (held insertions) go back in front of the contributions; the saved
+// page discards go; the nest returns to the outer list and the page builder goes on.
+void resumepagebuilder();
 // Prints the page total with its stretch and shrink.
 void printtotals();
 

@@ -15,6 +15,8 @@ int& mode_line();     // of the current list; negative for an output routine's l
 // The tail of the contribution list: the current list's when the nest is at its outer
 // level, else nest[0]'s.
 pointer& contrib_tail();
+// The head of the current list (head() of the nest), kept by the line breaker's stand-in.
+inline pointer& nest_head() { return curlist.headfield; }
 
 // ---- paragraph commands ----
 void normalparagraph();  // resets the paragraph shape parameters

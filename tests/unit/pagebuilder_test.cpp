@@ -114,24 +114,19 @@ struct Page : expand_test::ExpandFixture {
     }
     buildpage();
   }
-  // What the output group's end would do, minus the output routine: box 255 is taken
-  // away, the nest and input come back, and the page builder resumes.
-  void end_output() {
+  // The output group's end: the routine's token list and group close, then the page
+  // builder resumes. Box 255 is taken away first unless keep255.
+  void end_output(bool keep255 = false) {
     ASSERT_TRUE(outputactive);
-    flushnodelist(box(255));
-    box(255) = null;
-    popnest();
+    if (!keep255) {
+      flushnodelist(box(255));
+      box(255) = null;
+    }
     endtokenlist();
     unsave();
     outputactive = false;
-    if (link(page_list_head()) != null) {
-      if (link(contribution_head()) == null) contrib_tail() = pagetail;
-      else link(pagetail) = link(contribution_head());
-      link(contribution_head()) = link(page_list_head());
-      link(page_list_head()) = null;
-      pagetail = page_list_head();
-    }
-    buildpage();
+    insertpenalties = 0;
+    resumepagebuilder();
   }
   // The types and heights (in points) of a list, as "h10 g p".
   static std::string kinds(pointer p) {
@@ -213,6 +208,27 @@ TEST_F(Page, TopOfPageDiscardsAndTopGlue) {
   end_output();
   contribute({line(12 * pt)});
   EXPECT_EQ(kinds(link(page_list_head())), "g0 b12");
+}
+
+TEST_F(Page, OutputEndPutsMaterialBack) {
+  int_par(keep_vertical_discards) = 1;
+  contribute({newpenalty(1), line(5 * pt), newpenalty(eject_penalty), line(6 * pt)});
+  ASSERT_TRUE(outputactive);
+  EXPECT_EQ(kinds(discptr[2]), "p1");
+  EXPECT_EQ(nestptr, 1);
+  EXPECT_EQ(kinds(link(contribution_head())), "p10000 b6");
+  // The output routine leaves a line of its own and part of box 255.
+  link(tail()) = line(2 * pt);
+  tail() = link(tail());
+  end_output(true);
+  EXPECT_TRUE(printed("The output routine left material in \\box255"));
+  EXPECT_EQ(box(255), null);
+  EXPECT_EQ(nestptr, 0);
+  EXPECT_EQ(discptr[2], null);
+  // The routine's line starts the new page ahead of the contributions, with top glue;
+  // the old break, now 10000, follows a box and is no longer discarded.
+  EXPECT_EQ(kinds(link(page_list_head())), "g0 b2 p10000 b6");
+  EXPECT_EQ(contrib_tail(), contribution_head());
 }
 
 TEST_F(Page, KernAtTheEndWaits) {
