@@ -180,7 +180,7 @@ void append_insertion(pointer p) {
   if (pagecontents == page_empty) freezepagespecs(page_inserts_only);
   const int n = subtype(p);
   pointer r = page_insert_head();
-  while (n >= subtype(link(r))) r = link(r);
+  while (link(r) != page_insert_head() && n >= subtype(link(r))) r = link(r);
   if (subtype(r) != n) {
     pointer q = getnode(page_ins_node_size);
     link(q) = link(r);
@@ -295,7 +295,8 @@ pointer distribute_page(pointer& prev) {
   for (pointer p = link(prev); p != bestpagebreak; p = link(prev)) {
     if (type(p) == ins_node && !holding) {
       pointer r = link(page_insert_head());
-      while (subtype(r) != subtype(p)) r = link(r);
+      while (r != page_insert_head() && subtype(r) != subtype(p)) r = link(r);
+      if (r == page_insert_head()) confusion(s_page_confusion_page);  // every class has its record
       bool wait;
       if (best_insertion(r) == null) {
         wait = true;
