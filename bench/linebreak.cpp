@@ -117,6 +117,8 @@ void setup() {
   width(space) = 218453;   // 3.33pt
   stretch(space) = 109226; // 1.67pt
   shrink(space) = 72817;   // 1.11pt
+  nestsize = 40;
+  allocnest();
   nestptr = 0;
   curlist = {vertical_mode, contribution_head(), contribution_head(), null, 0, 0, {}};
   tail() = contribution_head();
@@ -126,7 +128,7 @@ void setup() {
 // A paragraph of 80 to 200 words of 2 to 9 digits, an indent box first.
 void buildparagraph() {
   pushnest();
-  curlist.modefield = horizontal_mode;
+  curlist.mode = horizontal_mode;
   const pointer indent = newnullbox();
   width(indent) = 15 * 65536;
   link(tail()) = indent;
@@ -163,7 +165,7 @@ void BreakParagraphs(benchmark::State& state) {
       link(contribution_head()) = null;
       tail() = contribution_head();
       prev_depth() = depth_ignored;
-      curlist.pgfield = 0;
+      curlist.prev_graf = 0;
       state.ResumeTiming();
     }
   }

@@ -7,9 +7,6 @@
 
 namespace xryl {
 
-// TEMPORARY (semantic nest).
-int shownmode = 0;
-
 // The page builder's state and printtotals are typeset/pagebuilder.cpp's now.
 
 }  // namespace xryl

@@ -661,8 +661,8 @@ void trybreak(int32_t pi, quarterword breaktype) {
 
 void linebreak(bool d) {
   // The paragraph's end: a penalty that forbids a break, then the last-line fill glue.
-  packbeginline = curlist.mlfield;
-  link(scratch_list_head()) = link(curlist.headfield);
+  packbeginline = curlist.mode_line;
+  link(scratch_list_head()) = link(curlist.head);
   if (is_char_node(tail()) || type(tail()) != glue_node) {
     link(tail()) = newpenalty(inf_penalty);
     tail() = link(tail());
@@ -676,12 +676,12 @@ void linebreak(bool d) {
   }
   link(tail()) = newparamglue(last_line_fill_glue);
   lastlinefill = link(tail());
-  initcurlang = curlist.pgfield % 65536;
-  initlhyf = curlist.pgfield / 04000000;
-  initrhyf = (curlist.pgfield / 0200000) % 0100;
+  initcurlang = curlist.prev_graf % 65536;
+  initlhyf = curlist.prev_graf / 04000000;
+  initrhyf = (curlist.prev_graf / 0200000) % 0100;
   popnest();
-  if (curlist.pgfield > max_first_line) curlist.pgfield = max_first_line;
-  if (curlist.pgfield < 0) curlist.pgfield = 0;
+  if (curlist.prev_graf > max_first_line) curlist.prev_graf = max_first_line;
+  if (curlist.prev_graf < 0) curlist.prev_graf = 0;
 
   // The line glue, made finite, gives every line's background.
   noshrinkerroryet = true;
@@ -777,7 +777,7 @@ void linebreak(bool d) {
     fitness(q) = decent_fit;
     link(q) = active_sentinel();
     break_node(q) = null;
-    line_number(q) = curlist.pgfield + 1;
+    line_number(q) = curlist.prev_graf + 1;
     total_demerits(q) = 0;
     if (dolastlinefit) {
       active_short(q) = 0;
@@ -830,7 +830,7 @@ void linebreak(bool d) {
 }
 
 void postlinebreak(bool d) {
-  lrstack = curlist.extauxfield;  // what the earlier part of the paragraph left open
+  lrstack = curlist.ext_aux;  // what the earlier part of the paragraph left open
   const bool bidi = int_par(bidi_state) > 0;
 
   // Reverse the path so that each passive node points at the next break.
@@ -845,7 +845,7 @@ void postlinebreak(bool d) {
     } while (q != null);
   }
 
-  halfword curline = curlist.pgfield + 1;
+  halfword curline = curlist.prev_graf + 1;
   do {
     // Directions still open from the line before are opened again at this line's start.
     if (bidi) {
@@ -962,7 +962,7 @@ void postlinebreak(bool d) {
 
     // The penalty between this line and the next.
     if (curline + 1 != bestline) {
-      const int32_t pg = curlist.pgfield;
+      const int32_t pg = curlist.prev_graf;
       int64_t pen;
       pointer a = equiv(inter_line_penalties_loc);
       auto entry = [](pointer arr, int64_t k) {
@@ -1009,8 +1009,8 @@ void postlinebreak(bool d) {
     }
   } while (curp != null);
   if (curline != bestline || link(scratch_list_head()) != null) confusion(s_lb_confusion_lines);
-  curlist.pgfield = bestline - 1;
-  curlist.extauxfield = lrstack;
+  curlist.prev_graf = bestline - 1;
+  curlist.ext_aux = lrstack;
   lrstack = null;
 }
 

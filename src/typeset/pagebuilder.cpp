@@ -5,6 +5,8 @@
 // the input stack (the output routine's token list), the displays and the page writer.
 #include "typeset/pagebuilder.h"
 #include <cstdint>
+#include "control/nest.h"
+#include "control/seam_chief.h"  // normalparagraph, until the paragraph commands land
 #include "input/expand.h"
 #include "input/inputstack.h"
 #include "input/scanning.h"
@@ -19,7 +21,6 @@
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/pack.h"
-#include "typeset/seam_pagebuilder.h"
 
 namespace xryl {
 
@@ -349,15 +350,11 @@ pointer distribute_page(pointer& prev) {
 
 }  // namespace
 
+pointer& contrib_tail() { return nestptr == 0 ? tail() : nest[0].tail; }
+
 void initpagebuilder() {
   pagecontents = page_empty;
-  pagetail = page_list_head();
-  link(page_list_head()) = null;
-  type(page_list_head()) = glue_node;  // glue at the very top is never a breakpoint
-  subtype(page_list_head()) = normal;
-  link(page_insert_head()) = page_insert_head();
-  subtype(page_insert_head()) = 255;  // ends every search of the ring
-  type(page_insert_head()) = ins_split;
+  pagetail = page_list_head();  // its words (a glue-type head, the empty ring) are mem's
   for (scaled& v : pagesofar) v = 0;
   pagemaxdepth = 0;
   bestpagebreak = null;
@@ -770,8 +767,8 @@ void resumepagebuilder() {
     help(s_page_unused_help1, s_page_unused_help2, s_page_unused_help3);
     boxerror(255);
   }
-  if (tail() != nest_head()) {  // what the output routine left goes after the held ones
-    link(pagetail) = link(nest_head());
+  if (tail() != head()) {  // what the output routine left goes after the held ones
+    link(pagetail) = link(head());
     pagetail = tail();
   }
   if (link(page_list_head()) != null) {

@@ -52,7 +52,12 @@ extern bool outputactive;     // an output routine is running
 extern scaled bestheightplusdepth;  // result of vertbreak
 extern pointer discptr[4];    // [1] tail and [2] head of page discards; [3] split discards
 
-// The start of both variants: an empty page, no marks, nothing held.
+// The tail of the contribution list: the current list's when only the main list is open,
+// else nest[0]'s.
+pointer& contrib_tail();
+
+// The start of both variants: an empty page, nothing held. Touches no word of mem (it runs
+// before mem exists); the fixed page heads are set up with the initial memory.
 void initpagebuilder();
 
 // Moves the contribution list onto the page, firing when a break is forced or the page is

@@ -9,20 +9,6 @@
 
 namespace xryl {
 
-// ---- the nest ----
-void pushnest() {
-  curlist.tailfield = tail();
-  nest[nestptr++] = curlist;
-  curlist.headfield = curlist.tailfield = tail() = getavail();
-  curlist.pgfield = 0;
-  curlist.extauxfield = null;
-}
-void popnest() {
-  freeavail(curlist.headfield);
-  curlist = nest[--nestptr];
-  tail() = curlist.tailfield;
-}
-
 // ---- hyphenation ----
 int curlang = 0, lhyf = 0, rhyf = 0;
 bool trienotready = false;

@@ -4,15 +4,12 @@
 #pragma once
 #include "memory/seam_savestack.h"   // curlist, nest and nestptr (another temporary seam)
 #include "memory/word.h"
-#include "typeset/seam_packaging.h"  // tail() (likewise)
+#include "typeset/seam_packaging.h"
+#include "control/nest.h"
 
 namespace xryl {
 
-// ---- the semantic nest (control/nest.h) ----
-// curlist is the save stack's stand-in and tail() packaging's; these two keep them in
-// step: the current list's tail is tail(), curlist.tailfield holds it while saved.
-void pushnest();  // saves curlist and starts an empty list (head from getavail)
-void popnest();   // frees head and returns to the enclosing list
+// ---- the semantic nest: the real one ----
 
 // ---- hyphenation (typeset/hyphenate.h) ----
 extern int curlang, lhyf, rhyf;  // language and minima of the word being looked at

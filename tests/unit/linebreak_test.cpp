@@ -71,6 +71,8 @@ struct LineBreakTest : filestest::FilesState {
                     chardepth(textfont, height_depth(ci)));
     }
     space = spec(pt(5), pt(3), pt(1));
+    nestsize = 40;
+    allocnest();
     nestptr = 0;
     curlist = {vertical_mode, contribution_head(), contribution_head(), null, 0, 0, {}};
     tail() = contribution_head();
@@ -109,7 +111,7 @@ struct LineBreakTest : filestest::FilesState {
   // discretionary (an explicit hyphen break).
   void begin(const std::string& text) {
     pushnest();
-    curlist.modefield = horizontal_mode;
+    curlist.mode = horizontal_mode;
     add(text);
   }
   void add(const std::string& text) {
@@ -198,7 +200,7 @@ TEST_F(LineBreakTest, FitsInTheFirstPass) {
   EXPECT_EQ(l[1].sign, stretching);
   EXPECT_EQ(l[1].order, fil);
   EXPECT_DOUBLE_EQ(l[1].set, 40.0);  // 40pt over one fil
-  EXPECT_EQ(curlist.pgfield, 2);
+  EXPECT_EQ(curlist.prev_graf, 2);
   EXPECT_EQ(tail(), boxes().back());
   EXPECT_TRUE(penalties().empty());  // no penalty is due
 }
@@ -305,7 +307,7 @@ TEST_F(LineBreakTest, LoosenessChangesTheLineCountWhenPossible) {
     for (int k = 1; k < c.words; ++k) text += " 111";
     breakpar(text);
     EXPECT_EQ(lines().size(), c.lines);
-    EXPECT_EQ(curlist.pgfield, static_cast<int>(c.lines));
+    EXPECT_EQ(curlist.prev_graf, static_cast<int>(c.lines));
   }
 }
 
@@ -502,12 +504,12 @@ TEST_F(LineBreakTest, LinesNumberOnAfterADisplay) {
   dimen_par(hanging_indentation) = pt(20);
   int_par(hanging_after_lines) = 2;
   int_par(club_line_penalty) = 150;
-  curlist.pgfield = 2;
+  curlist.prev_graf = 2;
   breakpar("111 222 333 444");
   EXPECT_EQ(texts(), (Texts{"111 222", "333 444"}));
   EXPECT_EQ(lines()[0].shift, pt(20));
   EXPECT_EQ(penalties(), (std::vector<int>{150}));
-  EXPECT_EQ(curlist.pgfield, 4);
+  EXPECT_EQ(curlist.prev_graf, 4);
 }
 
 // ---- What happens at a break ----
@@ -643,12 +645,12 @@ TEST_F(LineBreakTest, OpenDirectionsAreClosedAndReopenedAtLineEnds) {
     EXPECT_EQ(texts(), c.expected);
     // What is still open is left for the next part of the paragraph.
     if (c.closed) {
-      EXPECT_EQ(curlist.extauxfield, null);
+      EXPECT_EQ(curlist.ext_aux, null);
     } else {
-      ASSERT_NE(curlist.extauxfield, null);
-      EXPECT_EQ(info(curlist.extauxfield), 11);
-      EXPECT_EQ(link(curlist.extauxfield), null);
-      flushlist(curlist.extauxfield);
+      ASSERT_NE(curlist.ext_aux, null);
+      EXPECT_EQ(info(curlist.ext_aux), 11);
+      EXPECT_EQ(link(curlist.ext_aux), null);
+      flushlist(curlist.ext_aux);
     }
   }
 }

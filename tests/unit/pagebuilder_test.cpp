@@ -14,7 +14,7 @@
 #include "strings/error_seams.h"
 #include "typeset/pack.h"
 #include "typeset/pagebuilder.h"
-#include "typeset/seam_pagebuilder.h"
+#include "control/nest.h"
 
 namespace {
 
@@ -25,8 +25,9 @@ constexpr scaled pt = unity;
 struct Page : expand_test::ExpandFixture {
   void SetUp() override {
     ExpandFixture::SetUp();
-    nestptr = 0;
-    tail() = contribution_head();
+    if (nestsize < 40) nestsize = 40;
+    allocnest();
+    initnest();
     link(contribution_head()) = null;
     for (pointer& m : curmark) m = null;
     initpagebuilder();
