@@ -11,6 +11,7 @@
 #include "frame/run.h"
 #include "memory/arith.h"
 #include "output/dvi.h"
+#include "strings/display.h"
 #include "strings/error_seams.h"
 #include "typeset/pack.h"
 #include "typeset/pagebuilder.h"
@@ -288,6 +289,10 @@ TEST_F(Page, InsertionSplitAcrossPages) {
   EXPECT_TRUE(printed("% split class 100 to 20.0,20.0 penalty 0")) << output();
   EXPECT_EQ(insertpenalties, 77);  // the later insertion only adds its float cost
   EXPECT_EQ(pagesofar[page_goal], 10 * pt);
+  // The page status in the nest display names the split class and its split insertion.
+  showactivities();
+  EXPECT_TRUE(printed("total height 18.0\n goal height 10.0")) << output();
+  EXPECT_TRUE(printed(", #1 might split")) << output();
   contribute({newpenalty(eject_penalty)});
   ASSERT_TRUE(outputactive);
   EXPECT_EQ(kinds(list_ptr(box(100))), "b5 p0 b5 p0 b5 p0 b5");
