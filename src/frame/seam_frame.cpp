@@ -68,7 +68,6 @@ void computemathspacing() {}
 bool loadfmtfile() { return false; }
 
 // Seam: files and the chief loop.
-void closeopenlevels() {}
 void dumpformat() {}
 run_counters collectcounters() {
   run_counters n{};
