@@ -28,24 +28,9 @@
 
 namespace xryl {
 
-// ---- page builder (TEMPORARY): the contributions are dropped ----
-
-
-void init_pagebuilder_seam() {
-  pagetail = page_list_head();
-  deadcycles = 0;
-}
-
-void buildpage() {
-  const pointer p = link(contribution_head());
-  if (p == null) return;
-  link(contribution_head()) = null;
-  if (nestptr == 0)
-    tail() = contribution_head();
-  else
-    nest[0].tail = contribution_head();
-  flushnodelist(p);
-}
+// ---- page builder: typeset/pagebuilder.cpp builds the pages now ----
+void initpagebuilder();  // typeset/pagebuilder.h, whose names clash with the displays' seam
+void init_pagebuilder_seam() { initpagebuilder(); }
 
 // ---- boxes, paragraphs and lists (TEMPORARY) ----
 void newgraf(bool indented) {
