@@ -582,10 +582,6 @@ int main(int argc, char** argv) {
     if (out_pdf.empty() && !r.want_png) out_pdf = name + ".pdf";
     r.want_pdf = !out_pdf.empty();
   }
-  if (r.want_png && mkdir(r.png_dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, r.png_dir.c_str(), std::strerror(errno));
-    return status_refused;
-  }
   xryl::skw_set_program_name(argv[0], "xryl");
 
   std::vector<uint8_t> file;
@@ -603,6 +599,11 @@ int main(int argc, char** argv) {
   }
   if (!r.start()) {
     std::fprintf(stderr, "%s: %s has %zu pages; none is in the range asked for\n", program, in.c_str(), r.paper.size());
+    r.release();
+    return status_refused;
+  }
+  if (r.want_png && mkdir(r.png_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, r.png_dir.c_str(), std::strerror(errno));
     r.release();
     return status_refused;
   }
