@@ -223,6 +223,7 @@ class Renderer : public dviformat::Visitor {
       if (pass == 1 && !f->warned_missing_char) {
         warn("font " + f->def.name + " has no character " + std::to_string(c) + " (and perhaps others)");
         f->warned_missing_char = true;
+        status = status_warned;
       }
       w = 0;
       return true;
