@@ -10,14 +10,6 @@
 
 namespace xryl {
 
-// ---- chief loop (TEMPORARY): the command is named in an error ----
-void reportillegalcase() {
-  printerr(s_as_bad);
-  printcmdchr(curcmd, curchr);
-  help();
-  error();
-}
-
 // ---- boxes (TEMPORARY): the box specification is left unread ----
 void scanbox(int32_t) {}
 

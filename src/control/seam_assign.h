@@ -9,23 +9,21 @@
 #include "input/seam_scanning.h"
 #include "input/toklists.h"
 #include "memory/seam_savestack.h"
+#include "control/nest.h"
+#include "control/maincontrol.h"
 #include "memory/word.h"
 #include "output/dvi.h"
 
 namespace xryl {
 
 // ---- the semantic nest (control/nest.h): field access over the stand-in record ----
-inline int16_t& list_mode(liststaterecord& r) { return r.modefield; }
-inline int32_t& list_prev_graf(liststaterecord& r) { return r.pgfield; }
-inline memory_word& list_aux(liststaterecord& r) { return r.auxfield; }
+inline int16_t& list_mode(liststaterecord& r) { return r.mode; }
+inline int32_t& list_prev_graf(liststaterecord& r) { return r.prev_graf; }
+inline memory_word& list_aux(liststaterecord& r) { return r.aux; }
 
-// ---- the chief loop (control/maincontrol.h) ----
-void reportillegalcase();
+// ---- the chief loop: the real one ----
 
 // ---- boxes (the box commands) ----
-constexpr int32_t box_flag = 010000000000;
-constexpr int32_t global_box_flag = box_flag + 32768;
-void scanbox(int32_t boxcontext);
 
 // ---- hyphenation ----
 void newhyphexceptions();

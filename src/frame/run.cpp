@@ -10,6 +10,7 @@
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/seams.h"
+#include "control/maincontrol.h"
 #include "frame/sizes.h"
 #include "memory/eqtb.h"
 #include "strings/error.h"

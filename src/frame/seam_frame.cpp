@@ -14,6 +14,8 @@
 #include "frame/terminal.h"
 #include "memory/sparse.h"
 #include "memory/savestack.h"
+#include "control/nest.h"
+#include "control/seam_chief.h"
 #include "input/inputstack.h"
 #include "strings/error_seams.h"
 #include "strings/pool.h"
@@ -24,6 +26,8 @@ namespace xryl {
 // page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
 // and sparse arrays.
 void init_other_runtime_values() {
+  initnest();
+  init_pagebuilder_seam();
   init_savestack();
   init_sparse();
   if (iniversion) init_sparse_ini();
@@ -31,7 +35,10 @@ void init_other_runtime_values() {
 
 // Seam: nest, save stack, input stack, input files, parameter stack, page buffer,
 // hyphenation exceptions and (initialising variant) font information.
-void allocate_other_arrays(bool) { savestack = new memory_word[savesize + 1](); }
+void allocate_other_arrays(bool) {
+  savestack = new memory_word[savesize + 1]();
+  allocnest();
+}
 
 // Seam: the input stack: the current level's loc and limit until the input stack lands.
 int& curloc() { return curinput.loc; }
@@ -61,9 +68,12 @@ void computemathspacing() {}
 bool loadfmtfile() { return false; }
 
 // Seam: files and the chief loop.
-int maincontrol() { return 0; }
 void closeopenlevels() {}
 void dumpformat() {}
-run_counters collectcounters() { return run_counters{}; }
+run_counters collectcounters() {
+  run_counters n{};
+  n.maxneststack = maxneststack;
+  return n;
+}
 
 }  // namespace xryl

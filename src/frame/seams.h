@@ -34,7 +34,6 @@ void computemathspacing();        // the math spacing offset
 
 // Files, the chief loop, format files, the page file, the editor.
 bool loadfmtfile();               // reads the open format file; false when it is bad
-int maincontrol();                // runs until the stop command; its modifier
 void closeopenlevels();           // ends input levels, open parentheses, groups, conditionals
 void dumpformat();                // releases marks and discards, then stores the format
 void finishpagefile();            // closes the page file or says there was no output

@@ -4,6 +4,7 @@
 #include "input/conditional.h"
 #include <cstdlib>
 #include "input/expand.h"
+#include "control/nest.h"
 #include "input/seam_expand.h"
 #include "memory/eqtb.h"
 #include "strings/error.h"
@@ -234,10 +235,10 @@ void conditional() {
       scanint();
       b = curval % 2 != 0;
       break;
-    case if_vmode_code: b = std::abs(seam_mode()) == 1; break;
-    case if_hmode_code: b = std::abs(seam_mode()) == 102; break;
-    case if_mmode_code: b = std::abs(seam_mode()) == 203; break;
-    case if_inner_code: b = seam_mode() < 0; break;
+    case if_vmode_code: b = std::abs(mode()) == 1; break;
+    case if_hmode_code: b = std::abs(mode()) == 102; break;
+    case if_mmode_code: b = std::abs(mode()) == 203; break;
+    case if_inner_code: b = mode() < 0; break;
     case if_void_code:
     case if_hbox_code:
     case if_vbox_code:

@@ -17,8 +17,5 @@ namespace xryl {
 // TEMPORARY (fonts): no font has characters.
 bool seam_fontcharexists(int, int) { return false; }
 
-// TEMPORARY (semantic nest): always the outer vertical mode.
-int seam_mode() { return 1; }
-
 
 }  // namespace xryl

@@ -25,7 +25,6 @@ namespace xryl {
 // ---- file names, fonts, the semantic nest ----
 void startinput();
 bool seam_fontcharexists(int f, int c);  // in range and present after substitution
-int seam_mode();                         // the current list's mode
 
 
 }  // namespace xryl

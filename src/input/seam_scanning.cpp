@@ -1,6 +1,8 @@
 // TEMPORARY stand-ins for the pieces declared in seam_scanning.h; each does the least the
 // scanners and their tests need. Delete each block when its owner lands.
 #include "input/seam_scanning.h"
+#include "control/nest.h"
+#include "frame/sizes.h"
 #include <cstdio>
 #include <cstdlib>
 #include "input/scanning.h"
@@ -15,13 +17,12 @@
 namespace xryl {
 
 // TEMPORARY (semantic nest, page builder, packaging).
-int seam_nest_mode = vertical_mode;
-pointer seam_head = null;
-static int seam_spacefactor = 1000;
-int& mode() { return seam_nest_mode; }
-pointer& head() { return seam_head; }
-int& space_factor() { return seam_spacefactor; }
-int enclosingprevgraf() { return 0; }
+int enclosingprevgraf() {
+  nest[nestptr] = curlist;
+  int p = nestptr;
+  while (p > 0 && std::abs(static_cast<int>(nest[p].mode)) != vertical_mode) --p;
+  return nest[p].prev_graf;
+}
 int32_t lastpenalty = 0;
 scaled lastkern = 0;
 pointer lastglue = max_halfword;
@@ -29,8 +30,9 @@ int lastnodetype = -1;
 int insertpenalties = 0;
 
 void seam_scanning_reset() {
-  seam_nest_mode = vertical_mode;
-  seam_head = null;
+  if (nestsize < 40) nestsize = 40;
+  allocnest();
+  initnest();
 }
 
 }  // namespace xryl

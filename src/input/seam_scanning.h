@@ -21,14 +21,12 @@
 #include "memory/word.h"
 #include "output/dvi.h"              // deadcycles
 #include "typeset/pack.h"             // lastbadness
-#include "typeset/seam_packaging.h"   // tail, prev_depth, outputactive
+#include "typeset/seam_packaging.h"   // outputactive
+#include "control/nest.h"
 
 namespace xryl {
 
-// ---- semantic nest (control/nest.h) ----
-int& mode();          // of the current list
-pointer& head();
-int& space_factor();
+// ---- semantic nest: the real one (control/nest.h) ----
 int enclosingprevgraf();  // prev_graf of the innermost vertical-mode list of the nest
 
 // ---- page builder, packaging ----
@@ -44,7 +42,5 @@ extern int insertpenalties;
 
 namespace xryl {
 // ---- stand-in state the tests set (goes with the seam) ----
-void seam_scanning_reset();       // the stand-in nest empty
-extern int seam_nest_mode;        // the stand-in nest's mode
-extern pointer seam_head;         // the stand-in nest's list head (tail: packaging's seam)
+void seam_scanning_reset();       // the nest back to the outer vertical list
 }  // namespace xryl

@@ -3,6 +3,7 @@
 // Relies on the equivalents (memory/eqtb.h), the sparse arrays (memory/sparse.h), the
 // printers and errors, and (through the seam header for now) nodes, input stack and nest.
 #include "memory/savestack.h"
+#include "control/nest.h"
 #include "frame/sizes.h"
 #include "memory/seam_savestack.h"
 #include "memory/sparse.h"
@@ -329,7 +330,7 @@ void groupwarning() {
 namespace {
 
 // The mode of the list at nest level p.
-int nestmode(int p) { return nest[p].modefield; }
+int nestmode(int p) { return nest[p].mode; }
 
 // The shift or box-register context a box group's opener left in saved(-4).
 void printboxcontext(int i, int p) {
@@ -472,7 +473,7 @@ void showsavegroups() {
         }
         break;
       case math_left_group: {
-        const pointer d = nest[p + 1].extauxfield;
+        const pointer d = nest[p + 1].ext_aux;
         printcmdchr(cmd_left_right, (d != null && type(d) == left_noad) ? left_noad : 1);
         break;
       }

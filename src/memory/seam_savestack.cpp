@@ -1,7 +1,7 @@
 // TEMPORARY seam: minimal stand-ins for pieces other subsystems own, so that the save
 // stack and the sparse arrays build and can be tested alone. Delete with
-// seam_savestack.h once mem, nodes, cmdchr, the displays, the input stack, the nest and
-// the run sequence are merged. Nothing here is the real behaviour of those pieces.
+// seam_savestack.h once mem, nodes, cmdchr, the displays, the input stack, and the run
+// sequence are merged. Nothing here is the real behaviour of those pieces.
 #include "memory/seam_savestack.h"
 #include "frame/sizes.h"
 #include <cstdlib>
@@ -9,12 +9,5 @@
 
 namespace xryl {
 
-// ---- semantic nest (temporary) ----
-namespace {
-liststaterecord seam_nest[32];
-}  // namespace
-liststaterecord* nest = seam_nest;
-int nestptr = 0;
-liststaterecord curlist{};
 
 }  // namespace xryl

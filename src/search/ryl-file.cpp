@@ -291,13 +291,18 @@ static std::vector<std::string> map_aliases(const char* name) {
   return out;
 }
 
-// Searches the kind's path for name, then (font kinds) for each of its aliases.
+// Searches the kind's path for name, then (font kinds) for each of its aliases. An alias
+// that names a file of another kind (a map line may point at the font file a metric file
+// is made from) is no answer for this kind: it is skipped, and generation, if it runs,
+// gets the requested name and reads the map itself.
 static char* search_with_aliases(const skw_kind_info& k, const std::string& name,
                                  bool use_map) {
   if (char* r = skw_path_search(k.path, name.c_str(), false)) return r;
   if (use_map)
-    for (auto& a : map_aliases(name.c_str()))
+    for (auto& a : map_aliases(name.c_str())) {
+      if (find_suffix(a.c_str()) && !has_suffix(k, a.c_str())) continue;
       if (char* r = skw_path_search(k.path, a.c_str(), false)) return r;
+    }
   return nullptr;
 }
 

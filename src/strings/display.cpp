@@ -416,10 +416,10 @@ void printmeaning() {
 void showcurcmdchr() {
   begindiagnostic();
   printnl('{');
-  if (curlist.modefield != shownmode) {
-    printmode(curlist.modefield);
+  if (curlist.mode != shownmode) {
+    printmode(curlist.mode);
     print(s_disp_mode_sep);
-    shownmode = curlist.modefield;
+    shownmode = curlist.mode;
   }
   printcmdchr(curcmd, curchr);
   if (int_par(trace_conditionals) > 0 && (curcmd == cmd_if_test || curcmd == cmd_fi_or_else)) {
@@ -686,24 +686,24 @@ void showactivities() {
   printnl(s_empty);
   println();
   for (int p = nestptr; p >= 0; --p) {
-    const int m = nest[p].modefield;
-    const memory_word a = nest[p].auxfield;
+    const int m = nest[p].mode;
+    const memory_word a = nest[p].aux;
     printnl(s_disp_level_prefix);
     printmode(m);
     print(s_disp_entered_at);
-    printint(std::abs(nest[p].mlfield));
-    if (m == horizontal_mode && nest[p].pgfield != 0x830000) {
+    printint(std::abs(nest[p].mode_line));
+    if (m == horizontal_mode && nest[p].prev_graf != 0x830000) {
       print(s_disp_language);
-      printint(nest[p].pgfield % 65536);
+      printint(nest[p].prev_graf % 65536);
       print(s_disp_hyphenmin_colon);
-      printint(nest[p].pgfield / 4194304);
+      printint(nest[p].prev_graf / 4194304);
       printchar(',');
-      printint(nest[p].pgfield / 65536 % 64);
+      printint(nest[p].prev_graf / 65536 % 64);
       printchar(')');
     }
-    if (nest[p].mlfield < 0) print(s_disp_output_level);
+    if (nest[p].mode_line < 0) print(s_disp_output_level);
     if (p == 0) show_page_status();
-    showbox(link(nest[p].headfield));
+    showbox(link(nest[p].head));
     switch (std::abs(m) / (max_command + 1)) {
       case 0:
         printnl(s_disp_prev_depth);
@@ -711,10 +711,10 @@ void showactivities() {
           print(s_disp_ignored);
         else
           printscaled(a.hh.rh);
-        if (nest[p].pgfield != 0) {
+        if (nest[p].prev_graf != 0) {
           print(s_disp_prev_lines);
-          printint(nest[p].pgfield);
-          print(nest[p].pgfield != 1 ? s_disp_lines : s_disp_line);
+          printint(nest[p].prev_graf);
+          print(nest[p].prev_graf != 1 ? s_disp_lines : s_disp_line);
         }
         break;
       case 1:

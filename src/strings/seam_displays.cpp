@@ -7,9 +7,6 @@
 
 namespace xryl {
 
-// TEMPORARY (semantic nest).
-int shownmode = 0;
-
 // TEMPORARY (page builder).
 int pagecontents = page_empty;
 scaled pagesofar[8] = {};

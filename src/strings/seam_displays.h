@@ -5,12 +5,11 @@
 #include <cstdint>
 #include "memory/word.h"
 #include "memory/seam_savestack.h"
+#include "control/nest.h"
 
 namespace xryl {
 
-// ---- semantic nest (chief loop); the nest itself is in memory/seam_savestack.h ----
-constexpr scaled depth_ignored = -65536000;  // prev_depth that suppresses interline glue
-extern int shownmode;  // mode last announced by the command tracing
+// ---- semantic nest: the real one (control/nest.h) ----
 
 // ---- page builder ----
 constexpr int page_empty = 0;

@@ -11,8 +11,6 @@ struct seam_metrics {
   bool exists;
 };
 seam_metrics seamchars[seam_font_max + 1][256];
-pointer seamtail = null;
-scaled seamprevdepth = depth_ignored;
 }  // namespace
 
 bool char_exists(int f, int c) {
@@ -25,12 +23,6 @@ void seam_set_char(int f, int c, scaled w, scaled h, scaled d) {
   seamchars[f][c] = seam_metrics{w, h, d, true};
   if (f > fontptr) fontptr = f;
 }
-
-pointer& tail() {
-  if (seamtail == null) seamtail = contribution_head();
-  return seamtail;
-}
-scaled& prev_depth() { return seamprevdepth; }
 
 bool outputactive = false;
 

@@ -3,6 +3,7 @@
 // and the direction stack. Each declaration goes away when its owner's header lands.
 #pragma once
 #include "memory/word.h"
+#include "control/nest.h"
 #include "strings/display.h"
 
 namespace xryl {
@@ -17,10 +18,7 @@ scaled char_depth(int f, int c);
 // Sets the metrics of character c of font f in the temporary table (tests only).
 void seam_set_char(int f, int c, scaled w, scaled h, scaled d);
 
-// The semantic nest (chief loop's piece): the current list.
-pointer& tail();
-scaled& prev_depth();
-constexpr scaled depth_ignored = -65536000;  // -1000pt: no interline glue before the next box
+// The semantic nest: the real one.
 
 // The page builder's flag: the output routine is running.
 extern bool outputactive;

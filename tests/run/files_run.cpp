@@ -47,7 +47,7 @@ TEST(FilesRun, TheFirstFileNamesTheJobAndItsTranscript) {
     SCOPED_TRACE(c.first_line);
     const std::string dir = fresh_dir();
     mkdir((dir + "/sub").c_str(), 0777);
-    write_file(dir + "/" + c.file, "Once upon a time\n");
+    write_file(dir + "/" + c.file, "Once upon a time\n\\stop\n");
     Result r = run(bin("xiniryl"), {c.first_line}, dir);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, std::string("(") + c.shown)) << r.out;
@@ -64,7 +64,7 @@ TEST(FilesRun, TheFirstFileNamesTheJobAndItsTranscript) {
 
 TEST(FilesRun, AMissingFileIsAskedForAgainInScrollMode) {
   const std::string dir = fresh_dir();
-  write_file(dir + "/found.ryl", "\n");
+  write_file(dir + "/found.ryl", "\\stop\n");
   Result r = run(bin("xiniryl"), {"-interaction=scrollmode", "lost"}, dir, {}, "found\n");
   EXPECT_EQ(r.status, 0) << r.out;
   // The error names the file, then a prompt is answered and the new name is read.
@@ -83,7 +83,7 @@ TEST(FilesRun, AMissingFileIsFatalInNonStopMode) {
   for (const char* mode : {"-interaction=nonstopmode", "-interaction=batchmode"}) {
     SCOPED_TRACE(mode);
     const std::string dir = fresh_dir();
-    write_file(dir + "/found.ryl", "\n");
+    write_file(dir + "/found.ryl", "\\stop\n");
     // An answer is ready on the terminal, but no one may be asked.
     Result r = run(bin("xiniryl"), {mode, "lost"}, dir, {}, "found\n");
     EXPECT_NE(r.status, 0);
@@ -98,7 +98,7 @@ TEST(FilesRun, AMissingFileIsFatalInNonStopMode) {
 
 TEST(FilesRun, AFirstLineBeginningWithTheEscapeCharacterReadsNoFile) {
   const std::string dir = fresh_dir();
-  Result r = run(bin("xiniryl"), {"\\relax"}, dir);
+  Result r = run(bin("xiniryl"), {"\\relax"}, dir, {}, "\\stop\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(has(r.out, "\n(")) << r.out;
   EXPECT_FALSE(has(r.out, ".ryl")) << r.out;

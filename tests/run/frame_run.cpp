@@ -70,7 +70,7 @@ bool any_file_ending(const std::string& dir, const std::string& suffix) {
 // A fresh directory holding the empty document x.ryl, for runs whose first line is "x".
 std::string doc_dir() {
   std::string dir = fresh_dir();
-  write_file(dir + "/x.ryl", "");
+  write_file(dir + "/x.ryl", "\\stop\n");  // the chief loop ends the job at the stop command
   return dir;
 }
 
@@ -80,7 +80,7 @@ std::string real_pool() { return read_file(std::string(XRYL_SHARE_DIR) + "/quelm
 
 TEST(FrameRun, MainJobLoadsThePoolAndEndsCleanly) {
   std::string dir = fresh_dir();
-  write_file(dir + "/hello.ryl", "% a document\n");
+  write_file(dir + "/hello.ryl", "% a document\n\\stop\n");
   Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello"}, dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.rfind("This is Xryl, Version ", 0), 0u) << r.out;
@@ -197,7 +197,7 @@ TEST(FrameRun, AmpersandWordNamingAMissingFormatFallsBackToTheDefault) {
 
 TEST(FrameRun, FirstLineNamesFormatAndTranslationFile) {
   std::string dir = fresh_dir();
-  write_file(dir + "/doc.ryl", "%&foo -translate-file=cp\nrest\n");
+  write_file(dir + "/doc.ryl", "%&foo -translate-file=cp\nrest\n\\stop\n");
   write_file(dir + "/cp.xlt", "% identity\n");
   write_file(dir + "/mine.xlt", "% identity\n");
   // Translation files are host files, searched along QUELM.
@@ -227,7 +227,7 @@ TEST(FrameRun, ExtendedModeFromAStarOnTheFirstLine) {
   EXPECT_TRUE(has(r.out, "\nentering extended mode\n")) << r.out;
   EXPECT_EQ(r.status, 0);
   std::string dir = fresh_dir();
-  write_file(dir + "/x*.ryl", "");
+  write_file(dir + "/x*.ryl", "\\stop\n");
   r = run(bin("xiniryl"), {"x*"}, dir);
   EXPECT_FALSE(has(r.out, "entering extended mode")) << r.out;
 }
@@ -326,7 +326,7 @@ TEST(FrameRun, EndOfFileOnTheTerminalBeforeAFirstLine) {
   EXPECT_TRUE(has(r.out, "**Please type the name of your input file.\n**Please type the name of your input file.\n**\n! End of file on the terminal... why?\n")) << r.out;
   EXPECT_EQ(r.status, 1);
   std::string dir = fresh_dir();
-  write_file(dir + "/hello.ryl", "");
+  write_file(dir + "/hello.ryl", "\\stop\n");
   r = run(bin("xiniryl"), {}, dir, {}, "hello\n");
   EXPECT_EQ(r.status, 0) << r.out;
 }

@@ -619,11 +619,13 @@ struct NestFixture : DisplayFixture {
     DisplayFixture::SetUp();
     int_par(box_display_depth) = 5;
     int_par(box_display_breadth) = 5;
+    nestsize = 40;
+    allocnest();
     nestptr = 0;
     curlist = liststaterecord{};
-    curlist.modefield = vertical_mode;
-    curlist.headfield = curlist.tailfield = contribution_head();
-    curlist.auxfield.hh.rh = depth_ignored;
+    curlist.mode = vertical_mode;
+    curlist.head = curlist.tail = contribution_head();
+    curlist.aux.hh.rh = depth_ignored;
     link(contribution_head()) = null;
     link(page_list_head()) = null;
     pagetail = page_list_head();
@@ -668,35 +670,35 @@ TEST_F(NestFixture, EachModeWithPageStatusAndInsertionClass) {
   link(r) = page_insert_head();
   count(100) = 1000;
   link(contribution_head()) = newrule();
-  curlist.tailfield = link(contribution_head());
-  curlist.auxfield.hh.rh = 3 * unity;
-  curlist.pgfield = 1;
-  curlist.mlfield = 4;
+  curlist.tail = link(contribution_head());
+  curlist.aux.hh.rh = 3 * unity;
+  curlist.prev_graf = 1;
+  curlist.mode_line = 4;
   // Push a paragraph with a language record, then an in-line formula with a pending
   // fraction, then an output routine's internal vertical list.
   nest[nestptr++] = curlist;
   curlist = liststaterecord{};
-  curlist.modefield = horizontal_mode;
-  curlist.headfield = curlist.tailfield = getavail();
-  curlist.pgfield = (2 * 64 + 3) * 65536 + 5;  // left 2, right 3, language 5
-  curlist.auxfield.hh.lh = 999;
-  curlist.auxfield.hh.rh = 5;
-  curlist.mlfield = 6;
+  curlist.mode = horizontal_mode;
+  curlist.head = curlist.tail = getavail();
+  curlist.prev_graf = (2 * 64 + 3) * 65536 + 5;  // left 2, right 3, language 5
+  curlist.aux.hh.lh = 999;
+  curlist.aux.hh.rh = 5;
+  curlist.mode_line = 6;
   nest[nestptr++] = curlist;
-  curlist.headfield = curlist.tailfield = getavail();
-  curlist.modefield = -math_mode;
+  curlist.head = curlist.tail = getavail();
+  curlist.mode = -math_mode;
   const pointer frac = node(fraction_noad_size, fraction_noad, normal);
   thickness(frac) = 0;
-  curlist.auxfield.hh.rh = frac;
-  curlist.mlfield = 7;
+  curlist.aux.hh.rh = frac;
+  curlist.mode_line = 7;
   nest[nestptr++] = curlist;
   curlist = liststaterecord{};
-  curlist.modefield = -vertical_mode;
-  curlist.headfield = curlist.tailfield = getavail();
-  link(curlist.headfield) = newpenalty(9);
-  curlist.auxfield.hh.rh = 0;
-  curlist.pgfield = 2;
-  curlist.mlfield = -8;
+  curlist.mode = -vertical_mode;
+  curlist.head = curlist.tail = getavail();
+  link(curlist.head) = newpenalty(9);
+  curlist.aux.hh.rh = 0;
+  curlist.prev_graf = 2;
+  curlist.mode_line = -8;
   showactivities();
   auto t = pooltext;
   const std::string e = "\\";
@@ -728,7 +730,7 @@ TEST_F(NestFixture, EachModeWithPageStatusAndInsertionClass) {
 }
 
 TEST_F(DisplayFixture, CommandTracing) {
-  curlist.modefield = horizontal_mode;
+  curlist.mode = horizontal_mode;
   shownmode = 0;
   curcmd = cmd_relax;
   curchr = relax_code;

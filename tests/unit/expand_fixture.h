@@ -11,6 +11,7 @@
 #include <vector>
 #include "frame/lineinput.h"
 #include "frame/sizes.h"
+#include "control/nest.h"
 #include "input/conditional.h"
 #include "input/expand.h"
 #include "input/inputstack.h"
@@ -109,6 +110,7 @@ struct ExpandFixture : ::testing::Test {
     savestack = saves.data();
     savesize = 999;
     init_savestack();
+    initnest();  // the outer vertical mode
     init_sparse_ini();
 
     stacksize = 300;

@@ -102,6 +102,8 @@ struct GroupFixture : ::testing::Test {
     curinput = instaterecord{33, 0, 1, 1, 0, 0};
     grpstack[0] = 0;
     alignstate = 1000000;
+    nestsize = 40;
+    allocnest();
     nestptr = 0;
     curlist = liststaterecord{vertical_mode, null, null, null, 0, 0, {}};
     history = run_clean;

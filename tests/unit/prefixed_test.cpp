@@ -1,6 +1,7 @@
 // Assignments and the show commands driven through the real tokenizer, expansion and
 // scanners: each case reads a small source and hands every assignment command to
 // prefixedcommand, as the chief loop does.
+#include "control/nest.h"
 #include <gtest/gtest.h>
 #include "control/prefixed.h"
 #include "control/seam_assign.h"  // TEMPORARY: the nest and page quantities
@@ -319,21 +320,23 @@ TEST_F(PrefixedTest, InteractionModes) {
 }
 
 TEST_F(PrefixedTest, ListAndPageQuantities) {
-  curlist.modefield = horizontal_mode;
-  curlist.auxfield.hh.lh = 1000;
-  nest[0].modefield = vertical_mode;
+  nestsize = 40;
+  allocnest();
+  curlist.mode = horizontal_mode;
+  curlist.aux.hh.lh = 1000;
+  nest[0].mode = vertical_mode;
   nestptr = 1;
-  nest[1].modefield = -horizontal_mode;
+  nest[1].mode = -horizontal_mode;
   run("\\spacefactor=0 \\spacefactor=2000 \\previouslines=5 \\previouslines=-1 \\deadcycles=3 "
       "\\insertpenalties=7 \\pagegoal=10pt ");
-  EXPECT_EQ(curlist.auxfield.hh.lh, 2000);
-  EXPECT_EQ(nest[0].pgfield, 5);  // the enclosing vertical list's count
+  EXPECT_EQ(curlist.aux.hh.lh, 2000);
+  EXPECT_EQ(nest[0].prev_graf, 5);  // the enclosing vertical list's count
   EXPECT_EQ(errors(), 2);
   EXPECT_EQ(deadcycles, 3);
   EXPECT_EQ(insertpenalties, 7);
   EXPECT_EQ(pagesofar[0], 10 * 65536);
   nestptr = 0;
-  curlist.modefield = vertical_mode;
+  curlist.mode = vertical_mode;
 }
 
 TEST_F(PrefixedTest, BoxDimensionsAndRefusedBoxAssignments) {

@@ -308,14 +308,14 @@ TEST_F(Scanning, InternalQuantitiesAndCoercion) {
 }
 
 TEST_F(Scanning, LastNodeTypeOfTheCurrentList) {
-  seam_nest_mode = horizontal_mode;
-  seam_head = tail() = getavail();
+  mode() = horizontal_mode;
+  head() = tail() = getavail();
   curchr = last_node_type_code;
   curcmd = cmd_last_item;
   scansomethinginternal(lvl_int, false);
   EXPECT_EQ(curval, -1);
-  link(seam_head) = newpenalty(10);
-  tail() = link(seam_head);
+  link(head()) = newpenalty(10);
+  tail() = link(head());
   curchr = last_node_type_code;
   curcmd = cmd_last_item;
   scansomethinginternal(lvl_int, false);

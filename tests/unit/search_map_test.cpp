@@ -63,6 +63,18 @@ TEST_F(FontMap, AFontRequestTriesItsAliases) {
   EXPECT_EQ(take(skw_find_file("story", skw_ryl_format, false)), "<null>");
 }
 
+// A map line pointing at a font file of another kind is no metric file: the search skips
+// it (and a missing metric file may then be made from that font by the generator).
+TEST_F(FontMap, AnAliasNamingAFileOfAnotherKindIsNoAnswer) {
+  write("fonts/serif.ttf", "x");
+  write("maps/rylfonts.map", at("fonts/serif.ttf") + " myserif\nrealname myserif\n");
+  write("fonts/realname.gly", "x");
+  EXPECT_EQ(take(skw_find_file("myserif", skw_gly_format, false)), at("fonts/realname.gly"));
+  write("maps/rylfonts.map", at("fonts/serif.ttf") + " myserif\n");
+  skw_fontmap_forget();
+  EXPECT_EQ(take(skw_find_file("myserif", skw_gly_format, false)), "<null>");
+}
+
 TEST_F(FontMap, EveryMapOnThePathInPathOrder) {
   write("maps/rylfonts.map", "one alias\n");
   write("maps2/rylfonts.map", "two alias\nthree extra\n");

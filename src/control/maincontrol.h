@@ -1,0 +1,57 @@
+// The chief loop: dispatch of every (mode, command) pair, the character loop with its
+// ligatures and kerns, interword space, and the end-of-job test. Relies on the nest
+// (control/nest.h), the tokenizer and expansion, the fonts and the command routines.
+#pragma once
+#include "memory/word.h"
+#include "control/seam_chief.h"
+#include "files/fonts.h"
+
+namespace xryl {
+
+constexpr int not_a_char = non_char;  // a boundary in the ligature/kern program
+
+// The character loop's state, valid only while a run of characters is being set.
+extern int mainf;            // the font of the whole run
+extern font_word maini;   // character information of curl
+extern font_word mainj;   // the current ligature/kern instruction
+extern int maink;            // fontinfo index of mainj; 0 when there is no boundary program
+extern pointer mainp;        // scratch; also the interword glue being built
+extern int mains;            // space factor code of the character just read
+extern int bchar;            // right-boundary character, or not_a_char once it is used up
+extern int falsebchar;       // a real character that counts as not_a_char on the right
+extern int curl, curr;       // left and right characters of the pair being looked up
+extern pointer curq;         // the ligature being made is linked after this node
+extern pointer ligstack;     // pending right-hand items: a character node or ligature items
+extern bool ligaturepresent; // a ligature must be made for curl
+extern bool lfthit, rthit;   // a ligature was formed with the left or right boundary
+extern bool insdisc;         // an empty discretionary follows the current character
+extern bool cancelboundary;  // the next word gets no left boundary program
+
+// Runs the document until the stop command ends the job; returns the stop command's
+// modifier (1 asks for a format dump).
+int maincontrol();
+
+// Appends interword glue for a space when space_factor is not 1000.
+void appspace();
+// Inserts a math shift before the current token, which is then read again in a formula.
+void insertdollarsign();
+// Starts the error message that the current command cannot be used in the current mode.
+void youcant();
+// Reports the current command as illegal in this mode; the command is then ignored.
+void reportillegalcase();
+// True in outer modes; otherwise reports the illegal case and returns false.
+bool privileged();
+// The stop command's test: true when the page, the contributions and the dead cycles are
+// all empty; otherwise forces the page out and leaves the stop command to be read again.
+bool itsallover();
+// h clamped to 1 .. 63.
+int normmin(int h);
+// Returns b; when b is false it first reports that command (j, k) needs an extended feature
+// that is switched off.
+bool Xrylenabled(bool b, int j, int k);
+
+// The font's interword glue specification, made from its parameters on first use and kept
+// in fontglue[f] until a space parameter of the font changes.
+pointer interwordspec(int f);
+
+}  // namespace xryl

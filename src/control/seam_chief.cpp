@@ -1,0 +1,176 @@
+// TEMPORARY stand-ins for the pieces declared in seam_chief.h. Each does the least that
+// keeps the nest, the save stack and mem sound (mostly nothing); none is the real
+// behaviour of its owner. Delete each block when its owner lands.
+#include "control/seam_chief.h"
+#include "control/prefixed.h"
+#include "control/showcmds.h"
+#include "strings/seam_displays.h"
+#include "files/fonts.h"
+#include "control/nest.h"
+#include "input/expand.h"
+#include "input/seam_expand.h"
+#include "input/scanning.h"
+#include "typeset/pack.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
+#include "memory/eqtb.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "memory/primitives.h"
+#include "memory/savestack.h"
+#include "strings/error.h"
+#include "strings/pooltable.h"
+#include "strings/print.h"
+#include "typeset/seam_packaging.h"
+#include "output/dvi.h"
+
+namespace xryl {
+
+// ---- page builder (TEMPORARY): the contributions are dropped ----
+
+
+void init_pagebuilder_seam() {
+  pagetail = page_list_head();
+  deadcycles = 0;
+}
+
+void buildpage() {
+  const pointer p = link(contribution_head());
+  if (p == null) return;
+  link(contribution_head()) = null;
+  if (nestptr == 0)
+    tail() = contribution_head();
+  else
+    nest[0].tail = contribution_head();
+  flushnodelist(p);
+}
+
+// ---- boxes, paragraphs and lists (TEMPORARY) ----
+void newgraf(bool indented) {
+  pushnest();
+  mode() = horizontal_mode;
+  space_factor() = 1000;
+  par_language() = 0;
+  if (indented) {
+    tail() = newnullbox();
+    link(head()) = tail();
+    width(tail()) = dimen_par(paragraph_indent);
+  }
+}
+
+// The last finished paragraph or box list, kept whole until the next one replaces it
+// (there is no line breaker or box packager behind these stand-ins yet).
+pointer seam_finishedlist = null;
+
+static void keepfinishedlist() {
+  flushnodelist(seam_finishedlist);
+  seam_finishedlist = link(head());
+  link(head()) = null;
+  popnest();
+}
+
+void endgraf() {
+  if (mode() == horizontal_mode) keepfinishedlist();
+}
+
+void headforvmode() {
+  if (mode() < 0) return;  // the real one complains; the stand-in ignores the command
+  backinput();
+  curtok = partoken;
+  backinput();
+  curinput.index = tl_inserted;
+}
+
+void normalparagraph() {}
+
+void handlerightbrace() {
+  if (curgroup == bottom_level) return;
+  const int g = curgroup;
+  unsave();
+  if (g == vcenter_group || g == hbox_group || g == adjusted_hbox_group) keepfinishedlist();
+}
+
+void offsave() {}
+// Only the horizontal box: its list is kept as the finished list at its right brace.
+void beginbox(int) {
+  if (curchr != hbox_code) return;
+  scanspec(mode() == vertical_mode || mode() == -vertical_mode ? adjusted_hbox_group
+                                                                 : hbox_group, false);
+  pushnest();
+  mode() = -horizontal_mode;
+  space_factor() = 1000;
+}
+void unpackage() {}
+void deletelast() {}
+void appendglue() {}
+void appendkern() {}
+void appendpenalty() {}
+void begininsertoradjust() {}
+void indentinhmode() {}
+void appenditaliccorrection() {}
+void makeaccent() {}
+void appenddiscretionary() {}
+void makemark() {}
+void alignerror() {}
+void noalignerror() {}
+void omiterror() {}
+void cserror() {}
+void doendv() {}
+
+
+// ---- math (TEMPORARY): a formula is a group on its own nest level, dropped at its end ----
+void initmath() {
+  pushnest();
+  mode() = -math_mode;
+  pending_fraction() = null;
+  newsavelevel(math_shift_group);
+}
+
+void aftermath() {
+  unsave();
+  flushnodelist(link(head()));
+  popnest();
+}
+
+void subsup() {}
+void setmathchar(int) {}
+
+pointer newnoad() {
+  const pointer p = getnode(noad_size);
+  type(p) = ord_noad;
+  subtype(p) = normal;
+  mem[nucleus(p)].bits = mem[supscr(p)].bits = mem[subscr(p)].bits = 0;
+  return p;
+}
+
+// Takes the next token; a left brace opens a math group that the right brace closes.
+void scanmath(pointer) {
+  do getxtoken(); while (curcmd == cmd_spacer || curcmd == cmd_relax);
+  if (curcmd == cmd_left_brace) newsavelevel(math_group);
+}
+
+void mathac() {}
+void starteqno() {}
+void mathleftright() {}
+void mathlimitswitch() {}
+void mathfraction() {}
+
+pointer newstyle(int s) {
+  const pointer p = getnode(style_node_size);
+  type(p) = style_node;
+  subtype(p) = static_cast<quarterword>(s);
+  mem[p + 1].bits = mem[p + 2].bits = 0;
+  return p;
+}
+
+void appendchoices() {}
+void mathradical() {}
+
+// ---- extensions, alignment (TEMPORARY) ----
+void doextension() {}
+void fixlanguage() {}
+void initalign() {}
+
+}  // namespace xryl

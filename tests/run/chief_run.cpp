@@ -1,0 +1,59 @@
+// End-to-end cases of the chief loop: the README's main job, the stop command inside a
+// box, illegal commands through the program, and command tracing in the transcript.
+#include <gtest/gtest.h>
+#include <string>
+#include "runcase.h"
+
+using namespace runcase;
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+const std::string prelude = "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n";
+
+TEST(ChiefRun, TheMainJobRunsToItsEnd) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/hello.ryl", read_file(std::string(XRYL_SOURCE_DIR) + "/examples/hello.ryl"));
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "(hello.ryl")) << r.out;
+  EXPECT_TRUE(has(r.out, "No pages of output.")) << r.out;
+  EXPECT_FALSE(has(r.out, "! ")) << r.out;
+  const std::string log = read_file(dir + "/hello.log");
+  EXPECT_TRUE(has(log, "No pages of output.")) << log;
+}
+
+TEST(ChiefRun, CommandsOutOfPlaceAreReportedAndTheRunGoesOn) {
+  struct Case {
+    const char* name;
+    std::string body, message;
+  } cases[] = {
+      {"shift in a vertical list", "\\moveup 2pt\n", "! Command \\moveup is not allowed in vertical mode."},
+      {"parameter character in a paragraph", "a#\n", "! Command "},
+      {"math-only command outside math", "\\categorycode`\\^=7 ^\n", "! Missing math shift inserted."},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", prelude + c.body + "\\stop\n");
+    Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir);
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, c.message)) << c.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "No pages of output.")) << c.name << "\n" << r.out;
+  }
+}
+
+TEST(ChiefRun, TracingNamesTheModeWhenItChanges) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl", prelude + "\\tracecommandexecution=1\n\\relax A\\relax\n\\stop\n");
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(log, "{vertical mode: \\relax}\n{letter A}\n{horizontal mode: letter A}\n{\\relax}"))
+      << log;
+  EXPECT_TRUE(has(log, "{vertical mode: \\stop}")) << log;
+}
+
+}  // namespace
