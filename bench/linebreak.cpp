@@ -70,19 +70,13 @@ void loadfont() {
   selector = sel_terminal;
   fontmemsize = 20000;
   fontmax = 50;
-  allocfontarrays();
+  if (fontinfo == nullptr) allocfontarrays();  // each benchmark starts here; allocate once
   initnullfont();
   subrylenabledp = false;
   textfont = readfontinfo(single_base + 'f', makestr("xrtext"), makestr(XRYL_SHARE_DIR "/fonts/"), -1000);
   if (textfont == null_font) {
     std::fprintf(stderr, "bench_linebreak: cannot load xrtext from %s\n", XRYL_SHARE_DIR);
     std::exit(1);
-  }
-  // Packaging still measures through its own metric table.
-  for (int c = '0'; c <= '9'; ++c) {
-    const font_word ci = glyph_info(textfont, c);
-    seam_set_char(textfont, c, charwidth(textfont, ci), charheight(textfont, height_depth(ci)),
-                  chardepth(textfont, height_depth(ci)));
   }
 }
 

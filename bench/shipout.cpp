@@ -1,36 +1,51 @@
-// Shipping out: 10,000 pages of 50 lines of 60 characters each, written to a scratch page
-// file; reports pages per second.
+// Shipping out: 10,000 pages of 50 lines of 60 characters each of the xrtext fixture font,
+// written to a scratch page file; reports pages per second.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
+#include "files/filenames.h"
+#include "files/fonts.h"
+#include "frame/lineinput.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
 #include "memory/eqtb.h"
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "output/dvi.h"
-#include "output/seam_dvi.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/pack.h"
-#include "typeset/seam_packaging.h"
 
 using namespace xryl;
 
 static void BM_ShipOut(benchmark::State& state) {
-  static unsigned char pool[4096];
-  static pool_pointer starts[600];
-  strpool = pool;
-  strstart = starts;
-  poolsize = sizeof pool - 1;
-  maxstrings = 599;
+  static std::vector<unsigned char> pool(200000);
+  static std::vector<pool_pointer> starts(20000);
+  strpool = pool.data();
+  strstart = starts.data();
+  poolsize = static_cast<int>(pool.size()) - 1;
+  maxstrings = static_cast<int>(starts.size()) - 1;
   poolptr = strptr = 0;
   strstart[0] = 0;
-  for (int k = 0; k < 260; ++k) {
-    append_char(k & 0xFF);
+  auto makestr = [](const std::string& t) {
+    for (char c : t) append_char(static_cast<unsigned char>(c));
+    return makestring();
+  };
+  for (int k = 0; k < 256; ++k) {
+    append_char(k);
     makestring();
   }
+  for (auto t : pool_texts) makestr(std::string(t));
+  for (int k = 0; k < 256; ++k) {
+    xord[k] = xchr[k] = static_cast<unsigned char>(k);
+    isprintable[k] = k >= 32 && k < 127;
+  }
+  static std::vector<two_halves> slots(undefined_control_sequence + 2);
+  hash = slots.data();
   std::vector<memory_word> words(400001);
   std::vector<memory_word> table(eqtb_fixed_top + 1);
   mem = words.data();
@@ -46,21 +61,31 @@ static void BM_ShipOut(benchmark::State& state) {
   FILE* sink = std::fopen("/dev/null", "w");
   termout = sink;
   selector = sel_terminal;
-  for (int c = 'a'; c <= 'z'; ++c) seam_set_char(1, c, 5 * 65536, 7 * 65536, 65536);
-  seam_set_font(1, 0, 10 * 65536, 10 * 65536, 'x', 0);
+  fontmemsize = 20000;
+  fontmax = 50;
+  allocfontarrays();
+  initnullfont();
+  const int f =
+      readfontinfo(single_base + 'f', makestr("xrtext"), makestr(XRYL_SHARE_DIR "/fonts/"), -1000);
+  if (f == null_font) {
+    std::fprintf(stderr, "bench_shipout: cannot load xrtext from %s\n", XRYL_SHARE_DIR);
+    std::exit(1);
+  }
+  jobname = makestr("shipbench");
   char tmpl[] = "/tmp/shipbench-XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return;
   dvibufsize = 16384;
   int pages = 0;
   for (auto _ : state) {
     initdvi();
+    allocfontused();
     for (int page = 0; page < 10000; ++page) {
       pointer head = null, last = null;
       for (int l = 0; l < 50; ++l) {
         pointer chars = null, ct = null;
         for (int c = 0; c < 60; ++c) {
           pointer p = getavail();
-          font(p) = 1;
+          font(p) = quarterword(f);
           character(p) = quarterword(c % 7 == 6 ? 'e' : 'a' + (c * 7 + l) % 26);
           if (ct == null) chars = p; else link(ct) = p;
           ct = p;

@@ -5,6 +5,12 @@
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
+#include "memory/mem.h"
+#include "memory/commands.h"
+#include "memory/cmdchr.h"
+#include "memory/savestack.h"
+#include "input/conditional.h"
+#include "input/inputstack.h"
 #include "frame/seams.h"
 #include "frame/sizes.h"
 #include "memory/eqtb.h"
@@ -14,6 +20,46 @@
 #include "strings/print.h"
 
 namespace xryl {
+
+// Ends what the stop left open: every input level, the parentheses of files still shown as
+// open, the groups (with the open-groups display in extended mode) and the conditionals,
+// each reported on a line of its own.
+static void closeopenlevels() {
+  while (inputptr > 0) {
+    if (curinput.state == st_token_list)
+      endtokenlist();
+    else
+      endfilereading();
+  }
+  while (openparens > 0) {
+    print(s_close_paren);
+    --openparens;
+  }
+  if (curlevel > level_one) {
+    printnl('(');
+    printesc(s_end_occurred);
+    print(s_inside_group);
+    printint(curlevel - level_one);
+    printchar(')');
+    if (Xrylmode == 1) showsavegroups();
+  }
+  while (condptr != null) {
+    printnl('(');
+    printesc(s_end_occurred);
+    print(s_when_cond);
+    printcmdchr(cmd_if_test, curif);
+    if (ifline != 0) {
+      print(s_on_line);
+      printint(ifline);
+    }
+    print(s_was_incomplete);
+    const pointer p = condptr;
+    ifline = if_line_field(p);
+    curif = subtype(p);
+    condptr = link(p);
+    freenode(p, if_node_size);
+  }
+}
 
 void finalcleanup(int c) {
   if (!jobnamefixed()) openlogfile();

@@ -13,6 +13,7 @@
 #include "strings/pooltable.h"
 #include "frame/terminal.h"
 #include "memory/sparse.h"
+#include "output/dvi.h"
 #include "memory/savestack.h"
 #include "control/nest.h"
 #include "control/seam_chief.h"
@@ -26,6 +27,7 @@ namespace xryl {
 // page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
 // and sparse arrays.
 void init_other_runtime_values() {
+  initdvi();  // the page writer's starting values (it allocates its buffer the first time)
   initnest();
   init_pagebuilder_seam();
   init_savestack();
@@ -68,7 +70,6 @@ void computemathspacing() {}
 bool loadfmtfile() { return false; }
 
 // Seam: files and the chief loop.
-void closeopenlevels() {}
 void dumpformat() {}
 run_counters collectcounters() {
   run_counters n{};

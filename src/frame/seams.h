@@ -34,7 +34,6 @@ void computemathspacing();        // the math spacing offset
 
 // Files, the chief loop, format files, the page file, the editor.
 bool loadfmtfile();               // reads the open format file; false when it is bad
-void closeopenlevels();           // ends input levels, open parentheses, groups, conditionals
 void dumpformat();                // releases marks and discards, then stores the format
 void finishpagefile();            // closes the page file or says there was no output
 [[noreturn]] void calledit();     // runs the editor on the file the user asked for

@@ -1,13 +1,19 @@
 // The page description writer. A page box is walked once; positions are kept apart from the
 // position the file's reader is at, so a move is written only when something is drawn.
-// Relies on nodes, arithmetic, printing, errors, the frame's closing path and the seams.
+// Relies on nodes, arithmetic, printing, errors, the fonts' metrics and definition fields,
+// file names and the transcript, the frame's closing path and the remaining seams (the
+// direction stack, the extensions' whatsit action).
 #include "output/dvi.h"
 #include <cerrno>
 #include <cstring>
+#include "files/filenames.h"
+#include "files/fonts.h"
+#include "files/transcript.h"
 #include "frame/host.h"
 #include "frame/run.h"
 #include "frame/seams.h"
 #include "frame/sizes.h"
+#include "input/scanning.h"
 #include "memory/arith.h"
 #include "memory/eqtb.h"
 #include "memory/mem.h"
@@ -41,6 +47,7 @@ bool doingleaders = false;
 pointer downptr = null, rightptr = null;
 scaled ruleht = 0, ruledp = 0, rulewd = 0;
 int32_t lq = 0, lr = 0;
+str_number outputfilename = 0;
 
 namespace {
 
@@ -105,10 +112,10 @@ void synch_v() {
 // Whether font f can be written to the file; says once why not when it cannot.
 bool font_writable(int f) {
   if (f < fontrefusedsize && fontrefused[f]) return false;
-  if (length(font_area(f)) <= 255 && length(font_name(f)) <= 255) return true;
+  if (length(fontarea[f]) <= 255 && length(fontname[f]) <= 255) return true;
   printerr(s_dvi_font_name_long);
-  print(font_area(f));
-  print(font_name(f));
+  print(fontarea[f]);
+  print(fontname[f]);
   help(s_dvi_font_long_help1, s_dvi_font_long_help2);
   error();
   if (f < fontrefusedsize) fontrefused[f] = 1;
@@ -140,6 +147,95 @@ bool select_font(int f) {
 void setchar(int c) {
   if (c >= 128) dviout(set1);
   dviout(c);
+}
+
+// Whether c is a character of f by its own glyph word (no substitution).
+inline bool realchar(int f, int c) {
+  return c >= fontbc[f] && c <= fontec[f] && char_exists(raw_glyph_info(f, c));
+}
+
+// The diagnostic lines of a substitution: head, then c, and with the pair when asked for.
+void substitution_line(str_number head, int f, int c, int accent, int base, int end) {
+  begindiagnostic();
+  printnl(head);
+  if (head == s_missing_char) print(s_no_substitute);
+  print(c);
+  if (accent >= 0) {
+    print(s_as_substitution_eq);
+    print(accent);
+    printchar(' ');
+    print(base);
+  }
+  print(s_in_font);
+  print(fontname[f]);
+  printchar(end);
+  enddiagnostic(false);
+}
+
+// Draws c, missing from f, as the accent of its substitution over its base, starting at
+// curh on the line at baseline, and moves curh past the base. Without a usable
+// substitution nothing is drawn and curh stays.
+void drawsubstitution(int f, int c, scaled baseline) {
+  const int32_t v = c >= int_par(substitution_min_code) && c <= int_par(substitution_max_code)
+                        ? equiv(char_sub_code_base + c)
+                        : 0;
+  if (v <= 0) {
+    substitution_line(s_missing_char, f, c, -1, 0, '!');
+    return;
+  }
+  const int base = v % 256, accent = v / 256;
+  font_word bi{0}, ai{0};
+  if (base >= fontbc[f] && base <= fontec[f]) bi = effectivecharinfo(f, base);
+  if (accent >= fontbc[f] && accent <= fontec[f]) ai = effectivecharinfo(f, accent);
+  if (!char_exists(bi) || !char_exists(ai)) {
+    substitution_line(s_dvi_sub_incomplete, f, c, accent, base, '!');
+    return;
+  }
+  if (int_par(trace_missing_chars) > 99)
+    substitution_line(s_dvi_sub_using, f, c, accent, base, '.');
+  const scaled xh = font_param(f, x_height_code);
+  const double slant = font_param(f, slant_code) / 65536.0;
+  const scaled bw = charwidth(f, bi), bh = charheight(f, height_depth(bi));
+  const scaled aw = charwidth(f, ai), ah = charheight(f, height_depth(ai));
+  const scaled delta = zround(0.5 * (double(bw) - double(aw)) + slant * bh - slant * xh);
+  synch_h();
+  curh = plus(curh, delta);
+  synch_h();  // the accent's place
+  if (bh != xh && ah > 0) {
+    curv = plus(baseline, xh - bh);  // raised by the base's height above the x-height
+    synch_v();
+    setchar(accent);
+    curv = baseline;
+  } else {
+    synch_v();
+    setchar(accent);
+  }
+  curh = plus(curh, aw);
+  dvih = curh;
+  curh = plus(curh, -plus(aw, delta));
+  synch_h();  // back to the base's place
+  synch_v();
+  setchar(base);
+  curh = plus(curh, bw);
+  dvih = curh;
+}
+
+// Outputs character c of font f at curh on the line at baseline (the file's reader on
+// that line) and moves curh past it. The reader's position dvih follows every character
+// drawn; the characters of a refused font take their room without being drawn.
+void outchar(int f, int c, scaled baseline) {
+  if (f != dvif && !select_font(f)) {
+    if (realchar(f, c)) curh = plus(curh, charwidth(f, raw_glyph_info(f, c)));
+    return;
+  }
+  if (realchar(f, c)) {
+    synch_h();  // moves only after characters that were not drawn
+    setchar(c);
+    curh = plus(curh, charwidth(f, raw_glyph_info(f, c)));
+    dvih = curh;
+  } else if (subrylenabledp) {
+    drawsubstitution(f, c, baseline);
+  }
 }
 
 void begin_level(int64_t& level_start) {
@@ -195,7 +291,7 @@ void initdvi() {
     if (dvibufsize < 800) dvibufsize = 16384;
     dvibuf = new uint8_t[size_t(dvibufsize)];
   }
-  int want = (fontmax > seam_font_max ? fontmax : seam_font_max) + 1;
+  int want = (fontmax > fontptr ? fontmax : fontptr) + 1;
   if (fontrefused == nullptr || fontrefusedsize < want) {
     delete[] fontrefused;
     fontrefused = new uint8_t[size_t(want)];
@@ -257,11 +353,14 @@ void dvifontdef(int f) {
     dviout((f - 1) / 256);
     dviout((f - 1) % 256);
   }
-  const uint8_t* c = font_check(f);
-  for (int k = 0; k < 4; ++k) dviout(c[k]);
-  dvifour(font_size(f));
-  dvifour(font_dsize(f));
-  str_number a = font_area(f), n = font_name(f);
+  const font_word c = fontcheck[f];
+  dviout(c.qqqq.b0);
+  dviout(c.qqqq.b1);
+  dviout(c.qqqq.b2);
+  dviout(c.qqqq.b3);
+  dvifour(fontsize[f]);
+  dvifour(fontdsize[f]);
+  str_number a = fontarea[f], n = fontname[f];
   dviout(length(a));
   dviout(length(n));
   for (pool_pointer k = strstart[a]; k < strstart[a + 1]; ++k) dviout(strpool[k]);
@@ -428,18 +527,10 @@ void hlistout() {
       synch_h();
       synch_v();
       do {
-        int f = font(p), c = character(p);
-        if (char_exists(f, c) && (f == dvif || select_font(f))) {
-          setchar(c);
-          curh = plus(curh, char_width(f, c));
-        } else if (char_exists(f, c)) {
-          curh = plus(curh, char_width(f, c));  // a refused font: keep the positions right
-          synch_h();
-        }
+        outchar(font(p), character(p), baseline);
         if (link(p) == null || !is_char_node(link(p))) break;
         p = link(p);
       } while (true);
-      dvih = curh;
       continue;
     }
     switch (type(p)) {
@@ -512,16 +603,9 @@ void hlistout() {
       case ligature_node: {
         // Output as its ligature character: the character word sits in word 1.
         pointer l = lig_char(p);
-        int f = font(l), c = character(l);
         synch_h();
         synch_v();
-        if (char_exists(f, c) && (f == dvif || select_font(f))) {
-          setchar(c);
-          curh = plus(curh, char_width(f, c));
-        } else if (char_exists(f, c)) {
-          curh = plus(curh, char_width(f, c));
-        }
-        dvih = curh;
+        outchar(font(l), character(l), baseline);
         break;
       }
       default:
@@ -696,6 +780,15 @@ void write_preamble() {
   poolptr = strstart[strptr];
 }
 
+// Opens the page file under the job name (opening the transcript first when there is no
+// job name yet), asking for another name until one can be written.
+void openpagefile() {
+  if (jobname == 0) openlogfile();
+  packjobname(s_dvi_ext);
+  while (!open_output(dvifile, "wb")) promptfilename(s_dvi_subject, s_dvi_ext);
+  outputfilename = bmakenamestring();
+}
+
 bool huge_page(pointer p) {
   return height(p) > max_dimen || depth(p) > max_dimen ||
          int64_t(height(p)) + depth(p) + dimen_par(vertical_page_offset) > max_dimen ||
@@ -737,7 +830,7 @@ void shipout(pointer p) {
     dvih = dviv = 0;
     curh = dimen_par(horizontal_page_offset);
     dvif = 0;
-    if (dvifile == nullptr && !dvifailed) dvifile = open_page_file();
+    if (outputfilename == 0 && !dvifailed) openpagefile();
     if (totalpages == 0) write_preamble();
     int64_t page_loc = here();
     dviout(bop);

@@ -1,6 +1,6 @@
 // The page description writer: the output buffer written in halves, movements with register
 // reuse, font definitions, the walk of a page box, and the preamble and postamble.
-// Relies on the nodes, the packaging globals, printing and errors, and the page file's seams.
+// Relies on the nodes, the packaging globals, the fonts, file names, printing and errors.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -28,12 +28,14 @@ extern bool doingleaders;   // a leader box is being output
 extern pointer downptr, rightptr;  // the vertical and horizontal movement stacks
 extern scaled ruleht, ruledp, rulewd;  // the rule being drawn
 extern int32_t lq, lr;      // leader count and remainder
+extern str_number outputfilename;  // the page file's name; 0 until the first page opens it
 
 // Nesting of boxes in a page beyond this is a capacity overflow: the walk of a page is
 // recursive and must never exhaust the machine stack.
 constexpr int ship_nesting_limit = 5000;
 
-// Allocates the buffer (once) and gives the writer its starting state.
+// Allocates the buffer (once) and gives the writer its starting state; part of the run's
+// initialisation, after the sizes are read.
 void initdvi();
 
 // Writes the filled half of the buffer; a failed write ends the run.

@@ -1,9 +1,11 @@
 // Packaging boxes: one pass over the list measures it and sums its glue per order, then the
 // glue is set and a badly set box is reported with its context and contents.
-// Relies on nodes, arithmetic, printing and errors, and the temporary seams of packaging.
+// Relies on nodes, arithmetic, printing and errors, the font metrics (characters are
+// measured through the substitution layer) and the temporary seams of packaging.
 #include "typeset/pack.h"
 #include "memory/savestack.h"
 #include "input/scanning.h"
+#include "files/fonts.h"
 #include "frame/seams.h"
 #include "memory/arith.h"
 #include "memory/eqtb.h"
@@ -201,11 +203,13 @@ pointer hpack(pointer p, scaled w, int m) {
     if (is_char_node(p)) {
       // A run of characters; the common case, kept tight.
       do {
-        int f = font(p), c = character(p);
-        x += char_width(f, c);
-        scaled s = char_height(f, c);
+        const int f = font(p);
+        const font_word ci = glyph_info(f, character(p));
+        const int hd = height_depth(ci);
+        x += charwidth(f, ci);
+        scaled s = charheight(f, hd);
         if (s > h) h = s;
-        s = char_depth(f, c);
+        s = chardepth(f, hd);
         if (s > d) d = s;
         q = p;
         p = link(p);
@@ -279,11 +283,13 @@ pointer hpack(pointer p, scaled w, int m) {
         break;
       case ligature_node: {
         pointer l = lig_char(p);
-        int f = font(l), c = character(l);
-        x += char_width(f, c);
-        scaled s = char_height(f, c);
+        const int f = font(l);
+        const font_word ci = glyph_info(f, character(l));
+        const int hd = height_depth(ci);
+        x += charwidth(f, ci);
+        scaled s = charheight(f, hd);
         if (s > h) h = s;
-        s = char_depth(f, c);
+        s = chardepth(f, hd);
         if (s > d) d = s;
         break;
       }

@@ -57,3 +57,20 @@ TEST(ChiefRun, TracingNamesTheModeWhenItChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stop inside a group and a conditional: the file's parenthesis is closed, and the open
+// group and the unfinished conditional (with the line it began on) are each reported.
+TEST(ChiefRun, TheEndReportsOpenGroupsAndConditionals) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl", prelude + "{\\begingroup\n\\iftrue\n\\stop\n");
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir);
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(log, "(doc.ryl )")) << log;
+  EXPECT_TRUE(has(log, "(\\stop came inside a group at level 2)")) << log;
+  EXPECT_TRUE(has(log, "(\\stop came when \\iftrue on line 3 was incomplete)")) << log;
+  EXPECT_EQ(r.status, 0) << r.out;  // warnings only
+}
+
+}  // namespace

@@ -1,18 +1,19 @@
 // The page writer on small shipped boxes, checked through the page-file decoder's listing:
 // movement lengths, register reuse, removed push levels, font definitions, counts on the
-// terminal, the huge-page error, no output, leader spacing, nesting and determinism.
+// terminal, the huge-page error, no output, leader spacing, nesting, determinism, the
+// preamble's comment and substituted characters. Font 1 is the xrtext fixture font.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include "frame/run.h"
 #include "input/inputstack.h"
 #include "memory/arith.h"
 #include "memory_fixture.h"
 #include "output/dvi.h"
-#include "output/seam_dvi.h"
 #include "strings/error_seams.h"
-#include "typeset/seam_packaging.h"
+#include "textfont_fixture.h"
 
 namespace {
 
@@ -55,21 +56,18 @@ struct Dvi : memtest::MemFixture {
     halferrorline = 50;
     initinputstack();
     first = last = 0;
+    for (int k = 0; k < 256; ++k) xord[k] = static_cast<unsigned char>(k);
     for (auto c : {'p', 'g'}) append_char(c);
     jobname = makestring();
     outputcomment = comment;
     int_par(magnification) = 1000;
     dvibufsize = 800;
     initdvi();
-    static bool used[seam_font_max + 1];  // the fonts' own table is sized for theirs
-    fontused = used;
-    for (int f = 0; f <= seam_font_max; ++f) fontused[f] = false;
-    for (int c : {'A', 'B'}) seam_set_char(1, c, 5 * unity, 7 * unity, 0);
-    append_char('t');
-    str_number name = makestring();
-    seam_set_font(1, 0x01020304, 10 * unity, 10 * unity, name, s_empty);
+    textfont::resetfonts();
+    ASSERT_EQ(textfont::loadtextfont(), 1);
   }
   void TearDown() override {
+    outputcomment = nullptr;
     if (chdir(old.c_str()) != 0) ADD_FAILURE();
     std::fclose(term);
     termout = stdout;
@@ -160,10 +158,8 @@ TEST_F(Dvi, EmptyBoxesAndIdlePushLevelsLeaveNothing) {
 }
 
 TEST_F(Dvi, FontsAreDefinedAtFirstUseAndInThePostamble) {
-  seam_set_char(65, 'A', unity, unity, 0);
-  seam_set_char(257, 'A', unity, unity, 0);
-  seam_set_font(65, 0, unity, unity, font_name(1), s_empty);
-  seam_set_font(257, 0, unity, unity, font_name(1), s_empty);
+  // Fonts 65 and 257 are the first that need the one- and two-byte font numbers.
+  while (fontptr < 257) ASSERT_NE(textfont::loadtextfont(), null_font);
   shipout(box(hlist_node, {chr(1, 'A'), chr(1, 'B'), chr(65, 'A'), chr(257, 'A')}, 0, 7 * unity));
   shipout(box(hlist_node, {chr(1, 'A')}, 0, 7 * unity));
   finishpagefile();
@@ -173,11 +169,26 @@ TEST_F(Dvi, FontsAreDefinedAtFirstUseAndInThePostamble) {
     for (size_t at = l.find(s); at != std::string::npos; at = l.find(s, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(occurrences("define-font/1 0 check=0x01020304"), 2) << l;
+  EXPECT_EQ(occurrences("define-font/1 0 check=0x58525458 at=655360 design=655360 "), 2) << l;
   EXPECT_EQ(occurrences("define-font/1 64 "), 2) << l;
   EXPECT_EQ(occurrences("define-font/2 256 "), 2) << l;
   EXPECT_TRUE(has(l, "postamble last-page=")) << l;
   EXPECT_TRUE(has(l, "pages=2")) << l;
+}
+
+TEST_F(Dvi, AFontNameTooLongIsRefusedAndItsCharactersTakeTheirRoom) {
+  ASSERT_EQ(textfont::loadtextfont(), 2);
+  for (int k = 0; k < 256; ++k) append_char('n');
+  fontname[2] = makestring();  // one byte more than a definition can hold
+  shipout(box(hlist_node, {chr(1, 'A'), chr(2, 'A'), chr(2, 'B'), chr(1, 'B')}, 0, 7 * unity));
+  finishpagefile();
+  EXPECT_EQ(history, run_errors);
+  EXPECT_TRUE(has(terminal(), "! Font name too long for the page file: ")) << terminal();
+  std::string l = dump();
+  EXPECT_FALSE(has(l, "define-font/1 1 ")) << l;
+  using textfont::wd;
+  const scaled after_b = 2 * wd(1, 'A') + 2 * wd(1, 'B');
+  EXPECT_TRUE(has(l, "set-char 66 'B'  h=" + std::to_string(after_b) + " ")) << l;
 }
 
 TEST_F(Dvi, CountsOnTheTerminal) {
@@ -242,9 +253,7 @@ TEST_F(Dvi, SameInputGivesTheSameFile) {
   std::string first;
   for (int run = 0; run < 2; ++run) {
     initdvi();
-    static bool used[seam_font_max + 1];  // the fonts' own table is sized for theirs
-    fontused = used;
-    for (int f = 0; f <= seam_font_max; ++f) fontused[f] = false;
+    allocfontused();
     shipout(box(hlist_node, {chr(1, 'A'), newkern(300), chr(1, 'B')}, 0, 7 * unity));
     finishpagefile();
     std::string bytes = slurp(dir + "/pg.dvi");
@@ -262,6 +271,90 @@ TEST_F(Dvi, DeepNestingIsACapacityOverflow) {
         shipout(b);
       },
       ::testing::ExitedWithCode(1), "capacity exceeded \\[box nesting in a page=5000\\]");
+}
+
+TEST_F(Dvi, ALongCommentKeepsItsFirst255Bytes) {
+  std::string text;
+  for (int k = 0; k < 300; ++k) text += char('a' + k % 26);
+  std::vector<char> c(text.begin(), text.end());
+  c.push_back('\0');
+  outputcomment = c.data();
+  shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));
+  finishpagefile();
+  std::string bytes = slurp(dir + "/pg.dvi");
+  ASSERT_GT(bytes.size(), 15u + 255u);
+  EXPECT_EQ(uint8_t(bytes[14]), 255);
+  EXPECT_EQ(bytes.substr(15, 255), text.substr(0, 255));
+  EXPECT_EQ(uint8_t(bytes[15 + 255]), 139);  // the first page follows at once
+  EXPECT_TRUE(has(dump(), "comment=\"" + text.substr(0, 255) + "\"\n"));
+}
+
+// A character the font lacks, with substitution on: '@' is a hyphen accent over 'A'.
+struct DviSubstitution : Dvi {
+  void SetUp() override {
+    Dvi::SetUp();
+    subrylenabledp = true;
+    int_par(substitution_min_code) = '@';
+    int_par(substitution_max_code) = '@';
+    equiv(char_sub_code_base + '@') = 256 * '-' + 'A';
+  }
+  // The position after the command on the listing's line that begins with what.
+  static std::string after(const std::string& listing, const std::string& what) {
+    size_t at = listing.find(what);
+    if (at == std::string::npos) return "(no " + what + ")";
+    size_t end = listing.find('\n', at);
+    return listing.substr(at + what.size(), end - at - what.size());
+  }
+};
+
+TEST_F(DviSubstitution, AccentIsDrawnCentredAndRaisedOverTheBase) {
+  using textfont::ht;
+  using textfont::wd;
+  int_par(trace_missing_chars) = 100;
+  const scaled v = 10 * unity;  // the baseline: the box's height
+  shipout(box(hlist_node, {chr(1, '@'), chr(1, 'B')}, 0, v));
+  finishpagefile();
+  std::string l = dump();
+  // No slant: the accent is centred on the base and raised by the base's height above
+  // the x-height; the base keeps its place and its width.
+  const scaled bw = wd(1, 'A'), aw = wd(1, '-');
+  const scaled delta = zround(0.5 * (double(bw) - double(aw)));
+  const scaled raise = ht(1, 'A') - font_param(1, x_height_code);
+  ASSERT_GT(raise, 0);
+  EXPECT_EQ(after(l, "set-char 45 '-'  "), "h=" + std::to_string(delta + aw) + " v=" +
+                                               std::to_string(v - raise)) << l;
+  EXPECT_EQ(after(l, "set-char 65 'A'  "), "h=" + std::to_string(bw) + " v=" + std::to_string(v))
+      << l;
+  EXPECT_EQ(after(l, "set-char 66 'B'  "),
+            "h=" + std::to_string(bw + wd(1, 'B')) + " v=" + std::to_string(v)) << l;
+  EXPECT_LT(l.find("set-char 45"), l.find("set-char 65")) << l;
+  EXPECT_TRUE(has(terminal(), "Using substitution: @ = - A in font xrtext.")) << terminal();
+}
+
+TEST_F(DviSubstitution, WithoutAUsableSubstitutionNothingIsDrawn) {
+  struct Case {
+    int c, value;
+    const char* line;
+  } cases[] = {
+      {'#', 0, "Missing character: no substitute for # in font xrtext!"},       // out of range
+      {'@', 0, "Missing character: no substitute for @ in font xrtext!"},       // no value
+      {'@', 256 * '-' + '*', "Incomplete substitution: @ = - * in font xrtext!"},  // no base
+      {'@', 256 * '*' + 'A', "Incomplete substitution: @ = * A in font xrtext!"},  // no accent
+      {'@', 256 * '-' + 200, "Incomplete substitution: @ = - ^^c8 in font xrtext!"},  // beyond ec
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    equiv(char_sub_code_base + '@') = c.value;
+    shipout(box(hlist_node, {chr(1, c.c), chr(1, 'B')}, 0, 10 * unity));
+  }
+  finishpagefile();
+  std::string l = dump();
+  EXPECT_FALSE(has(l, "set-char 45")) << l;
+  EXPECT_FALSE(has(l, "set-char 65")) << l;
+  // The missing character takes no room: 'B' is drawn where it was.
+  EXPECT_TRUE(has(l, "set-char 66 'B'  h=" + std::to_string(textfont::wd(1, 'B')) + " ")) << l;
+  std::string t = terminal();
+  for (const Case& c : cases) EXPECT_TRUE(has(t, c.line)) << c.line << "\n" << t;
 }
 
 }  // namespace

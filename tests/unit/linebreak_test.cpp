@@ -66,9 +66,6 @@ struct LineBreakTest : filestest::FilesState {
     for (int c = '0'; c <= '9'; ++c) {
       const font_word ci = glyph_info(textfont, c);
       ASSERT_EQ(charwidth(textfont, ci), pt(5));
-      // Packaging still measures through its own metric table.
-      seam_set_char(textfont, c, pt(5), charheight(textfont, height_depth(ci)),
-                    chardepth(textfont, height_depth(ci)));
     }
     space = spec(pt(5), pt(3), pt(1));
     nestsize = 40;

@@ -1,5 +1,7 @@
 // Packaging: natural and specified sizes, the glue setting by order, the badness reports at
-// their limits, material moved out of hboxes, vbox depth limits and baseline glue.
+// their limits, material moved out of hboxes, vbox depth limits and baseline glue. The
+// characters are those of the xrtext fixture font: '0' is 5pt wide, 'g' 5pt wide and 1.9pt
+// deep, '(' 7.5pt high and 2.5pt deep.
 #include <gtest/gtest.h>
 #include <string>
 #include "memory/arith.h"
@@ -7,6 +9,7 @@
 #include "input/inputstack.h"
 #include "typeset/pack.h"
 #include "typeset/seam_packaging.h"
+#include "textfont_fixture.h"
 
 namespace {
 
@@ -16,6 +19,7 @@ constexpr scaled pt = unity;
 
 struct Pack : memtest::MemFixture {
   std::FILE* log = nullptr;
+  int f = null_font;  // xrtext
   void SetUp() override {
     start(20000);
     log = std::tmpfile();
@@ -30,8 +34,9 @@ struct Pack : memtest::MemFixture {
     adjusttail = null;
     packbeginline = 0;
     line = 7;
-    seam_set_char(1, 'A', 5 * pt, 7 * pt, 1 * pt);
-    seam_set_char(1, 'g', 4 * pt, 4 * pt, 2 * pt);
+    textfont::resetfonts();
+    f = textfont::loadtextfont();
+    ASSERT_NE(f, null_font);
   }
   void TearDown() override {
     std::fclose(log);
@@ -47,7 +52,7 @@ struct Pack : memtest::MemFixture {
   }
   pointer chr(int c) {
     pointer p = getavail();
-    font(p) = 1;
+    font(p) = quarterword(f);
     character(p) = quarterword(c);
     return p;
   }
@@ -83,22 +88,40 @@ TEST_F(Pack, NaturalSizeMeasuresEveryKind) {
   height(inner) = 3 * pt;
   depth(inner) = 1 * pt;
   shift_amount(inner) = 4 * pt;  // lowered: depth 5pt, height -1pt
-  pointer b = hpack(list({chr('A'), glue(3 * pt, 1 * pt, normal, 1 * pt), chr('g'),
+  pointer b = hpack(list({chr('0'), glue(3 * pt, 1 * pt, normal, 1 * pt), chr('g'),
                           newkern(-1 * pt), rule, inner, newpenalty(0)}),
                     0, additional);
-  EXPECT_EQ(width(b), (5 + 3 + 4 - 1 + 1 + 2) * pt);
+  EXPECT_EQ(width(b), (5 + 3 + 5 - 1 + 1 + 2) * pt);
   EXPECT_EQ(height(b), 9 * pt);
   EXPECT_EQ(depth(b), 5 * pt);
   EXPECT_EQ(glue_sign(b), normal);
   EXPECT_EQ(glue_set(b), 0.0);
   EXPECT_EQ(lastbadness, 0);
   EXPECT_EQ(report(), "");
+  // Characters alone: the tallest and the deepest decide.
+  pointer c = hpack(list({chr('g'), chr('('), chr('0')}), 0, additional);
+  EXPECT_EQ(height(c), 15 * pt / 2);
+  EXPECT_EQ(depth(c), 5 * pt / 2);
+}
+
+TEST_F(Pack, SubstitutedCharactersAreMeasuredByTheirBase) {
+  // Code 200 is no character of the font; it stands for '(' under a hyphen accent.
+  subrylenabledp = true;
+  int_par(substitution_min_code) = 200;
+  int_par(substitution_max_code) = 200;
+  equiv(char_sub_code_base + 200) = 256 * '-' + '(';
+  pointer l = newligature(quarterword(f), 200, null);
+  pointer b = hpack(list({chr(200), chr('0'), l}), 0, additional);
+  EXPECT_EQ(width(b), 2 * textfont::wd(f, '(') + 5 * pt);
+  EXPECT_EQ(height(b), 15 * pt / 2);
+  EXPECT_EQ(depth(b), 5 * pt / 2);
+  EXPECT_EQ(report(), "");  // a usable substitution is not reported
 }
 
 TEST_F(Pack, StretchUsesTheHighestOrderPresent) {
   for (int o = normal; o <= filll; ++o) {
     SCOPED_TRACE(o);
-    pointer p = list({chr('A'), glue(0, 1 * pt, normal, 0), glue(0, 2 * pt, o, 0)});
+    pointer p = list({chr('0'), glue(0, 1 * pt, normal, 0), glue(0, 2 * pt, o, 0)});
     pointer b = hpack(p, 20 * pt, exactly);  // 15pt to fill
     EXPECT_EQ(glue_sign(b), stretching);
     EXPECT_EQ(glue_order(b), o);
@@ -111,11 +134,11 @@ TEST_F(Pack, StretchUsesTheHighestOrderPresent) {
 }
 
 TEST_F(Pack, ShrinkSetsTheRatioAndBadness) {
-  pointer b = hpack(list({chr('A'), glue(4 * pt, 0, normal, 4 * pt)}), 7 * pt, exactly);
+  pointer b = hpack(list({chr('0'), glue(4 * pt, 0, normal, 4 * pt)}), 7 * pt, exactly);
   EXPECT_EQ(glue_sign(b), shrinking);
   EXPECT_DOUBLE_EQ(glue_set(b), 0.5);
   EXPECT_EQ(lastbadness, badness(2 * pt, 4 * pt));
-  pointer f = hpack(list({chr('A'), glue(4 * pt, 0, normal, 4 * pt, fil)}), 1 * pt, exactly);
+  pointer f = hpack(list({chr('0'), glue(4 * pt, 0, normal, 4 * pt, fil)}), 1 * pt, exactly);
   EXPECT_EQ(glue_order(f), fil);
   EXPECT_DOUBLE_EQ(glue_set(f), 2.0);  // infinite shrink is never overfull
   EXPECT_EQ(lastbadness, 0);
@@ -127,9 +150,9 @@ TEST_F(Pack, UnderfullAboveOneHundredLooseAtOrBelow) {
   scaled s = 10 * pt, t = s;
   while (badness(t, s) <= 100) ++t;
   ASSERT_EQ(badness(t, s), 101);
-  hpack(list({chr('A'), glue(0, s, normal, 0)}), 5 * pt + s, exactly);
+  hpack(list({chr('0'), glue(0, s, normal, 0)}), 5 * pt + s, exactly);
   EXPECT_EQ(lastbadness, 100);
-  hpack(list({chr('A'), glue(0, s, normal, 0)}), 5 * pt + t, exactly);
+  hpack(list({chr('0'), glue(0, s, normal, 0)}), 5 * pt + t, exactly);
   EXPECT_EQ(lastbadness, 101);
   std::string r = report();
   EXPECT_NE(r.find("Loose hbox, badness 100, detected at line 7\n"), std::string::npos) << r;
@@ -155,7 +178,7 @@ TEST_F(Pack, OverfullAtTheToleranceAndTheRule) {
     dimen_par(overfull_mark_width) = c.mark;
     long before = std::ftell(log);
     pointer g = glue(1 * pt, 0, normal, 1 * pt);
-    pointer b = hpack(list({chr('A'), g}), 5 * pt - 6554, exactly);
+    pointer b = hpack(list({chr('0'), g}), 5 * pt - 6554, exactly);
     EXPECT_EQ(lastbadness, 1000000);
     EXPECT_EQ(glue_set(b), 1.0);  // shrunk by its whole shrink, never further
     EXPECT_EQ(std::ftell(log) != before, c.reported);
@@ -184,12 +207,12 @@ TEST_F(Pack, EmptyListsAreNeverReported) {
 TEST_F(Pack, ReportContextNamesParagraphAlignmentOrOutput) {
   int_par(hbox_badness_limit) = -1;
   packbeginline = 3;
-  hpack(list({chr('A'), glue(0, 1 * pt, normal, 0)}), 6 * pt, exactly);
+  hpack(list({chr('0'), glue(0, 1 * pt, normal, 0)}), 6 * pt, exactly);
   packbeginline = -4;
-  hpack(list({chr('A'), glue(0, 1 * pt, normal, 0)}), 6 * pt, exactly);
+  hpack(list({chr('0'), glue(0, 1 * pt, normal, 0)}), 6 * pt, exactly);
   packbeginline = 0;
   outputactive = true;
-  hpack(list({chr('A'), glue(0, 1 * pt, normal, 0)}), 6 * pt, exactly);
+  hpack(list({chr('0'), glue(0, 1 * pt, normal, 0)}), 6 * pt, exactly);
   outputactive = false;
   std::string r = report();
   EXPECT_NE(r.find(", in the paragraph at lines 3--7\n"), std::string::npos) << r;
@@ -209,7 +232,7 @@ TEST_F(Pack, AdjustmentsMarksAndInsertionsMoveOut) {
   subtype(mark) = 0;
   mark_ptr(mark) = null;
   mark_class(mark) = 0;
-  pointer a = chr('A'), g = chr('g');
+  pointer a = chr('0'), g = chr('g');
   adjusttail = adjustment_head();
   link(adjustment_head()) = null;
   pointer b = hpack(list({a, adj, mark, g}), 0, additional);
@@ -225,7 +248,7 @@ TEST_F(Pack, AdjustmentsMarksAndInsertionsMoveOut) {
   pointer m2 = getnode(small_node_size);
   type(m2) = mark_node;
   subtype(m2) = 0;
-  pointer c = chr('A');
+  pointer c = chr('0');
   pointer b2 = hpack(list({m2, c}), 0, additional);
   EXPECT_EQ(list_ptr(b2), m2);
   EXPECT_EQ(width(b2), 5 * pt);
@@ -282,13 +305,13 @@ TEST_F(Pack, BaselineGlueOrLineGlueWhenTooClose) {
 TEST_F(Pack, UnbalancedDirectionMarkersAreMendedAndReported) {
   int_par(bidi_state) = 1;
   pointer begin = newmath(0, 4);  // a begin marker of class 1
-  pointer b = hpack(list({begin, chr('A')}), 0, additional);
+  pointer b = hpack(list({begin, chr('0')}), 0, additional);
   pointer q = list_ptr(b);
   while (link(q) != null) q = link(q);
   EXPECT_EQ(type(q), math_node);
   EXPECT_EQ(subtype(q), 7);
   pointer end = newmath(1 * pt, 3);  // an end marker nothing began
-  pointer b2 = hpack(list({chr('A'), end}), 0, additional);
+  pointer b2 = hpack(list({chr('0'), end}), 0, additional);
   EXPECT_EQ(type(end), kern_node);
   EXPECT_EQ(width(b2), 6 * pt);
   EXPECT_EQ(LRptr, null);
