@@ -8,11 +8,6 @@
 
 namespace xryl {
 
-// ---- page builder (TEMPORARY): a split takes nothing; no discards are saved ----
-pointer discptr[4] = {null, null, null, null};
-pointer vsplit(halfword, scaled) { return null; }
-void boxerror(int) {}
-
 // ---- bidirectional typesetting (TEMPORARY): no markers are ever detached ----
 pointer LRtemp = null;
 void removeendM() {}

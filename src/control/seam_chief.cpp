@@ -28,27 +28,9 @@
 
 namespace xryl {
 
-// ---- page builder (TEMPORARY): the contributions are kept until the next ones ----
-void init_pagebuilder_seam() {
-  pagetail = page_list_head();
-  deadcycles = 0;
-}
-
-// The contributions last moved off by buildpage, kept whole until the next ones replace
-// them (there is no page builder behind this stand-in yet).
-pointer seam_finishedlist = null;
-
-void buildpage() {
-  const pointer p = link(contribution_head());
-  if (p == null) return;
-  link(contribution_head()) = null;
-  if (nestptr == 0)
-    tail() = contribution_head();
-  else
-    nest[0].tail = contribution_head();
-  flushnodelist(seam_finishedlist);
-  seam_finishedlist = p;
-}
+// ---- page builder: typeset/pagebuilder.cpp builds the pages now ----
+void initpagebuilder();  // typeset/pagebuilder.h, whose names clash with the displays' seam
+void init_pagebuilder_seam() { initpagebuilder(); }
 
 // ---- math (TEMPORARY): a formula is a group on its own nest level, dropped at its end ----
 void initmath() {

@@ -18,7 +18,6 @@ void buildpage();
 void init_pagebuilder_seam();  // TEMPORARY: the empty page
 
 // ---- boxes, paragraphs and lists: control/boxcmds.h and control/paragraph.h ----
-extern pointer seam_finishedlist;  // TEMPORARY: the contributions last given to the page
 
 // ---- math ----
 void initmath();

@@ -9,7 +9,7 @@
 
 namespace xryl {
 
-int mainmemory = 250000, extramemtop = 0, extramembot = 0, poolsize = 100000,
+int mainmemory = 250000, extramemtop = 0, extramembot = 0, poolsize = 200000,
     stringvacancies = 75000, poolfree = 5000, maxstrings = 15000, stringsfree = 100,
     fontmemsize = 100000, fontmax = 500, triesize = 20000, hyphsize = 659, bufsize = 3000,
     nestsize = 50, maxinopen = 15, paramsize = 60, savesize = 4000, stacksize = 300,
@@ -31,7 +31,7 @@ void readsizes(bool ini) {
   setupboundvariable(&mainmemory, "main_memory", 250000);
   setupboundvariable(&extramemtop, "extra_mem_top", 0);
   setupboundvariable(&extramembot, "extra_mem_bot", 0);
-  setupboundvariable(&poolsize, "pool_size", 100000);
+  setupboundvariable(&poolsize, "pool_size", 200000);
   setupboundvariable(&stringvacancies, "string_vacancies", 75000);
   setupboundvariable(&poolfree, "pool_free", 5000);
   setupboundvariable(&maxstrings, "max_strings", 15000);

@@ -23,11 +23,7 @@ int enclosingprevgraf() {
   while (p > 0 && std::abs(static_cast<int>(nest[p].mode)) != vertical_mode) --p;
   return nest[p].prev_graf;
 }
-int32_t lastpenalty = 0;
-scaled lastkern = 0;
-pointer lastglue = max_halfword;
-int lastnodetype = -1;
-int insertpenalties = 0;
+// lastpenalty, lastkern, lastglue, lastnodetype, insertpenalties: typeset/pagebuilder.cpp.
 
 void seam_scanning_reset() {
   if (nestsize < 40) nestsize = 40;

@@ -5,8 +5,6 @@
 
 namespace xryl {
 
-bool outputactive = false;
-
 pointer LRptr = null;
 int LRproblems = 0;
 void pushLR(halfword v) {

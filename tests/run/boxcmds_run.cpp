@@ -65,7 +65,7 @@ TEST(BoxCmdsRun, GroupsClosedByTheWrongTokenRecover) {
     Result r = runbody(c.body, dir);
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
     EXPECT_TRUE(has(r.out, c.message)) << c.name << "\n" << r.out;
-    EXPECT_TRUE(has(r.out, "No pages of output.")) << c.name << "\n" << r.out;  // ran to its end
+    EXPECT_TRUE(has(r.out, "Transcript written on doc.log.")) << c.name << "\n" << r.out;  // ran to its end
   }
 }
 

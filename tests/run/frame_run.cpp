@@ -285,7 +285,7 @@ TEST(FrameRun, PoolFileProblems) {
   std::string other_sum = std::to_string((std::stol(sum) + 1) % 1000000000);
   other_sum = std::string(9 - other_sum.size(), '0') + other_sum;
   std::string long_lines;
-  for (int i = 0; i < 300; ++i) long_lines += "99" + std::string(99, 'p') + "\n";
+  for (int i = 0; i < 1300; ++i) long_lines += "99" + std::string(99, 'p') + "\n";
   struct Case {
     const char* name;
     const char* file;  // nullptr: no pool file at all

@@ -241,8 +241,10 @@ TEST_F(BoxCmds, RegistersAbove255InExtendedMode) {
   run("\\setbox300\\vbox{\\hrule}\\global\\setbox301\\copybox300\\unpackvbox300"
       "\\setbox302\\splitvbox301 to 1pt");
   EXPECT_EQ(fetchbox(300), null);
-  ASSERT_NE(fetchbox(301), null);
-  EXPECT_EQ(type(fetchbox(301)), vlist_node);
+  // The split takes the whole 0.4pt rule of the copy, leaving nothing behind.
+  EXPECT_EQ(fetchbox(301), null);
+  ASSERT_NE(fetchbox(302), null);
+  EXPECT_EQ(types(list_ptr(fetchbox(302))), (std::vector<int>{rule_node}));
   EXPECT_EQ(types(list()), (std::vector<int>{rule_node}));
   EXPECT_EQ(errorcount, 0);
 }

@@ -31,8 +31,19 @@ struct ChiefFixture : ExpandFixture {
     initnullfont();
     init_pagebuilder_seam();
     deadcycles = 0;
-    seam_finishedlist = null;
-    dimen_par(line_width) = 1000 * 65536;  // every paragraph here is one line
+    // Every paragraph here is one line, every job one page, and the output routine keeps
+    // the page in box 9 for the cases to look at.
+    dimen_par(line_width) = 1000 * 65536;
+    dimen_par(page_height) = 1000 * 65536;
+    const pointer out = getavail();
+    token_ref_count(out) = null;
+    pointer t = out;
+    for (halfword x : toks("{\\global\\setbox9\\box255 \\deadcycles=0}", true)) {
+      link(t) = getavail();
+      t = link(t);
+      info(t) = x;
+    }
+    equiv(output_routine_loc) = out;
     cancelboundary = false;
     int_par(default_hyphen_character) = '-';
     cat_code('$') = cmd_math_shift;
@@ -137,12 +148,14 @@ struct ChiefFixture : ExpandFixture {
     }
     return s;
   }
-  // The material of the last box given to the page (a paragraph's last line, or a box),
-  // without the penalty and glue that end a paragraph.
+  // The material of the last box of the page (a paragraph's last line, or a box), without
+  // the penalty and glue that end a paragraph; the job's closing empty box is passed over.
   pointer finished() {
+    const pointer page = equiv(box_base + 9);
+    if (page == null) return null;
     pointer b = null;
-    for (pointer p = seam_finishedlist; p != null; p = link(p))
-      if (!is_char_node(p) && type(p) == hlist_node) b = p;
+    for (pointer p = list_ptr(page); p != null; p = link(p))
+      if (!is_char_node(p) && type(p) == hlist_node && list_ptr(p) != null) b = p;
     if (b == null) return null;
     pointer prev = null;
     for (pointer p = list_ptr(b); p != null; prev = p, p = link(p)) {
@@ -420,6 +433,7 @@ TEST_F(ChiefFixture, CommandTracingAnnouncesEachModeOnce) {
 }
 
 TEST_F(ChiefFixture, StopEndsOnlyAnEmptyOuterJob) {
+  equiv(output_routine_loc) = null;  // the forced page goes out through the default output
   // Inside a vertical box's list (internal vertical mode) the stop command is illegal.
   pushnest();
   mode() = -vertical_mode;

@@ -164,7 +164,7 @@ TEST(Run, StatisticsLines) {
   EXPECT_EQ(lines[0], " ");
   EXPECT_EQ(lines[1], "Here is how much of Ryl's memory you used:");
   EXPECT_EQ(lines[2], " 1 string out of 14700");  // singular for exactly one
-  EXPECT_EQ(lines[3], " 7 string characters out of 99960");
+  EXPECT_EQ(lines[3], " 7 string characters out of 199960");
   EXPECT_EQ(lines[5], " 0 multiletter control sequences out of 10000+0");
   EXPECT_EQ(lines[6], " 0 words of font info for 0 fonts, out of 100000 for 500");
   EXPECT_EQ(lines[7], " 0 hyphenation exceptions out of 659");

@@ -1,0 +1,617 @@
+// xryl-render: draws the pages of a page description file (.dvi) into a PDF, or one PNG a
+// page. Relies on dviformat.h (the same reader as xryl-pagedump), glyformat.h for the
+// metric files, Seekwell to find them, the glyph maps mkrylgly writes beside them, and
+// cairo with FreeType to draw.
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+#include "dviformat.h"
+#include "glyformat.h"
+#include "mkrylgly/encoding.h"
+#include "search/seekwell.h"
+
+namespace {
+
+using dviformat::Command;
+using dviformat::FontDef;
+using dviformat::Kind;
+
+constexpr int status_warned = 1;   // rendered, but something is drawn wrong (fonts)
+constexpr int status_refused = 2;  // nothing rendered: bad usage, bad page file, unwritable output
+
+const char* program = "xryl-render";
+
+// Whole-file helpers; writing goes through a temporary name so no reader sees half a file.
+bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) out.insert(out.end(), buf, buf + n);
+  bool ok = !std::ferror(fp);
+  std::fclose(fp);
+  return ok;
+}
+
+bool write_bytes(const std::string& path, const std::string& data) {
+  std::string tmp = path + ".tmp" + std::to_string(long(getpid()));
+  FILE* fp = std::fopen(tmp.c_str(), "wb");
+  if (!fp) return false;
+  bool ok = std::fwrite(data.data(), 1, data.size(), fp) == data.size();
+  ok = (std::fclose(fp) == 0) && ok;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  std::remove(tmp.c_str());
+  return false;
+}
+
+cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// One dimension in the engine's units ("210mm", "8.5 in", "1truecm": paper is never
+// magnified, so "true" changes nothing) into big points; false when it is not one.
+bool parse_dimen(const std::string& s, double& bp) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') i++;
+  size_t start = i;
+  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) i++;
+  std::string number = s.substr(start, i - start);
+  if (number.empty() || number == "." || number.find('.') != number.rfind('.')) return false;
+  double x = std::strtod(number.c_str(), nullptr);
+  while (i < s.size() && s[i] == ' ') i++;
+  std::string unit = s.substr(i);
+  while (!unit.empty() && unit.back() == ' ') unit.pop_back();
+  for (char& c : unit) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (unit.rfind("true", 0) == 0) {
+    unit = unit.substr(4);
+    while (!unit.empty() && unit[0] == ' ') unit.erase(0, 1);
+  }
+  static const struct { const char* name; double pt; } units[] = {
+      {"pt", 1.0},          {"pc", 12.0},          {"in", 72.27},
+      {"bp", 72.27 / 72.0}, {"cm", 72.27 / 2.54},  {"mm", 72.27 / 25.4},
+      {"dd", 1238.0 / 1157.0}, {"cc", 12.0 * 1238.0 / 1157.0}, {"sp", 1.0 / 65536.0}};
+  for (auto& u : units)
+    if (unit == u.name) {
+      bp = x * u.pt * 72.0 / 72.27;
+      return true;
+    }
+  return false;
+}
+
+// "W,H" into big points; false when either part is not a positive dimension.
+bool parse_papersize(const std::string& value, double& w, double& h) {
+  size_t comma = value.find(',');
+  if (comma == std::string::npos) return false;
+  return parse_dimen(value.substr(0, comma), w) && parse_dimen(value.substr(comma + 1), h) &&
+         w > 0 && h > 0 && w < 14400 && h < 14400;
+}
+
+// A font of the page file: what was found for it and how it is drawn.
+struct Font {
+  int64_t number = 0;
+  FontDef def;
+  bool metrics = false;          // the metric file was found and its check sum agrees
+  bool drawable = false;         // the glyph map and the font file are usable too
+  int32_t wd[256], ht[256], dp[256];  // scaled to the font's size; wd -1 for an absent code
+  int glyph[256];                // glyph id of each code, -1 when the map has none
+  cairo_font_face_t* face = nullptr;
+  bool warned_missing_char = false;
+};
+
+// The glyph map beside a metric file: check sum, face index and file, code to glyph id.
+bool read_glyph_map(const std::string& path, uint32_t& check, int& face_index, std::string& font_file,
+                    int glyph[256], std::string& why) {
+  FILE* fp = std::fopen(path.c_str(), "r");
+  if (!fp) { why = "no glyph map " + path; return false; }
+  bool have_check = false, have_face = false;
+  char line[4096];
+  int number = 0;
+  while (std::fgets(line, sizeof line, fp)) {
+    number++;
+    std::string s = line;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    if (s.empty() || s[0] == '%') continue;
+    unsigned long a = 0, b = 0;
+    char rest[4096];
+    if (std::sscanf(s.c_str(), "checksum %lx", &a) == 1) { check = uint32_t(a); have_check = true; }
+    else if (s.rfind("units-per-em ", 0) == 0) {}
+    else if (std::sscanf(s.c_str(), "face %lu %4095[^\n]", &a, rest) == 2) {
+      face_index = int(a); font_file = rest; have_face = true;
+    } else if (std::sscanf(s.c_str(), "%lu %lu", &a, &b) == 2 && a < 256 && b < 65536) glyph[a] = int(b);
+    else { why = path + " line " + std::to_string(number) + " is not understood"; std::fclose(fp); return false; }
+  }
+  std::fclose(fp);
+  if (!have_check || !have_face) { why = path + " lacks its check sum or face line"; return false; }
+  return true;
+}
+
+// Frees a FreeType face once cairo lets go of the font face made from it.
+void done_face(void* face) { FT_Done_Face(static_cast<FT_Face>(face)); }
+
+struct Target {           // a drawing surface of the page being drawn
+  cairo_t* cr = nullptr;
+};
+
+class Renderer : public dviformat::Visitor {
+ public:
+  // Settings.
+  int first = 1, last = 1 << 30;   // page numbers (in file order) to draw
+  double dpi = 150;
+  bool want_pdf = true, want_png = false;
+  std::string png_dir, base;
+  int status = 0;
+  std::string failure;             // why output could not be written
+
+  // Found in the first pass.
+  std::deque<Font> fonts;
+  std::vector<std::pair<double, double>> paper;  // each page's size in big points
+  double conv = 0;                               // big points per file unit
+  int pages_drawn = 0;
+
+  int pass = 1;
+  cairo_surface_t* pdf = nullptr;
+  FT_Library ft = nullptr;
+
+  void command(const Command& c) override {
+    switch (c.kind) {
+      case Kind::preamble:
+        conv = double(c.numer) / double(c.denom) * 72.0 / 254000.0 * double(c.mag) / 1000.0;
+        break;
+      case Kind::begin_page:
+        page++;
+        if (pass == 1) paper.push_back(page == 1 ? std::make_pair(a4_w, a4_h) : paper.back());
+        else begin_page();
+        before = dviformat::Pos();
+        font = nullptr;
+        return;
+      case Kind::end_page:
+        if (pass == 2) end_page();
+        return;
+      case Kind::special:
+        special(c.text);
+        break;
+      case Kind::select_font:
+        font = find(c.a);
+        break;
+      case Kind::set_char:
+      case Kind::put_char:
+        if (drawing()) draw_char(c.a);
+        break;
+      case Kind::set_rule:
+      case Kind::put_rule:
+        if (drawing() && c.a > 0 && c.b > 0) {
+          flush();
+          for (Target& t : targets) {
+            cairo_rectangle(t.cr, x_of(before.h), y_of(before.v - c.a), double(c.b) * conv, double(c.a) * conv);
+            cairo_fill(t.cr);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+    if (c.in_page && c.kind != Kind::font_def) before = c.pos;
+  }
+
+  void font_defined(int64_t k, const FontDef& d) override {
+    if (pass == 2) return;
+    fonts.emplace_back();
+    load_font(fonts.back(), k, d);
+  }
+
+  bool char_width(int64_t k, int64_t c, int64_t& w) override {
+    Font* f = find(k);
+    if (!f) return false;
+    if (c < 0 || c > 255 || f->wd[c] < 0) {
+      if (pass == 1 && !f->warned_missing_char) {
+        warn("font " + f->def.name + " has no character " + std::to_string(c) + " (and perhaps others)");
+        f->warned_missing_char = true;
+        status = status_warned;
+      }
+      w = 0;
+      return true;
+    }
+    w = f->wd[c];
+    return true;
+  }
+
+  // Opens the PDF surface for the first page drawn; false when no page is in the range.
+  bool start() {
+    int n = int(paper.size());
+    if (first > n || first > last) return false;
+    if (want_pdf) {
+      auto& p = paper[size_t(first - 1)];
+      pdf = cairo_pdf_surface_create_for_stream(append_to, &pdf_bytes, p.first, p.second);
+      cairo_pdf_surface_restrict_to_version(pdf, CAIRO_PDF_VERSION_1_5);
+      std::string date = fixed_date();
+      cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "xryl-render");
+      cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+      cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+      pdf_cr = cairo_create(pdf);
+    }
+    pass = 2;
+    page = 0;
+    return true;
+  }
+
+  // Ends the PDF; false (with failure set) when it could not be made or written.
+  bool finish(const std::string& out_path) {
+    bool ok = failure.empty();
+    if (pdf) {
+      cairo_destroy(pdf_cr);
+      cairo_surface_finish(pdf);
+      if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS && ok) {
+        failure = std::string("the PDF could not be made: ") + cairo_status_to_string(cairo_surface_status(pdf));
+        ok = false;
+      }
+      cairo_surface_destroy(pdf);
+      pdf = nullptr;
+      if (ok && !write_bytes(out_path, pdf_bytes)) {
+        failure = "cannot write " + out_path + ": " + std::strerror(errno);
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
+  void release() {
+    for (Font& f : fonts)
+      if (f.face) cairo_font_face_destroy(f.face);
+    fonts.clear();
+    cairo_debug_reset_static_data();
+    if (ft) FT_Done_FreeType(ft);
+    ft = nullptr;
+  }
+
+  void warn(const std::string& s) { std::fprintf(stderr, "%s: %s\n", program, s.c_str()); }
+
+ private:
+  static constexpr double a4_w = 210.0 * 72.0 / 25.4, a4_h = 297.0 * 72.0 / 25.4;
+  int page = 0;
+  dviformat::Pos before;           // the position before the command being drawn
+  Font* font = nullptr;            // the selected font
+  std::set<std::string> unknown_specials;
+  std::string pdf_bytes;
+  cairo_t* pdf_cr = nullptr;
+  cairo_surface_t* png = nullptr;
+  std::vector<Target> targets;     // where the page being drawn goes
+
+  // A run of characters of one font, drawn by one call.
+  Font* run_font = nullptr;
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string utf8;
+
+  bool drawing() const { return pass == 2 && page >= first && page <= last; }
+  double x_of(int64_t h) const { return 72.0 + double(h) * conv; }
+  double y_of(int64_t v) const { return 72.0 + double(v) * conv; }
+
+  Font* find(int64_t k) {
+    for (Font& f : fonts)
+      if (f.number == k) return &f;
+    return nullptr;
+  }
+
+  // The creation date written into the PDF: SOURCE_DATE_EPOCH when set, else a fixed one.
+  static std::string fixed_date() {
+    time_t t = 0;
+    if (const char* e = std::getenv("SOURCE_DATE_EPOCH")) {
+      char* end = nullptr;
+      long long x = std::strtoll(e, &end, 10);
+      if (end != e && *end == 0 && x >= 0 && x < 253402300800LL) t = time_t(x);
+    }
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+  }
+
+  void special(const std::string& text) {
+    if (pass != 1) return;
+    if (text.rfind("papersize=", 0) == 0) {
+      double w, h;
+      if (parse_papersize(text.substr(10), w, h)) paper.back() = {w, h};
+      else warn("papersize special \"" + text + "\" is not \"papersize=W,H\" with two dimensions; ignored");
+      return;
+    }
+    size_t end = text.find_first_of(" =:");
+    std::string key = text.substr(0, end);
+    if (unknown_specials.insert(key).second) warn("special \"" + key + "\" is not known; skipped");
+  }
+
+  void load_font(Font& f, int64_t k, const FontDef& d) {
+    f.number = k;
+    f.def = d;
+    for (int c = 0; c < 256; c++) f.wd[c] = -1, f.ht[c] = 0, f.dp[c] = 0, f.glyph[c] = -1;
+    std::string label = "font " + d.name;
+    std::string path;
+    if (!d.area.empty() && access((d.area + d.name + ".gly").c_str(), R_OK) == 0) path = d.area + d.name + ".gly";
+    if (path.empty()) {
+      if (char* p = xryl::skw_find_file(d.name.c_str(), xryl::skw_gly_format, true)) {
+        path = p;
+        std::free(p);
+      }
+    }
+    std::vector<uint8_t> bytes;
+    glyformat::Gly g;
+    glyformat::Fault fault;
+    std::string problem;
+    if (path.empty()) problem = "no metric file was found";
+    else if (!read_bytes(path, bytes) || !glyformat::read_gly(bytes, g, fault)) problem = "its metric file " + path + " is bad";
+    else if (g.header.empty()) problem = "its metric file " + path + " has no check sum";
+    else if (d.check != 0 && g.header[0] != 0 && g.header[0] != d.check) {
+      char buf[80];
+      std::snprintf(buf, sizeof buf, "0x%08X, the page file's is 0x%08X", g.header[0], d.check);
+      problem = "the check sum of " + path + " is " + buf;
+    }
+    if (problem.empty()) {
+      f.metrics = true;
+      for (int c = g.bc; c <= g.ec && c < 256; c++) {
+        uint32_t ci = g.info[size_t(c - g.bc)];
+        int32_t w = 0, h = 0, dd = 0;
+        if (glyformat::ci_width(ci) == 0 || !glyformat::scale_fix(g.width[size_t(glyformat::ci_width(ci))], d.at, w))
+          continue;
+        glyformat::scale_fix(g.height[size_t(glyformat::ci_height(ci))], d.at, h);
+        glyformat::scale_fix(g.depth[size_t(glyformat::ci_depth(ci))], d.at, dd);
+        f.wd[c] = w, f.ht[c] = h, f.dp[c] = dd;
+      }
+      std::string map = path.substr(0, path.size() - 4) + ".glm";
+      uint32_t check = 0;
+      int face_index = 0;
+      std::string font_file;
+      if (!read_glyph_map(map, check, face_index, font_file, f.glyph, problem)) {
+      } else if (check != g.header[0]) {
+        problem = "the glyph map " + map + " belongs to another metric file (its check sum differs)";
+      } else {
+        if (!ft && FT_Init_FreeType(&ft) != 0) ft = nullptr;
+        FT_Face face = nullptr;
+        if (!ft || FT_New_Face(ft, font_file.c_str(), face_index, &face) != 0) {
+          problem = "its font file " + font_file + " cannot be read";
+        } else {
+          for (int c = 0; c < 256; c++)
+            if (f.glyph[c] >= face->num_glyphs) f.glyph[c] = -1;
+          f.face = cairo_ft_font_face_create_for_ft_face(face, 0);
+          static const cairo_user_data_key_t key = {};
+          if (cairo_font_face_set_user_data(f.face, &key, face, done_face) !=
+              CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(f.face);
+            FT_Done_Face(face);
+            f.face = nullptr;
+            problem = "its font file " + font_file + " cannot be used";
+          } else {
+            f.drawable = true;
+          }
+        }
+      }
+    } else {
+      // Nothing is known of its characters: each becomes a box half the size wide and
+      // seven tenths of it high, and moves the position by that width.
+      for (int c = 0; c < 256; c++) f.wd[c] = d.at / 2, f.ht[c] = int32_t(int64_t(d.at) * 7 / 10), f.dp[c] = 0;
+    }
+    if (!problem.empty()) {
+      char size[32];
+      std::snprintf(size, sizeof size, "%.2fpt", double(d.at) / 65536.0);
+      warn(label + " at " + size + ": " + problem + "; its characters are drawn as boxes");
+      status = status_warned;
+    }
+  }
+
+  void draw_char(int64_t c) {
+    if (!font || c < 0 || c > 255 || font->wd[c] < 0) return;
+    double x = x_of(before.h), y = y_of(before.v);
+    if (!font->drawable || font->glyph[c] < 0) {
+      flush();
+      for (Target& t : targets) {
+        cairo_save(t.cr);
+        cairo_set_line_width(t.cr, 0.4);
+        double ht = double(font->ht[c]) * conv, dp = double(font->dp[c]) * conv;
+        cairo_rectangle(t.cr, x + 0.2, y - ht + 0.2, std::max(double(font->wd[c]) * conv - 0.4, 0.0),
+                        std::max(ht + dp - 0.4, 0.0));
+        cairo_stroke(t.cr);
+        cairo_restore(t.cr);
+      }
+      return;
+    }
+    if (run_font != font) {
+      flush();
+      run_font = font;
+    }
+    glyphs.push_back(cairo_glyph_t{static_cast<unsigned long>(font->glyph[c]), x, y});
+    uint32_t text[4], fallback;
+    int bytes = 0;
+    if (mkrylgly::slot_of(int(c), text, fallback))
+      for (int i = 0; i < 4 && text[i]; i++) bytes += put_utf8(text[i]);
+    clusters.push_back(cairo_text_cluster_t{bytes, 1});
+  }
+
+  int put_utf8(uint32_t u) {
+    size_t before_size = utf8.size();
+    if (u < 0x80) utf8 += char(u);
+    else if (u < 0x800) { utf8 += char(0xC0 | (u >> 6)); utf8 += char(0x80 | (u & 63)); }
+    else { utf8 += char(0xE0 | (u >> 12)); utf8 += char(0x80 | ((u >> 6) & 63)); utf8 += char(0x80 | (u & 63)); }
+    return int(utf8.size() - before_size);
+  }
+
+  // Draws the pending run of characters.
+  void flush() {
+    if (!glyphs.empty()) {
+      for (Target& t : targets) {
+        cairo_set_font_face(t.cr, run_font->face);
+        cairo_set_font_size(t.cr, double(run_font->def.at) * conv);
+        cairo_show_text_glyphs(t.cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
+                               int(clusters.size()), cairo_text_cluster_flags_t(0));
+      }
+    }
+    glyphs.clear();
+    clusters.clear();
+    utf8.clear();
+    run_font = nullptr;
+  }
+
+  void begin_page() {
+    targets.clear();
+    if (!drawing()) return;
+    auto [w, h] = paper[size_t(page - 1)];
+    if (pdf) {
+      cairo_pdf_surface_set_size(pdf, w, h);
+      targets.push_back({pdf_cr});
+    }
+    if (want_png) {
+      double s = dpi / 72.0;
+      int pw = int(std::ceil(w * s - 1e-6)), ph = int(std::ceil(h * s - 1e-6));
+      png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+      cairo_t* cr = cairo_create(png);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_scale(cr, s, s);
+      cairo_font_options_t* o = cairo_font_options_create();
+      cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+      cairo_set_font_options(cr, o);
+      cairo_font_options_destroy(o);
+      targets.push_back({cr});
+    }
+  }
+
+  void end_page() {
+    if (!drawing()) return;
+    flush();
+    pages_drawn++;
+    if (pdf) cairo_show_page(pdf_cr);
+    if (png) {
+      cairo_destroy(targets.back().cr);
+      std::string bytes;
+      cairo_status_t st = cairo_surface_write_to_png_stream(png, append_to, &bytes);
+      cairo_surface_destroy(png);
+      png = nullptr;
+      std::string path = png_dir + "/" + base + "-" + std::to_string(page) + ".png";
+      if (st != CAIRO_STATUS_SUCCESS) {
+        if (failure.empty()) failure = std::string("a PNG could not be made: ") + cairo_status_to_string(st);
+      } else if (!write_bytes(path, bytes) && failure.empty()) {
+        failure = "cannot write " + path + ": " + std::strerror(errno);
+      }
+    }
+    targets.clear();
+  }
+};
+
+int usage(const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+  std::fprintf(stderr, "usage: xryl-render FILE.dvi [-o OUT.pdf] [--png DIR] [--dpi N] [--pages FIRST-LAST]\n");
+  return status_refused;
+}
+
+// "N", "FIRST-LAST", "FIRST-" or "-LAST" into a range of page numbers counted from 1.
+bool parse_pages(const std::string& s, int& first, int& last) {
+  auto number = [](const std::string& t, int& out) {
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::atoi(t.c_str());
+    return out >= 1;
+  };
+  size_t dash = s.find('-');
+  if (dash == std::string::npos) return number(s, first) && number(s, last);
+  std::string a = s.substr(0, dash), b = s.substr(dash + 1);
+  first = 1;
+  last = 1 << 30;
+  if (a.empty() && b.empty()) return false;
+  if (!a.empty() && !number(a, first)) return false;
+  if (!b.empty() && !number(b, last)) return false;
+  return first <= last;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string in, out_pdf;
+  Renderer r;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-o") {
+      if (!value(out_pdf)) return usage("-o needs a file name");
+    } else if (a == "--png") {
+      if (!value(r.png_dir)) return usage("--png needs a folder");
+      r.want_png = true;
+    } else if (a == "--dpi") {
+      if (!value(v)) return usage("--dpi needs a number");
+      char* end = nullptr;
+      double d = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end || !(d >= 1 && d <= 4800)) return usage("--dpi wants a number from 1 to 4800");
+      r.dpi = d;
+    } else if (a == "--pages") {
+      if (!value(v) || !parse_pages(v, r.first, r.last)) return usage("--pages wants FIRST-LAST, counted from 1");
+    } else if (a == "--help" || a == "-h") {
+      usage("");
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      return usage("unknown option " + a);
+    } else if (in.empty()) {
+      in = a;
+    } else {
+      return usage("only one page file at a time");
+    }
+  }
+  if (in.empty()) return usage("no page file given");
+  {
+    std::string name = in.substr(in.rfind('/') == std::string::npos ? 0 : in.rfind('/') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dvi") == 0) name.resize(name.size() - 4);
+    r.base = name;
+    if (out_pdf.empty() && !r.want_png) out_pdf = name + ".pdf";
+    r.want_pdf = !out_pdf.empty();
+  }
+  xryl::skw_set_program_name(argv[0], "xryl");
+
+  std::vector<uint8_t> file;
+  if (!read_bytes(in, file)) {
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", program, in.c_str(), std::strerror(errno));
+    return status_refused;
+  }
+  // The first pass checks the whole file, finds the fonts and each page's paper; nothing
+  // is written unless it is sound.
+  dviformat::Fault fault;
+  if (!dviformat::read_dvi(file, r, fault)) {
+    std::fprintf(stderr, "%s: byte %ld: %s\n", in.c_str(), fault.offset, fault.reason.c_str());
+    r.release();
+    return status_refused;
+  }
+  if (!r.start()) {
+    std::fprintf(stderr, "%s: %s has %zu pages; none is in the range asked for\n", program, in.c_str(), r.paper.size());
+    r.release();
+    return status_refused;
+  }
+  if (r.want_png && mkdir(r.png_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, r.png_dir.c_str(), std::strerror(errno));
+    r.release();
+    return status_refused;
+  }
+  dviformat::read_dvi(file, r, fault);
+  bool ok = r.finish(out_pdf);
+  if (!ok) r.warn(r.failure);
+  int status = ok ? r.status : status_refused;
+  r.release();
+  return status;
+}
