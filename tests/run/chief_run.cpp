@@ -21,7 +21,7 @@ TEST(ChiefRun, TheMainJobRunsToItsEnd) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "(hello.ryl")) << r.out;
   EXPECT_TRUE(has(r.out, "Transcript written on hello.log.")) << r.out;
-  EXPECT_FALSE(has(r.out, "! ")) << r.out;
+  EXPECT_FALSE(has(r.out, "\n! ")) << r.out;  // no error message (they begin a line)
   const std::string log = read_file(dir + "/hello.log");
   EXPECT_TRUE(has(log, "Transcript written on hello.log.") || has(log, "Output written on")) << log;
 }
