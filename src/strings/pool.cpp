@@ -62,4 +62,18 @@ void printcurrentstring() {
   for (pool_pointer j = strstart[strptr]; j < poolptr; ++j) printchar(strpool[j]);
 }
 
+void loadpooltable() {
+  poolptr = 0;
+  strptr = 0;
+  strstart[0] = 0;
+  for (int k = 0; k < 256; ++k) {
+    append_char(k);
+    makestring();
+  }
+  for (auto t : pool_texts) {
+    for (char c : t) append_char(static_cast<unsigned char>(c));
+    makestring();
+  }
+}
+
 }  // namespace xryl

@@ -26,6 +26,9 @@ str_number searchstring(str_number s);  // an older equal string, or 0
 str_number slowmakestring();      // makestring, reusing an equal older string
 void printcurrentstring();        // the string under construction, through printchar
 bool getstringsstarted();         // the single characters, then the pool file
+// The single characters, then the texts of the compiled-in table, as a good pool file gives
+// them: for tests and tools that run without a pool file. The arrays must be in place.
+void loadpooltable();
 char* findpoolfile();             // malloc'd path of xryl.pool, or nullptr
 
 }  // namespace xryl

@@ -44,17 +44,7 @@ struct EngineState : ::testing::Test {
     strstart = starts;
     poolsize = sizeof pool - 1;
     maxstrings = 19999;
-    poolptr = 0;
-    strptr = 0;
-    strstart[0] = 0;
-    for (int k = 0; k < 256; ++k) {
-      append_char(k);
-      makestring();
-    }
-    for (auto t : pool_texts) {
-      for (char c : t) append_char(static_cast<unsigned char>(c));
-      makestring();
-    }
+    loadpooltable();
     eqtb = table;
     int_par(escape_character) = '\\';
     int_par(newline_character) = -1;

@@ -49,17 +49,7 @@ struct InputFixture : ::testing::Test {
     strstart = starts;
     poolsize = sizeof pool - 1;
     maxstrings = 19999;
-    poolptr = 0;
-    strptr = 0;
-    strstart[0] = 0;
-    for (int k = 0; k < 256; ++k) {
-      append_char(k);
-      makestring();
-    }
-    for (auto t : pool_texts) {
-      for (char c : t) append_char(static_cast<unsigned char>(c));
-      makestring();
-    }
+    loadpooltable();
     initpoolptr = poolptr;
     initstrptr = strptr;
 

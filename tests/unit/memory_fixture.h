@@ -30,17 +30,7 @@ inline void start_pool() {
   strstart = starts;
   poolsize = sizeof pool - 1;
   maxstrings = 19999;
-  poolptr = 0;
-  strptr = 0;
-  strstart[0] = 0;
-  for (int k = 0; k < 256; ++k) {
-    append_char(k);
-    makestring();
-  }
-  for (auto t : pool_texts) {
-    for (char c : t) append_char(static_cast<unsigned char>(c));
-    makestring();
-  }
+  loadpooltable();
   for (int k = 0; k < 256; ++k) {
     xchr[k] = static_cast<unsigned char>(k);
     isprintable[k] = k >= 32 && k < 127;

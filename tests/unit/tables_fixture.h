@@ -33,16 +33,7 @@ struct TablesFixture : ::testing::Test {
     strstart = starts.data();
     poolsize = static_cast<int>(pool.size()) - 1;
     maxstrings = static_cast<int>(starts.size()) - 2;
-    poolptr = 0;
-    strptr = 0;
-    for (int k = 0; k < 256; ++k) {
-      append_char(k);
-      makestring();
-    }
-    for (auto t : pool_texts) {
-      for (char c : t) append_char(static_cast<unsigned char>(c));
-      makestring();
-    }
+    loadpooltable();
     memtop = 999;
     memory.assign(memtop + 1, memory_word{});
     mem = memory.data();
