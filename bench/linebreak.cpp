@@ -54,12 +54,7 @@ void loadfont() {
   strstart = starts.data();
   poolsize = static_cast<int>(pool.size()) - 1;
   maxstrings = static_cast<int>(starts.size()) - 1;
-  poolptr = strptr = 0;
-  for (int k = 0; k < 256; ++k) {
-    append_char(k);
-    makestring();
-  }
-  for (auto t : pool_texts) makestr(std::string(t));
+  loadpooltable();
   for (int k = 0; k < 256; ++k) {
     xord[k] = xchr[k] = static_cast<unsigned char>(k);
     isprintable[k] = k >= 32 && k < 127;

@@ -39,15 +39,7 @@ void setup() {
   strstart = starts.data();
   poolsize = static_cast<int>(pool_bytes.size()) - 1;
   maxstrings = static_cast<int>(starts.size()) - 2;
-  poolptr = strptr = 0;
-  for (int k = 0; k < 256; ++k) {
-    append_char(k);
-    makestring();
-  }
-  for (auto t : pool_texts) {
-    for (char c : t) append_char(static_cast<unsigned char>(c));
-    makestring();
-  }
+  loadpooltable();
   initpoolptr = poolptr;
   initstrptr = strptr;
   memmin = 0;

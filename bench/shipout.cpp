@@ -29,17 +29,11 @@ static void BM_ShipOut(benchmark::State& state) {
   strstart = starts.data();
   poolsize = static_cast<int>(pool.size()) - 1;
   maxstrings = static_cast<int>(starts.size()) - 1;
-  poolptr = strptr = 0;
-  strstart[0] = 0;
   auto makestr = [](const std::string& t) {
     for (char c : t) append_char(static_cast<unsigned char>(c));
     return makestring();
   };
-  for (int k = 0; k < 256; ++k) {
-    append_char(k);
-    makestring();
-  }
-  for (auto t : pool_texts) makestr(std::string(t));
+  loadpooltable();
   for (int k = 0; k < 256; ++k) {
     xord[k] = xchr[k] = static_cast<unsigned char>(k);
     isprintable[k] = k >= 32 && k < 127;
