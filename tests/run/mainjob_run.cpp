@@ -98,6 +98,8 @@ TEST(MainJob, TheExampleRendersIntoAPdf) {
     if (!file_exists(bin(p))) GTEST_SKIP() << p << " was not built";
   for (const char* p : {"/usr/bin/pdfinfo", "/usr/bin/pdffonts", "/usr/bin/pdftotext"})
     if (!file_exists(p)) GTEST_SKIP() << p << " is not installed (poppler-utils)";
+  Result installed = run("/usr/bin/fc-list", {":postscriptname=DejaVuSerif", "file"}, fresh_dir());
+  if (installed.status != 0 || installed.out.empty()) GTEST_SKIP() << "DejaVuSerif is not installed (fonts-dejavu-core)";
 
   std::string command = main_job_command();
   ASSERT_NE(command, "") << "no main-job command in the README";
