@@ -100,8 +100,9 @@ void record_missing_font(const std::string& command) {
   }
 }
 
-// Runs program with argv, reading its whole standard output into out. Returns false
-// when it could not be started or exited with a non-zero status.
+// Runs program with argv, reading its whole standard output into out; the program is
+// looked for along PATH, then in the folder of the running program (SELFAUTOLOC).
+// Returns false when it could not be started or exited with a non-zero status.
 bool run_program(const std::vector<std::string>& words, std::string& out) {
   int fds[2];
   if (pipe(fds) != 0) {
@@ -122,6 +123,15 @@ bool run_program(const std::vector<std::string>& words, std::string& out) {
   std::fflush(stderr);
   pid_t pid;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  if (rc == ENOENT && !std::strchr(argv[0], '/')) {
+    // Not along PATH: the program installed beside ours (the build's own bin folder when
+    // the engine is run by its path, as in a fresh clone).
+    if (const char* own = std::getenv("SELFAUTOLOC")) {
+      std::string beside = std::string(own) + "/" + argv[0];
+      if (*own && access(beside.c_str(), X_OK) == 0)
+        rc = posix_spawn(&pid, beside.c_str(), &actions, nullptr, argv.data(), environ);
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {
