@@ -19,7 +19,9 @@
 #include "strings/display.h"
 #include "strings/print.h"
 #include "typeset/pack.h"
+#include "typeset/hyphenate.h"
 #include "typeset/seam_linebreak.h"
+#include "typeset/trie.h"
 
 namespace xryl {
 
