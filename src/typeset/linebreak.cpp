@@ -679,7 +679,7 @@ void linebreak(bool d) {
   link(tail()) = newparamglue(last_line_fill_glue);
   lastlinefill = link(tail());
   initcurlang = curlist.prev_graf % 65536;
-  initlhyf = curlist.prev_graf / 04000000;
+  initlhyf = curlist.prev_graf / 020000000;
   initrhyf = (curlist.prev_graf / 0200000) % 0100;
   popnest();
   if (curlist.prev_graf > max_first_line) curlist.prev_graf = max_first_line;

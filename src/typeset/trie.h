@@ -14,7 +14,7 @@ constexpr int max_quarterword_ops = 65535;  // operations of one language
 
 // ---- The packed trie (entries 0 .. triemax; triesize + 1 when built here, triemax + 2
 // when loaded; an empty trie of 257 positions before either). Family with base b: the entry for character c sits at b + c and is present
-// exactly when trietrc[b + c] == c. Every base b in use satisfies b + 255 <= triemax.
+// exactly when trietrc[b + c] == c. Every base b in use satisfies b + 256 <= triemax.
 // While packing, free positions form a doubly linked list: trietrl next, trietro previous.
 extern uint16_t* trietrl;  // base of the entry's child family, 0 for none
 extern uint8_t* trietrc;   // the entry's character; trietrc[0] is '?' once packed
@@ -73,7 +73,7 @@ void sethyphindex();
 uint16_t hyphcode(int c);
 
 // True when the packed trie and the operations can be read without leaving their arrays:
-// every base plus 255 within triemax, operation distances within a word, every operation
+// every base plus 256 within triemax, operation distances within a word, every operation
 // number within its language. For a trie that came from a file.
 bool packedtrieissound();
 
