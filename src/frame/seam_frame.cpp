@@ -59,12 +59,11 @@ void resetinputmachinery() {
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }
 
-// Seam: fonts, trie, page file, math.
+// Seam: fonts, trie, page file.
 void setupfontsandtrie() {  // the fonts' part is real; the trie's is still to come
   if (fontinfo == nullptr) allocfontarrays();
   if (iniversion) initnullfont();
 }
-void computemathspacing() {}
 
 // Seam: format loading (no format can be read yet).
 bool loadfmtfile() { return false; }
