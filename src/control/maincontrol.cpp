@@ -4,6 +4,7 @@
 // expansion, the font tables, the node constructors and the command routines.
 #include "control/maincontrol.h"
 #include <cstdlib>
+#include "control/mathcmds.h"
 #include "control/nest.h"
 #include "control/prefixed.h"
 #include "control/showcmds.h"
@@ -11,6 +12,7 @@
 #include "input/inputstack.h"
 #include "input/seam_expand.h"
 #include "input/scanning.h"
+#include "typeset/mathlayout.h"
 #include "typeset/pack.h"
 #include "output/dvi.h"
 #include "strings/display.h"

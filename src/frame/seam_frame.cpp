@@ -64,7 +64,7 @@ void resetinputmachinery() {
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }
 
-// Seam: fonts, trie, page file, math.
+// Seam: fonts, trie, page file.
 void setupfontsandtrie() {
   if (trienotready) {
     alloctrie();
@@ -73,7 +73,6 @@ void setupfontsandtrie() {
   if (fontinfo == nullptr) allocfontarrays();
   if (iniversion) initnullfont();
 }
-void computemathspacing() {}
 
 // Seam: format loading (no format can be read yet).
 bool loadfmtfile() { return false; }
