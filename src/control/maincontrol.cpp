@@ -11,6 +11,7 @@
 #include "input/inputstack.h"
 #include "input/seam_expand.h"
 #include "input/scanning.h"
+#include "typeset/align.h"
 #include "typeset/pack.h"
 #include "output/dvi.h"
 #include "strings/display.h"

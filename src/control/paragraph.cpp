@@ -25,6 +25,7 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/align.h"
 #include "typeset/pack.h"
 
 namespace xryl {

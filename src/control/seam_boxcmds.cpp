@@ -22,9 +22,4 @@ pointer finmlist(pointer p) {
 }
 void buildchoices() { unsave(); }
 
-// ---- alignment (TEMPORARY): no alignment is ever open ----
-void alignpeek() {}
-bool fincol() { return false; }
-void finrow() {}
-
 }  // namespace xryl

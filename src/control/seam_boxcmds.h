@@ -27,9 +27,4 @@ void insertendM();
 pointer finmlist(pointer p);
 void buildchoices();
 
-// ---- alignment ----
-void alignpeek();
-bool fincol();
-void finrow();
-
 }  // namespace xryl

@@ -80,9 +80,8 @@ pointer newstyle(int s) {
 void appendchoices() {}
 void mathradical() {}
 
-// ---- extensions, alignment (TEMPORARY) ----
+// ---- extensions (TEMPORARY) ----
 void doextension() {}
 void fixlanguage() {}
-void initalign() {}
 
 }  // namespace xryl

@@ -41,7 +41,4 @@ void mathradical();
 void doextension();
 void fixlanguage();
 
-// ---- alignment ----
-void initalign();
-
 }  // namespace xryl
