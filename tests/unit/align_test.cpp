@@ -185,4 +185,50 @@ TEST_F(Align, VerticalAlignmentEntriesHaveNoDepth) {
   EXPECT_EQ(width(col2), 7 * pt);
 }
 
+// An alignment that fills a display: the rows are display lists shifted by the display
+// indentation, a rule between them is boxed and shifted with them, and the penalties and
+// glue of a display surround the whole. The page is caught in box 9 by the output routine.
+TEST_F(Align, ADisplayAlignmentIsShiftedAndFramedLikeADisplay) {
+  cat_code('$') = cmd_math_shift;
+  dimen_par(page_height) = 1000 * pt;
+  dimen_par(display_line_indent) = 7 * pt;
+  int_par(before_display_penalty) = 11;
+  int_par(after_display_penalty) = 22;
+  const pointer out = getavail();
+  token_ref_count(out) = null;
+  pointer t = out;
+  for (halfword x : toks("{\\global\\setbox9\\box255 \\deadcycles=0}", true)) {
+    link(t) = getavail();
+    t = link(t);
+    info(t) = x;
+  }
+  equiv(output_routine_loc) = out;
+  // A box on the page first, so that the display's penalty and glue are not discarded at
+  // its top; then the display's formula level, as the display opening leaves it.
+  tail_append(newnullbox());
+  pushnest();
+  mode() = math_mode;
+  pending_fraction() = null;
+  newsavelevel(math_shift_group);
+  run("\\halign{#\\rowend\\kern3pt\\rowend\\noalign{\\hrule height1pt}\\kern2pt\\rowend}$$"
+      "\\endpar");
+  const pointer page = equiv(box_base + 9);
+  ASSERT_NE(page, null);
+  std::string kinds;
+  for (pointer p = list_ptr(page); p != null; p = link(p)) {
+    switch (type(p)) {
+      case penalty_node: kinds += "p" + std::to_string(penalty(p)) + " "; break;
+      case glue_node: kinds += "g" + std::to_string(subtype(p) - 1) + " "; break;
+      case hlist_node:
+        kinds += std::string(list_ptr(p) != null && type(list_ptr(p)) == rule_node ? "R" : "B") +
+                 std::to_string(subtype(p)) + "@" + dim(shift_amount(p)) + " ";
+        break;
+      default: kinds += "? "; break;
+    }
+  }
+  // Above display glue is glue parameter 3, below display glue 4; a rule leaves no depth,
+  // so no interline glue comes between it and the next row.
+  EXPECT_NE(kinds.find("B0@0 p11 g3 B2@7 R0@7 B2@7 p22 g4 "), std::string::npos) << kinds;
+}
+
 }  // namespace
