@@ -13,6 +13,7 @@
 #include "input/seam_expand.h"
 #include "input/scanning.h"
 #include "typeset/mathlayout.h"
+#include "typeset/align.h"
 #include "typeset/pack.h"
 #include "output/dvi.h"
 #include "strings/display.h"

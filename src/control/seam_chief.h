@@ -27,7 +27,4 @@ void init_pagebuilder_seam();  // TEMPORARY: the empty page
 void doextension();
 void fixlanguage();
 
-// ---- alignment ----
-void initalign();
-
 }  // namespace xryl
