@@ -80,9 +80,7 @@ pointer newstyle(int s) {
 void appendchoices() {}
 void mathradical() {}
 
-// ---- extensions, alignment (TEMPORARY) ----
-void doextension() {}
-void fixlanguage() {}
+// ---- alignment (TEMPORARY) ----
 void initalign() {}
 
 }  // namespace xryl

@@ -37,10 +37,6 @@ void mathradical();
 
 // ---- assignments: control/prefixed.h and control/showcmds.h ----
 
-// ---- extensions ----
-void doextension();
-void fixlanguage();
-
 // ---- alignment ----
 void initalign();
 
