@@ -3,6 +3,7 @@
 // dispatch errors and the end-of-job test. Relies on the nest, the tokenizer and
 // expansion, the font tables, the node constructors and the command routines.
 #include "control/maincontrol.h"
+#include "control/extensions.h"
 #include <cstdlib>
 #include "control/mathcmds.h"
 #include "control/nest.h"

@@ -32,8 +32,5 @@ namespace xryl {
 void initpagebuilder();  // typeset/pagebuilder.h, whose names clash with the displays' seam
 void init_pagebuilder_seam() { initpagebuilder(); }
 
-// ---- extensions (TEMPORARY) ----
-void doextension() {}
-void fixlanguage() {}
 
 }  // namespace xryl
