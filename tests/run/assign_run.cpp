@@ -482,9 +482,9 @@ TEST(AssignRun, ListPageAndBoxQuantities) {
       {"bad space factors and line counts",
        "\\font\\a=xrtext \\a x\\spacefactor=0 \\spacefactor=32768 \\spacefactor=32767 "
        "\\showvalue\\spacefactor \\previouslines=-1 \\previouslines=3 \\showvalue\\previouslines"
-       "\\endpar\n",
+       "\\endpar\\showvalue\\previouslines\n",
        {"! Bad space factor (0).", "! Bad space factor (32768).", "> 32767.",
-        "! Bad \\previouslines (-1).", "> 3."}},
+        "! Bad \\previouslines (-1).", "> 3.", "> 4."}},  // the paragraph adds its one line
       {"box dimensions change the box, not a void register",
        "\\setbox1=\\hbox{}\\boxwidth1=5pt {\\boxheight1=2pt}\\boxdepth2=1pt "
        "\\showvalue\\boxwidth1 \\showvalue\\boxheight1 \\showvalue\\boxdepth2\n",
