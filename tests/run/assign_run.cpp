@@ -4,6 +4,7 @@
 // input. Each case is a small document run by the initialising variant in a fresh folder;
 // the transcript, the terminal output and the exit status are checked.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -550,6 +551,23 @@ TEST(AssignRun, ReadStreams) {
   EXPECT_TRUE(has(o.out, "\n\\e=")) << o.out;     // the prompt names the macro
   EXPECT_FALSE(has(o.out, "\n\\f=")) << o.out;     // a negative stream prompts with nothing
   EXPECT_EQ(o.status, 1);
+}
+
+// A read stream opens only what the policy for document reading allows: with a paranoid
+// openin_any an absolute name and a name that climbs out of a folder stay closed.
+TEST(AssignRun, ReadStreamsFollowTheOpennessPolicy) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/data.ryl", "secret\n");
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  write_file(dir + "/doc.ryl",
+             prelude + "\\openread1=" + dir + "/data \\openread2=sub/../data \\openread3=data\n"
+             "\\ifendoffile1 \\say{one closed}\\fi \\ifendoffile2 \\say{two closed}\\fi "
+             "\\ifendoffile3 \\say{three closed}\\fi\n\\stop\n");
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir, {{"openin_any", "p"}});
+  EXPECT_TRUE(has(r.out, "ONE CLOSED TWO CLOSED )")) << r.out;
+  r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir, {{"openin_any", "a"}});
+  EXPECT_TRUE(has(r.out, "(doc.ryl )")) << r.out;
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST(AssignRun, ReadingTheTerminalIsFatalInTheNonStopModes) {
