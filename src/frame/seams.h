@@ -33,8 +33,6 @@ void setupfontsandtrie();         // trie and per-font arrays and the null font,
 void computemathspacing();        // the math spacing offset
 
 // Files, the chief loop, format files, the page file, the editor.
-bool loadfmtfile();               // reads the open format file; false when it is bad
-void dumpformat();                // releases marks and discards, then stores the format
 void finishpagefile();            // closes the page file or says there was no output
 [[noreturn]] void calledit();     // runs the editor on the file the user asked for
 
