@@ -3,6 +3,7 @@
 // their lines from rules of known sizes, each line a rule of its own width, so that the
 // page file tells which line went to which page and every total can be worked by hand.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -352,6 +353,37 @@ TEST(PagesRun, ErrorsOfThePageBuilderLetTheRunGoOn) {
     EXPECT_TRUE(has(r.out, c.message)) << c.name << "\n" << r.out;
     EXPECT_TRUE(has(r.out, "Transcript written on doc.log.")) << c.name << "\n" << r.out;
   }
+}
+
+// The README's example: several pages through its own output routine, numbered from 1
+// in the page file's first counter, with a head and a foot on each and nothing reported.
+// The generator is found beside the engine (PATH is left as it is).
+TEST(PagesRun, TheExampleDocumentMakesNumberedPages) {
+  if (!file_exists(bin("mkrylgly"))) GTEST_SKIP() << "mkrylgly was not built";
+  const std::string dir = fresh_dir();
+  write_file(dir + "/hello.ryl", read_file(std::string(XRYL_SOURCE_DIR) + "/examples/hello.ryl"));
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello"}, dir,
+                 {{"XDG_CACHE_HOME", dir + "/cache"}});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "(hello.ryl [1] [2] [3] [4] [5] )")) << r.out;
+  const std::string log = read_file(dir + "/hello.log");
+  for (const char* bad : {"\n! ", "Overfull", "Underfull"}) EXPECT_FALSE(has(log, bad)) << bad << "\n" << log;
+
+  struct Counters : dviformat::Visitor {
+    std::vector<int64_t> numbers;
+    std::vector<std::string> fonts;
+    void font_defined(int64_t, const dviformat::FontDef& d) override { fonts.push_back(d.name); }
+    void command(const dviformat::Command& c) override {
+      if (c.kind == dviformat::Kind::begin_page) numbers.push_back(c.count[0]);
+    }
+  } seen;
+  const std::string bytes = read_file(dir + "/hello.dvi");
+  std::vector<uint8_t> file(bytes.begin(), bytes.end());
+  dviformat::Fault fault;
+  ASSERT_TRUE(dviformat::read_dvi(file, seen, fault)) << fault.offset << ": " << fault.reason;
+  EXPECT_EQ(seen.numbers, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+  for (const char* f : {"DejaVuSerif", "DejaVuSerif-Bold", "DejaVuSerif-Italic"})
+    EXPECT_NE(std::find(seen.fonts.begin(), seen.fonts.end(), f), seen.fonts.end()) << f;
 }
 
 }  // namespace
