@@ -355,6 +355,35 @@ TEST(PagesRun, ErrorsOfThePageBuilderLetTheRunGoOn) {
   }
 }
 
+TEST(PagesRun, TheListDisplayShowsThePageStatus) {
+  // The class's record holds the 22pt that stay of the split note; the display scales it
+  // by the count as the page builder does, through a truncated thousandth: 1441792sp / 1000
+  // = 1441, times 1000 = 21.98792pt.
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\integer100=1000 \\dimension100=30pt \\glue100=6pt\n"
+      "\\l1\\insert100{" + lines(21, 24) + "}\\l2 \\showlists\n"
+      "\\outputroutinetokens={\\showlists\\shipout\\box255 \\setbox0\\box100}\n",
+      dir);
+  EXPECT_EQ(r.status, 1) << r.out;  // showing the lists stops like an error
+  std::string log = read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(log, "### vertical mode entered at line 0\n### current page:\n")) << log;
+  EXPECT_TRUE(has(log, "total height 22.0\n goal height 72.0\n"
+                       "\\insert100 adds 21.98792, #1 might split\n")) << log;
+  EXPECT_TRUE(has(log, "(output routine)\n"
+                       "previous depth ignored\n### vertical mode entered at line 0\n"
+                       "### current page: (held over for the next output)\n"
+                       "\\insert100, natural size 22.0;")) << log;
+
+  // A huge count saturates instead of wrapping (an empty note, 10pt already in the box).
+  const std::string dir2 = fresh_dir();
+  r = runbody("\\setbox100\\vbox{\\l5}\\integer100=2147483647 \\dimension100=30pt "
+              "\\insert100{}\\showlists\n",
+              dir2);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(read_file(dir2 + "/doc.log"), "\\insert100 adds 32767.99998\n")) << r.out;
+}
+
 // The README's example: several pages through its own output routine, numbered from 1
 // in the page file's first counter, with a head and a foot on each and nothing reported.
 // The generator is found beside the engine (PATH is left as it is).
