@@ -395,6 +395,10 @@ TEST(PagesRun, TheExampleDocumentMakesNumberedPages) {
                  {{"XDG_CACHE_HOME", dir + "/cache"}});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(has(r.out, "(hello.ryl [1] [2] [3] [4] [5] )")) << r.out;
+  // The generator found beside the engine found its configuration too: the metric files
+  // went to the cache, not into the document's folder.
+  EXPECT_TRUE(file_exists(dir + "/cache/xryl/DejaVuSerif.gly"));
+  EXPECT_FALSE(file_exists(dir + "/DejaVuSerif.gly"));
   const std::string log = read_file(dir + "/hello.log");
   for (const char* bad : {"\n! ", "Overfull", "Underfull"}) EXPECT_FALSE(has(log, bad)) << bad << "\n" << log;
 
