@@ -100,9 +100,8 @@ void record_missing_font(const std::string& command) {
   }
 }
 
-// Runs program with argv, reading its whole standard output into out; the program is
-// looked for along PATH, then in the folder of the running program (SELFAUTOLOC).
-// Returns false when it could not be started or exited with a non-zero status.
+// Runs program with argv, reading its whole standard output into out. Returns false
+// when it could not be started or exited with a non-zero status.
 bool run_program(const std::vector<std::string>& words, std::string& out) {
   int fds[2];
   if (pipe(fds) != 0) {
@@ -123,13 +122,18 @@ bool run_program(const std::vector<std::string>& words, std::string& out) {
   std::fflush(stderr);
   pid_t pid;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  if (rc == ENOENT && !std::strchr(argv[0], '/')) {
-    // Not along PATH: the program installed beside ours (the build's own bin folder when
-    // the engine is run by its path, as in a fresh clone).
-    if (const char* own = std::getenv("SELFAUTOLOC")) {
-      std::string beside = std::string(own) + "/" + argv[0];
-      if (*own && access(beside.c_str(), X_OK) == 0)
+  if (rc == ENOENT && std::strchr(argv[0], '/') == nullptr) {
+    // Not on PATH: the generators are installed beside the program, so a build folder
+    // run by its full name finds its own. The program is named by its full name too, as
+    // it finds its configuration from where it is.
+    if (char* loc = skw_var_value("SELFAUTOLOC")) {
+      std::string beside = std::string(loc) + "/" + argv[0];
+      std::free(loc);
+      if (access(beside.c_str(), X_OK) == 0) {
+        argv[0] = beside.data();
         rc = posix_spawn(&pid, beside.c_str(), &actions, nullptr, argv.data(), environ);
+        argv[0] = const_cast<char*>(words[0].c_str());  // the messages name the command
+      }
     }
   }
   posix_spawn_file_actions_destroy(&actions);
