@@ -27,6 +27,7 @@ struct Doc {
   bool extended = true;                   // a first line "*doc" enters extended mode
   std::map<std::string, std::string> files;  // further files in the folder
   std::map<std::string, std::string> env;
+  std::vector<std::string> options;       // further options before the first line
 };
 
 struct Outcome {
@@ -39,8 +40,10 @@ Outcome run_doc(const Doc& d) {
   o.dir = fresh_dir();
   write_file(o.dir + "/doc.ryl", prelude + d.body + "\\stop\n");
   for (const auto& [name, text] : d.files) write_file(o.dir + "/" + name, text);
-  Result r = run(bin("xiniryl"), {"-interaction=" + d.mode, d.extended ? "*doc" : "doc"}, o.dir,
-                 d.env, d.input);
+  std::vector<std::string> args = d.options;
+  args.push_back("-interaction=" + d.mode);
+  args.push_back(d.extended ? "*doc" : "doc");
+  Result r = run(bin("xiniryl"), args, o.dir, d.env, d.input);
   o.status = r.status;
   o.out = r.out;
   o.log = file_exists(o.dir + "/doc.log") ? read_file(o.dir + "/doc.log") : "";
@@ -262,6 +265,21 @@ TEST(AssignRun, RegisterArithmetic) {
        "\\advance\\relax by 1 \\message{went on}\n",
        {"! Cannot use `\\relax' after \\advance.", "went on"}},
   });
+}
+
+// The substitution definition exists only when the extension is asked for; it widens the
+// range of substituted codes to each code it defines.
+TEST(AssignRun, SubstitutionDefinitions) {
+  Doc d;
+  d.options = {"-subryl"};
+  d.body = "\\tracesubstitutiondefinitions=1 \\charsubdef 200=65 66 \\charsubdef 190 `\\a `\\b\n"
+           "\\showvalue\\substitutionmaxcode\n";
+  Outcome o = run_doc(d);
+  EXPECT_IN_ORDER(o.log, {"New character substitution: ^^c8 = A B",
+                          "New character substitution: ^^be = a b", "> 200."});
+  d.options = {};
+  o = run_doc(d);
+  EXPECT_TRUE(has(o.log, "! Undefined control sequence.")) << o.log;
 }
 
 // ---- code tables ----
