@@ -807,6 +807,22 @@ TEST(AssignRun, EditingEndsTheRunAndCallsTheEditorWithTheFileAndLine) {
   EXPECT_TRUE(has(edited, "doc.ryl")) << edited;
 }
 
+// An interrupt (the signal a terminal's interrupt key sends) stops an endless loop and holds
+// the dialogue; tokens cannot be deleted there. The shell keeps standard input for the
+// engine it starts in the background, and signals it once the loop is surely running.
+TEST(AssignRun, AnInterruptHoldsTheDialogueWithoutDeletions) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl", prelude + "\\def\\l{\\l}\\l\n\\stop\n");
+  const std::string script =
+      "exec 3<&0; timeout 60 \"$0\" doc <&3 & p=$!; sleep 1; kill -INT $p; wait $p";
+  Result r = run("/bin/sh", {"-c", script, bin("xiniryl")}, dir, {}, "W\nX\n");
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_IN_ORDER(log, {"! Interrupted.", "? W\nPress Enter to go on",
+                        "  X to stop the run now\n? X"});
+  EXPECT_FALSE(has(log, "a number from 1 to 99")) << log;
+  EXPECT_EQ(r.status, 1) << r.out;
+}
+
 // Only the terminal is being read: editing is not offered, and "E" shows the menu.
 TEST(AssignRun, EditingIsRefusedWhileOnlyTheTerminalIsRead) {
   const std::string dir = fresh_dir();
