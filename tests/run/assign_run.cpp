@@ -73,6 +73,7 @@ struct Case {
   std::string body;
   std::vector<std::string> log;  // pieces of the transcript, in order
   int status = 1;                // the show commands count as errors
+  std::vector<std::string> absent = {};  // texts that must be nowhere in the transcript
 };
 
 void run_cases(const std::vector<Case>& cases, bool extended = true) {
@@ -83,6 +84,7 @@ void run_cases(const std::vector<Case>& cases, bool extended = true) {
     const Outcome o = run_doc(d);
     EXPECT_EQ(o.status, c.status) << c.name << "\n" << o.out;
     EXPECT_EQ(missing_in_order(o.log, c.log), "") << c.name << "\n" << o.log;
+    for (const std::string& a : c.absent) EXPECT_FALSE(has(o.log, a)) << c.name << ": " << a;
   }
 }
 
@@ -104,10 +106,11 @@ TEST(AssignRun, DefinitionsOfEveryKind) {
       {"long, outer and protected",
        "\\long\\def\\a#1{#1}\\outer\\def\\b{}\\long\\outer\\def\\c{}\\protected\\def\\d{D}\n"
        "\\showmeaning\\a \\showmeaning\\b \\showmeaning\\c \\showmeaning\\d\n"
-       "\\def\\x#1{}\\x{\\endpar}\\message{after long argument}\n",
+       "\\a{\\endpar}\\def\\x#1{}\\x{\\endpar}\\say{after the arguments}\n",
        {"> \\a=\\long macro:\n#1->#1.", "> \\b=\\outer macro:\n->.",
         "> \\c=\\long\\outer macro:\n->.", "> \\d=\\protected macro:\n->D.",
-        "! Paragraph ended before \\x was complete.", "after long argument"}},
+        "! Paragraph ended before \\x was complete.", "AFTER THE ARGUMENTS"},
+       1, {"before \\a was complete"}},
       {"an expanded definition keeps a protected macro",
        "\\protected\\def\\p{P}\\def\\q{Q}\\expanddef\\r{\\p\\q}\\showmeaning\\r\n",
        {"> \\r=macro:\n->\\p Q."}},
