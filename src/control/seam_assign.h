@@ -18,8 +18,4 @@ namespace xryl {
 
 // ---- the chief loop: the real one ----
 
-// ---- hyphenation ----
-void newhyphexceptions();
-void newpatterns();
-
 }  // namespace xryl
