@@ -119,6 +119,18 @@ TEST(PagesRun, PagesBreakAtTheCheapestLegalBreak) {
        {{1, 2, 3}, {4, 5, 6, 7, 8, 9, 10, 11}, {12}},
        {"% total 34.0 plus 2.0 goal 100.0 badness 10000 penalty -10000 cost -10000#",
         "[obp -10000]"}},
+      // The line breaker puts the hyphenated-break penalty after each line that ends in a
+      // hyphen; the page builder prices it with the badness: two lines (22pt, one 50pt
+      // stretch) have badness 100(78/50)^3 = 379, three (34pt, 100pt) 29.
+      {"a hyphenated line's penalty",
+       "\\defaulthyphencharacter=`\\- \\minlefthyphenfragment=2 \\minrighthyphenfragment=2\n"
+       "\\patterns{1ta 1mo}\\font\\body=xrtext \\body \\linewidth=30pt\n"
+       "\\firstpasstolerance=-1 \\secondpasstolerance=10000 \\hboxbadnesslimit=10000\n"
+       "\\hyphenatedpagebreakpenalty=77 \\baselinedistanceglue=12pt plus 50pt\n" +
+           trace + "\\noindent x tamotamotamota\\endpar\n",
+       {{}},
+       {"% total 22.0 plus 50.0 goal 100.0 badness 379 penalty 77 cost 456#",
+        "% total 34.0 plus 100.0 goal 100.0 badness 29 penalty 77 cost 106#"}},
       // Glue and penalties before the first box of a page are dropped; the kern between
       // lines is only a breakpoint before glue.
       {"discardable items at the top of a page", trace + lines(1, 2) + "\\penalty-10000 " +
