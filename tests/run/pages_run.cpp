@@ -207,6 +207,19 @@ TEST(PagesRun, InsertionsGoToTheirBoxesWholeSplitOrHeld) {
        {{1, 2, 3, 4, 21, 22}, {23, 24}, {25, 26}},
        {"% split class 100 to 30.0,22.0 penalty 0", "% total 10.0 goal 72.0", "[held 2]",
         "% total 10.0 goal 74.0"}},
+      // A later note of a split class only adds its float cost; at 10000 every break
+      // costs too much, so the page ends at the best break before it. On the next page the
+      // rest of the first note splits again, and the only break before the later note is
+      // the top glue after that insertion: the page holds notes alone. The third takes
+      // the rest and the later note whole.
+      {"a float cost that forbids every break",
+       "\\dimension100=30pt " + setup + lines(1, 1) + "\\insert100{" + lines(21, 25) + "}" +
+           lines(2, 2) + "{\\splitinsertionpenalty=10000 \\insert100{\\l{26}}}" + lines(3, 4),
+       {{1, 21, 22}, {23, 24}, {2, 3, 4, 25, 26}},
+       {"% total 22.0 goal 72.0 badness 10000 penalty 0 cost *\n",
+        "% total 0.0 goal 72.0 badness 10000 penalty 0 cost 100000#\n"
+        "% total 10.0 goal 72.0 badness 10000 penalty 0 cost *\n [held 1]",
+        "% total 10.0 goal 74.0 badness 10000 penalty 0 cost 100000#\n"}},
       // Holding insertions keeps them in box 255, in their place; a page shipped with
       // one in it leaves the material out.
       {"holding insertions", "\\dimension100=200pt \\holdinsertions=1 " + setup + lines(1, 1) +
