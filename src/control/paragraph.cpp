@@ -27,6 +27,7 @@
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/mathlayout.h"
+#include "typeset/align.h"
 #include "typeset/pack.h"
 
 namespace xryl {

@@ -13,9 +13,5 @@ pointer LRtemp = null;
 void removeendM() {}
 void insertendM() {}
 
-// ---- alignment (TEMPORARY): no alignment is ever open ----
-void alignpeek() {}
-bool fincol() { return false; }
-void finrow() {}
 
 }  // namespace xryl

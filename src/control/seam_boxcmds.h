@@ -25,9 +25,4 @@ void insertendM();
 
 // ---- math: control/mathcmds.h ----
 
-// ---- alignment ----
-void alignpeek();
-bool fincol();
-void finrow();
-
 }  // namespace xryl

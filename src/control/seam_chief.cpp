@@ -32,9 +32,5 @@ namespace xryl {
 void initpagebuilder();  // typeset/pagebuilder.h, whose names clash with the displays' seam
 void init_pagebuilder_seam() { initpagebuilder(); }
 
-// ---- extensions, alignment (TEMPORARY) ----
-void doextension() {}
-void fixlanguage() {}
-void initalign() {}
 
 }  // namespace xryl

@@ -23,11 +23,5 @@ void init_pagebuilder_seam();  // TEMPORARY: the empty page
 
 // ---- assignments: control/prefixed.h and control/showcmds.h ----
 
-// ---- extensions ----
-void doextension();
-void fixlanguage();
-
-// ---- alignment ----
-void initalign();
 
 }  // namespace xryl

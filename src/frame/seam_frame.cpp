@@ -20,6 +20,8 @@
 #include "input/inputstack.h"
 #include "strings/error_seams.h"
 #include "strings/pool.h"
+#include "typeset/hyphenate.h"
+#include "typeset/trie.h"
 
 namespace xryl {
 
@@ -33,6 +35,8 @@ void init_other_runtime_values() {
   init_savestack();
   init_sparse();
   if (iniversion) init_sparse_ini();
+  inithyphexceptions();
+  if (iniversion) init_trie_ini();
 }
 
 // Seam: nest, save stack, input stack, input files, parameter stack, page buffer,
@@ -40,6 +44,7 @@ void init_other_runtime_values() {
 void allocate_other_arrays(bool) {
   savestack = new memory_word[savesize + 1]();
   allocnest();
+  allochyphexceptions();
 }
 
 // Seam: the input stack: the current level's loc and limit until the input stack lands.
@@ -60,7 +65,11 @@ void resetinputmachinery() {
 }
 
 // Seam: fonts, trie, page file.
-void setupfontsandtrie() {  // the fonts' part is real; the trie's is still to come
+void setupfontsandtrie() {
+  if (trienotready) {
+    alloctrie();
+    emptytrie();
+  }
   if (fontinfo == nullptr) allocfontarrays();
   if (iniversion) initnullfont();
 }
@@ -73,6 +82,7 @@ void dumpformat() {}
 run_counters collectcounters() {
   run_counters n{};
   n.maxneststack = maxneststack;
+  n.hyphcount = hyphcount;
   return n;
 }
 

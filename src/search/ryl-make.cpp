@@ -1,7 +1,8 @@
 // Seekwell: on-demand generation. The kind's program is started directly (no command
 // interpreter) with the requested name as its last argument; its standard output, less
 // the trailing line ends, names the file it made. Failed font requests go to the
-// missing-font log. Relies on ryl-file.h, variable.h, readable.h, db.h and xfopen.h.
+// missing-font log. Relies on ryl-file.h, variable.h, readable.h, db.h, dir.h, elt-dirs.h
+// and xfopen.h.
 #include "search/ryl-make.h"
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 #include "search/db.h"
+#include "search/dir.h"
+#include "search/elt-dirs.h"
 #include "search/readable.h"
 #include "search/ryl-file.h"
 #include "search/variable.h"
@@ -201,6 +204,11 @@ char* skw_make_ryl(int kind, const char* name) {
     }
   }
   if (result) {
+    // The made file's folder may not have existed when the path was first listed (a
+    // cache folder the program has just made): forget the remembered listings so that
+    // the next search sees it instead of running the program again.
+    skw_element_dirs_forget();
+    skw_dir_forget();
     skw_db_insert(result);
     return result;
   }
