@@ -59,6 +59,16 @@ struct MathLayout : ExpandFixture {
     glue_par(n) = g;
   }
   scaled sy_(int n) { return font_param(sy, n); }
+  // The kern of f's program for the pair (a, b), or 0.
+  static scaled kernfor(int f, int a, int b) {
+    const font_word ci = raw_glyph_info(f, a);
+    if (char_tag(ci) != lig_tag) return 0;
+    for (int k = ligkernstart(f, ci);; ++k) {
+      const font_word w = fontinfo[k];
+      if (next_char(w) == b && op_byte(w) >= kern_flag) return charkern(f, w);
+      if (skip_byte(w) >= stop_flag) return 0;
+    }
+  }
   scaled ex_(int n) { return font_param(ex, n); }
 
   // An atom of type t whose nucleus is character c of family f.
@@ -410,6 +420,37 @@ TEST_F(MathLayout, OperatorLimitsStackWithTheirGaps) {
                                     ">B<" + std::to_string(drop) + ">B<" +
                                     std::to_string(ex_(13)) + ">");
   flushnodelist(v);
+}
+
+TEST_F(MathLayout, AccentSitsOverTheNucleusShiftedByTheSkewKern) {
+  skewchar[sy] = 'x';  // 'A' has a kern with 'x': the accent's skew
+  const pointer q = getnode(accent_noad_size);
+  type(q) = accent_noad;
+  subtype(q) = normal;
+  setemptyfield(supscr(q));
+  setemptyfield(subscr(q));
+  math_type(nucleus(q)) = field_char;
+  fam(nucleus(q)) = 2;
+  character(nucleus(q)) = 'A';
+  math_type(accent_chr(q)) = field_char;
+  fam(accent_chr(q)) = 2;
+  character(accent_chr(q)) = 'x';
+  const pointer out = convert(q, text_style, false);
+  ASSERT_EQ(type(out), vlist_node);
+  // The nucleus box keeps the width of its italic correction though the kern goes; the
+  // accent is centred over it and skewed.
+  const scaled w = textfont::wd(sy, 'A') + charitalic(sy, raw_glyph_info(sy, 'A'));
+  const scaled h = textfont::ht(sy, 'A');
+  ASSERT_NE(w, textfont::wd(sy, 'A'));
+  const scaled skew = kernfor(sy, 'A', 'x');
+  ASSERT_NE(skew, 0);
+  const pointer acc = list_ptr(out);
+  EXPECT_EQ(shift_amount(acc), skew + half(w - textfont::wd(sy, 'x')));
+  EXPECT_EQ(width(acc), 0);
+  EXPECT_EQ(width(link(acc)), -std::min(h, sy_(5)));  // lowered by the x-height at most
+  EXPECT_EQ(width(out), w);
+  EXPECT_EQ(height(out), std::max(h, textfont::ht(sy, 'x') - std::min(h, sy_(5)) + h));
+  flushnodelist(out);
 }
 
 TEST_F(MathLayout, ConditionalMathGlueRemovesTheNextGlueOnlyInScriptSizes) {
