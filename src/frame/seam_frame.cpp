@@ -3,6 +3,7 @@
 #include "files/fonts.h"
 #include <cstdlib>
 #include <cstring>
+#include "format/dump.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
@@ -71,14 +72,10 @@ void setupfontsandtrie() {
     emptytrie();
   }
   if (fontinfo == nullptr) allocfontarrays();
-  if (iniversion) initnullfont();
+  if (iniversion && !formatloaded) initnullfont();
 }
 
-// Seam: format loading (no format can be read yet).
-bool loadfmtfile() { return false; }
-
 // Seam: files and the chief loop.
-void dumpformat() {}
 run_counters collectcounters() {
   run_counters n{};
   n.maxneststack = maxneststack;

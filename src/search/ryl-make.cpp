@@ -122,6 +122,20 @@ bool run_program(const std::vector<std::string>& words, std::string& out) {
   std::fflush(stderr);
   pid_t pid;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  if (rc == ENOENT && std::strchr(argv[0], '/') == nullptr) {
+    // Not on PATH: the generators are installed beside the program, so a build folder
+    // run by its full name finds its own. The program is named by its full name too, as
+    // it finds its configuration from where it is.
+    if (char* loc = skw_var_value("SELFAUTOLOC")) {
+      std::string beside = std::string(loc) + "/" + argv[0];
+      std::free(loc);
+      if (access(beside.c_str(), X_OK) == 0) {
+        argv[0] = beside.data();
+        rc = posix_spawn(&pid, beside.c_str(), &actions, nullptr, argv.data(), environ);
+        argv[0] = const_cast<char*>(words[0].c_str());  // the messages name the command
+      }
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {
