@@ -108,6 +108,9 @@ TEST(MathRun, DisplaysAreCentredWithTheirGlueAndNumbers) {
       // A 10pt number: the formula stays centred, the kern fills up to the number.
       {"number on the right", "\\noindent\\hbox to 60pt{}$$2\\eqnumber11$$\\endpar",
        {"x52.5, shifted 47.5", ".\\kern37.5", "\\glue(\\belowdisplayglue)"}, ""},
+      {"short preceding line, number on the left", "\\noindent 2$$2\\lefteqnumber11$$\\endpar",
+       {"\\glue(\\abovedisplayglue)", "x52.5\n", "\\glue(\\belowdisplayglue)"},
+       "shortdisplayglue"},
       {"number on the left", "\\noindent\\hbox to 60pt{}$$2\\lefteqnumber11$$\\endpar",
        {"\\glue(\\abovedisplayglue)", "x52.5\n", ".\\kern37.5", "\\glue(\\belowdisplayglue)"},
        ""},
