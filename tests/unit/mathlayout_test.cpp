@@ -465,6 +465,22 @@ TEST_F(MathLayout, ConditionalMathGlueRemovesTheNextGlueOnlyInScriptSizes) {
   }
 }
 
+TEST_F(MathLayout, ChoiceKeepsTheListOfTheCurrentStyle) {
+  const std::pair<int, std::string> cases[] = {
+      {display_style, "1"}, {text_style + cramped, "2"}, {script_style, "3"},
+      {script_script_style + cramped, "4"}};
+  for (const auto& [style, kept] : cases) {
+    const pointer c = newchoice();
+    display_mlist(c) = atom(ord_noad, 1, '1');
+    text_mlist(c) = atom(ord_noad, 1, '2');
+    script_mlist(c) = atom(ord_noad, 1, '3');
+    script_script_mlist(c) = atom(ord_noad, 1, '4');
+    const pointer out = convert(chain({c, atom(ord_noad, 1, 'x')}), style, false);
+    EXPECT_EQ(brief(out), kept + "x") << style;
+    flushnodelist(out);
+  }
+}
+
 TEST_F(MathLayout, MathUnitsBecomePoints) {
   setcurstyle(text_style);
   const pointer g = newspec(zero_glue_spec);
