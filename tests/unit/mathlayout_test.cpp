@@ -377,6 +377,18 @@ TEST_F(MathLayout, VariableDelimitersChooseTheFirstCoveringSize) {
   EXPECT_EQ(pieces, "20 21 21 21 22 ");
   EXPECT_EQ(height(b) + depth(b), 5 * piece);
   flushnodelist(b);
+  // With a middle piece the repeats grow on both sides of it: 18pt of fixed pieces and
+  // 12pt per round, so two rounds for 40pt.
+  mem[d].bits = 0;
+  small_fam(d) = 2;
+  small_char(d) = 26;
+  const pointer m = vardelimiter(d, text_size, 40 * pt);
+  pieces.clear();
+  for (pointer p = list_ptr(m); p != null; p = link(p))
+    pieces += std::to_string(character(list_ptr(p))) + " ";
+  EXPECT_EQ(pieces, "20 21 21 26 21 21 22 ");
+  EXPECT_EQ(height(m) + depth(m), 7 * piece);
+  flushnodelist(m);
   // Both variants zero: an empty box of the empty delimiter width, on the axis.
   dimen_par(empty_delimiter_width) = 3 * pt;
   mem[d].bits = 0;
