@@ -373,4 +373,160 @@ TEST_F(HyphTest, ASoundnessCheckCatchesABaseTooCloseToTheEnd) {
   EXPECT_FALSE(packedtrieissound());
 }
 
+// ---- The exception dictionary ----
+
+// The word in slot h as its letters and language byte, or "" when empty.
+std::string slot(int h) {
+  if (hyphword[h] == 0) return "";
+  std::string w(reinterpret_cast<const char*>(strpool + strstart[hyphword[h]]),
+                length(hyphword[h]));
+  w.back() = static_cast<char>('0' + w.back());
+  return w;
+}
+std::vector<int> positions(int h) {
+  std::vector<int> v;
+  for (pointer p = hyphlist[h]; p != null; p = link(p)) v.push_back(info(p));
+  return v;
+}
+
+TEST_F(HyphTest, ExceptionsFillTheHashThenTheOverflowSlotsInOrder) {
+  // All four words hash to slot 152 in language 0.
+  exceptions("{ab-c aae aca b-a-a}");
+  EXPECT_EQ(hyphcount, 4);
+  EXPECT_EQ(slot(152), "abc0");
+  EXPECT_EQ(slot(607), "aae0");
+  EXPECT_EQ(slot(608), "aca0");
+  EXPECT_EQ(slot(609), "baa0");
+  EXPECT_EQ(hyphlink[152], 608);
+  EXPECT_EQ(hyphlink[607], 609);
+  EXPECT_EQ(hyphlink[608], 610);
+  EXPECT_EQ(hyphlink[609], 0);
+  EXPECT_EQ(positions(152), std::vector<int>{2});
+  EXPECT_EQ(positions(609), (std::vector<int>{2, 1}));
+
+  exceptions("{a-bc}");  // entered again: the new positions, the same count
+  EXPECT_EQ(hyphcount, 4);
+  EXPECT_EQ(positions(152), std::vector<int>{1});
+
+  int_par(current_language) = 1;  // the same letters in another language
+  exceptions("{abc}");
+  EXPECT_EQ(hyphcount, 5);
+  int_par(current_language) = 0;
+
+  eq_type(single_base + 'C') = cmd_char_num;  // \C: a character given by its code
+  equiv(single_base + 'C') = 0;
+  exceptions("{a -b - \\C`c\\C`d}");  // one letter or none: nothing entered
+  EXPECT_EQ(hyphcount, 6);                // but letters given by code count: "cd"
+  EXPECT_FALSE(logged("!")) << transcript();
+}
+
+TEST_F(HyphTest, ExceptionsOverridePatternsAndNeedNone) {
+  patterns("{1na}");
+  exceptions("{ba-nana -ca-na}");  // "-" before the first letter: position 0, never used
+  pack();
+  EXPECT_EQ(points("banana"), "ba-nana");
+  EXPECT_EQ(points("cana"), "ca-na");
+  EXPECT_EQ(points("nanana"), "na-na-na");
+  curlang = 6;  // a language without patterns
+  EXPECT_EQ(points("banana"), "banana");
+  int_par(current_language) = 6;
+  exceptions("{bana-na}");
+  EXPECT_EQ(points("banana"), "bana-na");
+}
+
+TEST_F(HyphTest, ExceptionErrors) {
+  exceptions("{a1b-c}");
+  EXPECT_TRUE(logged("! Not a letter in a hyphenation exception")) << transcript();
+  exceptions("{ab\\z cd}");
+  EXPECT_TRUE(logged("! Improper \\hyphenation item")) << transcript();
+  EXPECT_EQ(hyphcount, 2);  // "abc" (the 1 ignored) and "abcd" (the \z dropped)
+  pack();
+  EXPECT_EQ(points("abc"), "ab-c");
+  EXPECT_EQ(points("abcd"), "abcd");
+}
+
+// ---- Rebuilding ligatures and kerns ----
+
+TEST_F(HyphTest, LigaturesAndKernsAreRebuiltAroundEachHyphen) {
+  patterns("{of1fi f1f y1o a1a}");
+  pack();
+  struct Case {
+    const char* name;
+    std::string word;   // letters of the text font; "k" a font kern of -0.8pt before 'o'
+    std::string input;  // the list as the character loop leaves it, shown
+    const char* expect;
+  } cases[] = {
+      // The ffi ligature is split: "f-" before the break, "fi" after, kept whole unbroken.
+      {"ligature across the hyphen", "office", "", "o[f-|(fi)|1](ffi)ce"},
+      // The word-end kern is recomputed; the second hyphen falls inside the rebuilt text.
+      {"kern at the word's end", "offf", "", "o[f-|(ff)|3](ff)fk"},
+      // The kern between Y and o is dropped on both sides of the break and kept unbroken.
+      {"kern inside the word", "aYob", "", "a[Y-||2]Ykob"},
+      // The post-break text starts after the left boundary: its kern before A.
+      {"left boundary program", "baAb", "", "ba[-|k|0]Ab"},
+  };
+  for (const Case& c : cases) {
+    start();
+    for (char ch : c.word) {
+      if (ch == 'Y') {
+        chars(text, "Y");
+        kern(-52429);
+      } else {
+        chars(text, std::string(1, ch));
+      }
+    }
+    if (c.word == "offf") kern(13107);  // the boundary kern after a final f
+    finish();
+    run();
+    EXPECT_EQ(result(), c.expect) << c.name;
+  }
+}
+
+TEST_F(HyphTest, TheWordFinderReadsLigaturesAndKernsOfTheList) {
+  patterns("{of1fi}");
+  pack();
+  start();
+  chars(text, "o");
+  const pointer f = getavail(), g = getavail(), i = getavail();
+  font(f) = font(g) = font(i) = static_cast<quarterword>(text);
+  character(f) = character(g) = 'f';
+  character(i) = 'i';
+  link(f) = g;
+  link(g) = i;
+  append(newligature(static_cast<quarterword>(text), 14, f));
+  chars(text, "ce");
+  finish();
+  run();
+  EXPECT_EQ(result(), "o[f-|(fi)|1](ffi)ce");
+}
+
+TEST_F(HyphTest, EveryKindOfLigatureSplitsAtAHyphen) {
+  // xrligs has no hyphen character: the pre-break text holds the letters only, and each
+  // discretionary asks for the hyphen again.
+  patterns("{a1b c1d g1h m1n}");
+  pack();
+  int_par(trace_missing_chars) = 1;
+  struct Case {
+    const char *word, *expect;
+  } cases[] = {
+      {"aab", "a[a|b|1](ab)"},    // both replaced
+      {"ccd", "c[c||2](c)kd"},    // the left replaced, then its kern with d
+      {"ggh", "g[g||2]g()h"},     // one inserted between
+      {"mmn", "m[m||3]m()kn"},    // inserted, the left finished, then a kern
+  };
+  for (const Case& c : cases) {
+    start();
+    chars(ligs, c.word);
+    finish();
+    run();
+    EXPECT_EQ(result(), c.expect) << c.word;
+  }
+  const std::string log = transcript();
+  int missing = 0;
+  for (size_t k = log.find("Missing character: no -"); k != std::string::npos;
+       k = log.find("Missing character: no -", k + 1))
+    ++missing;
+  EXPECT_EQ(missing, 4) << log;
+}
+
 }  // namespace
