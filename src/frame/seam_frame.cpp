@@ -3,6 +3,7 @@
 #include "files/fonts.h"
 #include <cstdlib>
 #include <cstring>
+#include "format/dump.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
@@ -64,22 +65,17 @@ void resetinputmachinery() {
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }
 
-// Seam: fonts, trie, page file, math.
+// Seam: fonts, trie, page file.
 void setupfontsandtrie() {
   if (trienotready) {
     alloctrie();
     emptytrie();
   }
   if (fontinfo == nullptr) allocfontarrays();
-  if (iniversion) initnullfont();
+  if (iniversion && !formatloaded) initnullfont();
 }
-void computemathspacing() {}
-
-// Seam: format loading (no format can be read yet).
-bool loadfmtfile() { return false; }
 
 // Seam: files and the chief loop.
-void dumpformat() {}
 run_counters collectcounters() {
   run_counters n{};
   n.maxneststack = maxneststack;
