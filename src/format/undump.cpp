@@ -25,6 +25,7 @@
 #include "strings/print.h"
 #include "typeset/pagebuilder.h"
 #include "typeset/seam_linebreak.h"
+#include "typeset/trie.h"
 
 namespace xryl {
 
