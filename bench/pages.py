@@ -28,7 +28,7 @@ GROWTH_LIMIT = 10.5
 # The document around the text: the page, the font and the output routine. The text
 # area is A4 less 1in all round; the page number sits 24pt below it, in the margin.
 PREAMBLE = r"""\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6
-\font\rm=DejaVuSerif at 10pt \rm
+\defaulthyphencharacter=`- \font\rm=DejaVuSerif at 10pt \rm
 \linewidth=210mm \advance\linewidth by -2in
 \pageheight=297mm \advance\pageheight by -2in
 \pagemaxdepth=2pt \pagetopglue=10pt
@@ -40,6 +40,11 @@ PREAMBLE = r"""\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6
 \outputroutinetokens={\shipout\vbox{\box255 \vskip 24pt
   \hbox to\linewidth{\hfil\number\pagenumber\hfil}}\global\advance\pagenumber by 1 }
 """
+
+# Hyphenation: a rough rule of our own, a possible hyphen before every consonant that is
+# followed by a vowel.
+PREAMBLE += "\\patterns{" + " ".join(
+    "1" + c + v for c in "bcdfghjklmnpqrstvwxz" for v in "aeiouy") + "}\n"
 
 
 def find_gentext(given):

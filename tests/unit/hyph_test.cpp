@@ -373,6 +373,22 @@ TEST_F(HyphTest, ASoundnessCheckCatchesABaseTooCloseToTheEnd) {
   EXPECT_FALSE(packedtrieissound());
 }
 
+TEST_F(HyphTest, OperationsFromAFileStayInsideTheirArrays) {
+  // What a damaged format could hold: an operation reaching before the word, an operation
+  // number past the end of the operations, an exception position past the word's end.
+  patterns("{1na}");
+  exceptions("{ca-na}");
+  pack();
+  hyfdistance[1] = 200;
+  EXPECT_EQ(points("banana"), "banana");
+  for (int k = 0; k <= triemax; ++k)
+    if (trietro[k] != 0) trietro[k] = 60000;
+  EXPECT_EQ(points("banana"), "banana");
+  for (int h = 0; h < hyph_prime; ++h)
+    if (hyphlist[h] != null) info(hyphlist[h]) = 500;
+  EXPECT_EQ(points("cana"), "cana");
+}
+
 // ---- The exception dictionary ----
 
 // The word in slot h as its letters and language byte, or "" when empty.
