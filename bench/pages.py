@@ -29,6 +29,7 @@ GROWTH_LIMIT = 10.5
 # area is A4 less 1in all round; the page number sits 24pt below it, in the margin.
 PREAMBLE = r"""\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6
 \defaulthyphencharacter=`- \font\rm=DejaVuSerif at 10pt \rm
+\minlefthyphenfragment=2 \minrighthyphenfragment=3
 \linewidth=210mm \advance\linewidth by -2in
 \pageheight=297mm \advance\pageheight by -2in
 \pagemaxdepth=2pt \pagetopglue=10pt
