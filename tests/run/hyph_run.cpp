@@ -164,6 +164,29 @@ TEST(HyphRun, PatternAndExceptionErrors) {
   }
 }
 
+TEST(HyphRun, AfterAFormatOnlyExceptionsCanBeAdded) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/fmt.ryl", "\\categorycode`\\{=1 \\categorycode`\\}=2 \\dumpformat\n");
+  Result f = run(bin("xiniryl"), {"-interaction=nonstopmode", "fmt"}, dir);
+  ASSERT_EQ(f.status, 0) << f.out;
+  write_file(dir + "/doc.ryl", prelude.substr(prelude.find('\n') + 1) +
+                                   "\\patterns{1na}\\hyphenation{ba-na-na}\n"
+                                   "\\linewidth=200pt \\firstpasstolerance=-1 "
+                                   "\\setbox1\\vbox{x banana\\endpar}\\showbox1 \\stop\n");
+  // The production variant refuses patterns; the initialising one, once a format has
+  // brought a packed trie, finds it too late for them.
+  struct Case {
+    const char *program, *message;
+  } cases[] = {{"xvirryl", "! Patterns can be loaded only by the initialising variant"},
+               {"xiniryl", "! No more \\patterns once the trie is packed"}};
+  for (const Case& c : cases) {
+    Result r = run(bin(c.program), {"-interaction=nonstopmode", "&fmt", "doc"}, dir);
+    EXPECT_EQ(r.status, 1) << c.program << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, c.message)) << c.program << "\n" << r.out;
+    EXPECT_EQ(shownlines(read_file(dir + "/doc.log")), "x ba=na=na") << c.program;
+  }
+}
+
 // Two-letter words "aa", "ab", ... in order.
 std::string words(int n) {
   std::string s;
