@@ -24,7 +24,6 @@
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/pagebuilder.h"
-#include "typeset/seam_linebreak.h"
 #include "typeset/trie.h"
 
 namespace xryl {
