@@ -8,7 +8,6 @@
 #include "files/fonts.h"
 #include "format/dump.h"
 #include "format/fmtio.h"
-#include "format/seam_hyphdump.h"
 #include "frame/host.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
@@ -24,7 +23,8 @@
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/pagebuilder.h"
-#include "typeset/seam_linebreak.h"
+#include "typeset/hyphenate.h"
+#include "typeset/trie.h"
 
 namespace xryl {
 
@@ -112,7 +112,7 @@ bool undumpconstants() {
   contrib_tail() = contribution_head();
   pagetail = page_list_head();
 
-  if (!expectint(eqtb_size_fixed) || !expectint(hash_prime) || !expectint(fmt_hyph_prime) ||
+  if (!expectint(eqtb_size_fixed) || !expectint(hash_prime) || !expectint(hyph_prime) ||
       !expectint(fmt_magic))
     return false;
   if (!rangeint(x, 0, 1)) return false;
@@ -391,6 +391,85 @@ bool undumpfonts() {
   return eqtbfits();
 }
 
+// Items 37 .. 39: the exception dictionary. The next free slot is worked out again from
+// the last slot read.
+bool undumpexceptions() {
+  int32_t x = undumpint();
+  debugitem("hyph_size", x);
+  if (x < 0) return false;
+  if (x > hyphsize) return mustincrease("hyph_size");
+  const int count = x;
+  x = undumpint();
+  debugitem("hyph_size", x);
+  if (x < hyph_prime) return false;
+  if (x > hyphsize) return mustincrease("hyph_size");
+  uint32_t j = 0;
+  for (int k = 0; k < count; ++k) {
+    do_undump(&j, 4, 1, fmtfile);
+    const uint32_t chain = j / 65536;
+    j %= 65536;
+    if (j >= static_cast<uint32_t>(hyphsize) || chain > static_cast<uint32_t>(hyphsize))
+      return false;
+    hyphlink[j] = static_cast<uint16_t>(chain);
+    // A word is a finished string; its positions are a list of one-word nodes.
+    if (!rangeint(x, 1, strptr - 1L)) return false;
+    hyphword[j] = x;
+    if (!rangeint(x, min_halfword, max_halfword)) return false;
+    hyphlist[j] = x;
+    int steps = 0;
+    for (pointer p = hyphlist[j]; p != null; p = link(p))
+      if (p < himemmin || p > memtop || ++steps > max_hyph_letters) return false;
+  }
+  hyphcount = count;
+  ++j;
+  if (j < static_cast<uint32_t>(hyph_prime)) j = hyph_prime;
+  hyphnext = static_cast<int>(j);
+  if (hyphnext >= hyphsize)
+    hyphnext = hyph_prime;
+  else if (hyphnext >= hyph_prime)
+    ++hyphnext;
+  return true;
+}
+
+// Items 40 .. 45: the packed trie and its operations; the trie counts as built.
+bool undumptrie() {
+  int32_t x = undumpint();
+  debugitem("trie size", x);
+  if (x < 0) return false;
+  if (x > triesize) return mustincrease("trie size");
+  triemax = x;
+  if (!rangeint(x, 0, triemax)) return false;
+  hyphstart = x;
+  allocpackedtrie(triemax + 2);
+  do_undump(trietrl, 2, triemax + 1, fmtfile);
+  do_undump(trietro, 2, triemax + 1, fmtfile);
+  do_undump(trietrc, 1, triemax + 1, fmtfile);
+  x = undumpint();
+  debugitem("trie op size", x);
+  if (x < 0) return false;
+  if (x > trie_op_size) return mustincrease("trie op size");
+  trieopptr = x;
+  do_undump(&hyfdistance[1], 1, trieopptr, fmtfile);
+  do_undump(&hyfnum[1], 1, trieopptr, fmtfile);
+  do_undump(&hyfnext[1], 2, trieopptr, fmtfile);
+  for (uint16_t& n : trieused) n = 0;
+  int last = 256;
+  for (int left = trieopptr; left > 0;) {
+    if (!rangeint(x, 0, last - 1L)) return false;
+    last = x;
+    if (!rangeint(x, 1, left)) return false;
+    trieused[last] = static_cast<uint16_t>(x);
+    left -= x;
+  }
+  setopstarts();
+  // Each operation's successor is a number of its own language.
+  for (int l = 0; l <= 255; ++l)
+    for (int k = opstart[l] + 1; k <= opstart[l] + trieused[l]; ++k)
+      if (hyfnext[k] > trieused[l]) return false;
+  trienotready = false;
+  return packedtrieissound();
+}
+
 // Items 46 .. 48.
 bool undumptail() {
   int32_t x;
@@ -422,12 +501,12 @@ void releaseinitialtables() {
 bool loadfmtfile() {
   if (iniversion) releaseinitialtables();
   const bool ok = undumpconstants() && undumpstrings() && undumpmemory() &&
-                  undumpeqtbandhash() && undumpfonts() && undumphyphtables() && undumptail();
+                  undumpeqtbandhash() && undumpfonts() && undumpexceptions() && undumptrie() &&
+                  undumptail();
   if (!ok) {
     std::printf("(Fatal format file error; I'm stymied)\n");
     return false;
   }
-  trienotready = false;
   formatloaded = true;
   return true;
 }
