@@ -65,7 +65,7 @@ void resetinputmachinery() {
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }
 
-// Seam: fonts, trie, page file, math.
+// Seam: fonts, trie, page file.
 void setupfontsandtrie() {
   if (trienotready) {
     alloctrie();
@@ -74,7 +74,6 @@ void setupfontsandtrie() {
   if (fontinfo == nullptr) allocfontarrays();
   if (iniversion && !formatloaded) initnullfont();
 }
-void computemathspacing() {}
 
 // Seam: files and the chief loop.
 run_counters collectcounters() {

@@ -30,7 +30,6 @@ int& curlimit();                  // end of the current input level's line
 
 // Steps of the start-up sequence owned by fonts, trie, page file and math.
 void setupfontsandtrie();         // trie and per-font arrays and the null font, if needed
-void computemathspacing();        // the math spacing offset
 
 // Files, the chief loop, format files, the page file, the editor.
 void finishpagefile();            // closes the page file or says there was no output
