@@ -4,6 +4,7 @@
 // sizes the format records. Relies on the owners of every table for their layout.
 #include <cinttypes>
 #include <cstdio>
+#include <algorithm>
 #include <vector>
 #include "files/fonts.h"
 #include "format/dump.h"
@@ -431,6 +432,59 @@ bool undumpexceptions() {
   return true;
 }
 
+// Whether the hyphenator's walks through the packed trie stay inside the word and the
+// operations: every entry a pattern lookup can reach for language L carries an operation
+// number of L whose chain raises values no further left than the word's start, and every
+// stored hyphenation code is a character code. A word of 63 letters and its two edges
+// reach depth 65 at most; a pattern that starts with the left edge matches only at the
+// word's start, so its values may reach one place less far.
+bool trielookupsfit() {
+  constexpr int max_depth = max_hyph_letters + 2;
+  std::vector<int> reach(static_cast<std::size_t>(trie_op_size) + 1);  // per-language number
+  std::vector<uint8_t> seen(static_cast<std::size_t>(triemax) + 1);
+  std::vector<int> level, nextlevel;
+  // The entries for characters lo .. hi of the family at base b not met before.
+  auto children = [&](int b, int lo, int hi, std::vector<int>& out) {
+    for (int c = lo; c <= hi; ++c) {
+      const int z = b + c;
+      if (trietrc[z] == c && !seen[z]) {
+        seen[z] = 1;
+        out.push_back(z);
+      }
+    }
+  };
+  for (int l = 0; l <= 255; ++l) {
+    if (trietrc[1 + l] != l) continue;
+    // reach[v]: how far left the chain starting at L's operation v raises a value.
+    for (int v = 1; v <= trieused[l]; ++v) {
+      const int g = opstart[l] + v;
+      reach[v] = std::max<int>(hyfdistance[g], hyfnext[g] == 0 ? 0 : reach[hyfnext[g]]);
+    }
+    for (const bool edge : {true, false}) {
+      std::fill(seen.begin(), seen.end(), 0);
+      level.clear();
+      children(trietrl[1 + l], edge ? 0 : 1, edge ? 0 : 255, level);
+      for (int depth = 1; depth <= max_depth && !level.empty(); ++depth) {
+        nextlevel.clear();
+        for (const int z : level) {
+          const int v = trietro[z];
+          if (v > trieused[l]) return false;
+          if (v != 0 && reach[v] > (edge ? depth - 1 : depth)) return false;
+          children(trietrl[z], 0, 255, nextlevel);
+        }
+        level.swap(nextlevel);
+      }
+    }
+  }
+  for (int l = 0; l <= 255; ++l) {
+    if (trietrc[hyphstart + l] != l) continue;
+    const int b = trietrl[hyphstart + l];
+    for (int c = 0; c <= 255; ++c)
+      if (trietrc[b + c] == c && trietro[b + c] > 255) return false;
+  }
+  return true;
+}
+
 // Items 40 .. 45: the packed trie and its operations; the trie counts as built.
 bool undumptrie() {
   int32_t x = undumpint();
@@ -462,12 +516,14 @@ bool undumptrie() {
     left -= x;
   }
   setopstarts();
-  // Each operation's successor is a number of its own language.
+  // Each operation's successor is an earlier number of its own language, so every chain
+  // ends.
   for (int l = 0; l <= 255; ++l)
     for (int k = opstart[l] + 1; k <= opstart[l] + trieused[l]; ++k)
-      if (hyfnext[k] > trieused[l]) return false;
+      if (hyfnext[k] >= k - opstart[l]) return false;
   trienotready = false;
-  return packedtrieissound();
+  // Every language lookup reads positions up to 256.
+  return triemax >= 256 && packedtrieissound() && trielookupsfit();
 }
 
 // Items 46 .. 48.

@@ -452,6 +452,18 @@ TEST(FormatRun, BadFormatsAreRefused) {
        stymied, ""},
       {"successor of another language",
        [&](std::string& f) { put16(f, m.ops_at + 4 + 2, 5); }, stymied, ""},
+      {"operation reaching before the word",
+       [&](std::string& f) { f[m.ops_at + 4] = static_cast<char>(200); }, stymied, ""},
+      {"operation number past its language",
+       [&](std::string& f) {
+         const size_t ops = m.trie_at + 8 + 2 * (m.triemax + 1);  // the operation indices
+         for (size_t k = 0; k <= m.triemax; ++k)
+           if (be32(f, ops + 2 * k) >> 16 != 0) {
+             put16(f, ops + 2 * k, 2);
+             break;
+           }
+       },
+       stymied, ""},
       {"interaction mode 4", [&](std::string& f) { put32(f, m.interaction_at, 4); }, stymied, ""},
       {"identity not a string",
        [&](std::string& f) { put32(f, m.ident_at, m.strptr + 1); }, stymied, ""},
