@@ -2,9 +2,9 @@
 // pointer checked before it is used, so that a damaged or crafted file is refused and never
 // makes the engine read or write outside its arrays. The tables are allocated here with the
 // sizes the format records. Relies on the owners of every table for their layout.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <algorithm>
 #include <vector>
 #include "files/fonts.h"
 #include "format/dump.h"
@@ -12,8 +12,8 @@
 #include "frame/host.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
-#include "memory/eqtb.h"
 #include "memory/commands.h"
+#include "memory/eqtb.h"
 #include "memory/hash.h"
 #include "memory/mem.h"
 #include "memory/primitives.h"
@@ -23,8 +23,8 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/pagebuilder.h"
 #include "typeset/hyphenate.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/trie.h"
 
 namespace xryl {
