@@ -8,11 +8,6 @@
 
 namespace xryl {
 
-// ---- bidirectional typesetting (TEMPORARY): no markers are ever detached ----
-pointer LRtemp = null;
-void removeendM() {}
-void insertendM() {}
-
 // ---- math (TEMPORARY): the list is taken whole; a choice group just ends ----
 pointer finmlist(pointer p) {
   const pointer q = link(head());
