@@ -27,17 +27,19 @@ Result runbody(const std::string& body, const std::string& dir) {
 }
 
 // What the page file draws, one entry a drawing command: "rule W@H" for a rule of width W
-// (in points) whose right end is at H points, "char c" for a character.
+// (in points) whose right end is at H points, "put W@H" for a rule of a vertical list
+// whose left end is at H, "char c" for a character.
 std::string drawn(const std::string& dir) {
   Result d = run(bin("xryl-pagedump"), {dir + "/doc.dvi"}, dir);
   std::istringstream in(d.out);
   std::string line, out;
   while (std::getline(in, line)) {
-    const size_t r = line.find("set-rule height=");
-    if (r != std::string::npos) {
+    const bool set = has(line, "set-rule height="), put = has(line, "put-rule height=");
+    if (set || put) {
       const long w = std::stol(line.substr(line.find("width=") + 6));
       const long h = std::stol(line.substr(line.find(" h=") + 3));
-      out += "rule " + std::to_string(w / 65536) + "@" + std::to_string(h / 65536) + " ";
+      out += (set ? "rule " : "put ") + std::to_string(w / 65536) + "@" +
+             std::to_string(h / 65536) + " ";
       continue;
     }
     const size_t c = line.find("set-char ");
@@ -55,7 +57,9 @@ std::string drawn(const std::string& dir) {
 // one's place. A right-to-left run comes out mirrored in the room it had, the rest of the
 // line unmoved; a left-to-right run inside it keeps its own order inside the mirrored run;
 // glue in a mirrored run keeps the width it was set to (8pt here, the box being 8pt too
-// narrow by nature).
+// narrow by nature). Boxes in a mirrored run are mirrored too: an hbox's list, and a
+// vbox's lines, which stand at its right edge (a line moved right moves left, and a rule
+// ends at the right edge).
 TEST(BidiRun, RightToLeftRunsAreMirroredInPlace) {
   const std::string dir = fresh_dir();
   Result r = runbody(
@@ -65,13 +69,18 @@ TEST(BidiRun, RightToLeftRunsAreMirroredInPlace) {
       "\\shipout\\hbox{\\beginrtl\\r1\\beginltr\\r2\\r3"
       "\\endltr\\r4\\endrtl}\n"
       "\\shipout\\hbox to 20pt{\\r1\\beginrtl\\r2\\hskip 0pt plus 1pt"
-      "\\r4\\endrtl\\r5}\n",
+      "\\r4\\endrtl\\r5}\n"
+      "\\shipout\\hbox{\\beginrtl\\r1\\hbox{\\r2\\r3}\\endrtl}\n"
+      "\\shipout\\hbox{\\beginrtl\\vbox{\\hbox{\\r1\\r2}\\moveright 1pt\\hbox{\\r1}"
+      "\\hrule width 2pt}\\r4\\endrtl}\n",
       dir);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(drawn(dir),
             "rule 1@1 rule 4@5 rule 2@10 rule 5@15 | "
             "rule 4@4 rule 2@6 rule 3@9 rule 1@10 | "
-            "rule 1@1 rule 4@5 rule 2@15 rule 5@20 | ");
+            "rule 1@1 rule 4@5 rule 2@15 rule 5@20 | "
+            "rule 3@3 rule 2@5 rule 1@6 | "
+            "rule 4@4 rule 2@6 rule 1@7 rule 1@6 put 2@5 | ");
 }
 
 // A run that a line break divides is closed at the end of the first line and opened
