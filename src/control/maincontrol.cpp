@@ -3,7 +3,9 @@
 // dispatch errors and the end-of-job test. Relies on the nest, the tokenizer and
 // expansion, the font tables, the node constructors and the command routines.
 #include "control/maincontrol.h"
+#include "control/extensions.h"
 #include <cstdlib>
+#include "control/mathcmds.h"
 #include "control/nest.h"
 #include "control/prefixed.h"
 #include "control/showcmds.h"
@@ -11,6 +13,7 @@
 #include "input/inputstack.h"
 #include "input/seam_expand.h"
 #include "input/scanning.h"
+#include "typeset/mathlayout.h"
 #include "typeset/align.h"
 #include "typeset/pack.h"
 #include "output/dvi.h"

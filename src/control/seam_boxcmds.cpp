@@ -8,13 +8,5 @@
 
 namespace xryl {
 
-// ---- math (TEMPORARY): the list is taken whole; a choice group just ends ----
-pointer finmlist(pointer p) {
-  const pointer q = link(head());
-  if (p != null) link(tail()) = p;
-  popnest();
-  return q;
-}
-void buildchoices() { unsave(); }
 
 }  // namespace xryl

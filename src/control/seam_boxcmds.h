@@ -4,7 +4,7 @@
 // its block here and the stand-ins in seam_boxcmds.cpp and include the real header instead.
 #pragma once
 #include <cstdint>
-#include "control/maincontrol.h"      // youcant, normmin; buildpage and newnoad (chief's seam)
+#include "control/maincontrol.h"      // youcant, normmin; buildpage (chief's seam)
 #include "control/nest.h"
 #include "memory/word.h"
 #include "typeset/pagebuilder.h"
@@ -17,8 +17,6 @@ namespace xryl {
 void linebreak(bool d);
 extern int curlang;  // language of the paragraph being built or hyphenated
 
-// ---- math ----
-pointer finmlist(pointer p);
-void buildchoices();
+// ---- math: control/mathcmds.h ----
 
 }  // namespace xryl

@@ -3,6 +3,7 @@
 // interrupt, checked closing, the editor call and shell-escape commands.
 // Relies on the search library, the run settings (shell escape) and the errors' state.
 #include "frame/host.h"
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 #include "frame/lineinput.h"
 #include "frame/run.h"
 #include "frame/seams.h"
@@ -249,16 +251,82 @@ void calledit() {
   uexit(1);
 }
 
+bool shellwords(const char* cmd, std::vector<std::string>& words) {
+  words.clear();
+  const char* p = cmd;
+  for (;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == 0) return true;
+    std::string w;
+    while (*p != 0 && *p != ' ' && *p != '\t') {
+      if (*p == '"' || *p == '\'') {
+        const char q = *p++;
+        while (*p != 0 && *p != q) w += *p++;
+        if (*p == 0) return false;
+        ++p;
+      } else {
+        w += *p++;
+      }
+    }
+    words.push_back(std::move(w));
+  }
+}
+
+bool shellcommandallowed(const std::string& name) {
+  const char* list = hostconfigvalue("shell_escape_commands");
+  if (!list || name.empty()) return false;
+  const char* p = list;
+  while (*p) {
+    while (*p == ',' || *p == ' ' || *p == '\t') ++p;
+    const char* b = p;
+    while (*p && *p != ',') ++p;
+    const char* e = p;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    if (static_cast<size_t>(e - b) == name.size() && name.compare(0, name.size(), b, name.size()) == 0)
+      return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Decodes a wait status: the exit status, or 128 plus the signal that ended the child.
+int waitstatus(int w) {
+  if (WIFSIGNALED(w)) return 128 + WTERMSIG(w);
+  return WIFEXITED(w) ? WEXITSTATUS(w) : w;
+}
+
+// The restricted stream: the listed program itself runs with the words as its arguments,
+// so no byte of the document's text is ever read by a command interpreter.
+shell_outcome runrestricted(const char* cmd) {
+  std::vector<std::string> words;
+  if (!shellwords(cmd, words) || words.empty() || !shellcommandallowed(words[0]))
+    return {true, false, false, -1};
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (rc != 0) return {true, true, false, 127};  // as an interpreter says of a missing command
+  int w = 0;
+  while (waitpid(pid, &w, 0) < 0)
+    if (errno != EINTR) return {true, true, true, -1};
+  const int status = waitstatus(w);
+  return {true, true, true, status};
+}
+
+}  // namespace
+
 shell_outcome runsystem(const char* cmd) {
-  if (!shellenabledp) return {false, false, -1};
+  if (!shellenabledp) return {false, false, false, -1};
   std::fflush(stdout);
   std::fflush(stderr);
+  if (shellrestrictedp) return runrestricted(cmd);
   int w = std::system(cmd);
-  if (w == -1) return {true, false, -1};
-  if (WIFSIGNALED(w)) return {true, true, 128 + WTERMSIG(w)};
-  int status = WIFEXITED(w) ? WEXITSTATUS(w) : w;
+  if (w == -1) return {true, true, false, -1};
+  const int status = waitstatus(w);
   // The interpreter answers 127 when it could not be started.
-  return {true, status != 127, status};
+  return {true, true, status != 127, status};
 }
 
 std::string selfautoparent() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace xryl {
 
@@ -70,13 +71,23 @@ int buildeditcommand(const char* tmpl, const unsigned char* name, int len, int l
 // What became of a shell-escape command.
 struct shell_outcome {
   bool enabled;  // the shell-escape stream is on
-  bool ran;      // the command interpreter ran it
+  bool allowed;  // the policy let it run (a restricted stream refuses unlisted commands)
+  bool ran;      // the command interpreter (or the command itself) ran
   int status;    // its exit status; when it did not run, the host's status (or -1)
 };
 
-// Runs cmd (already in external bytes) with the command interpreter, when the
-// shell-escape stream is enabled; a disabled stream runs nothing and reports ran false.
+// Runs cmd (already in external bytes) when the shell-escape stream is enabled: through the
+// command interpreter, or, on the restricted stream, only when its first word is one of the
+// commands named by shell_escape_commands, as that program with the other words as its
+// arguments and no interpreter in between. A disabled stream runs nothing.
 shell_outcome runsystem(const char* cmd);
+
+// The words of a restricted command: blanks separate them, and a run in double or single
+// quotes belongs to its word without the quotes. False when a quote is left open.
+bool shellwords(const char* cmd, std::vector<std::string>& words);
+
+// Whether name is one of the comma-separated commands of shell_escape_commands.
+bool shellcommandallowed(const std::string& name);
 
 // Closes every open input file before the editor runs (the input stack's).
 void closeinputfiles();

@@ -273,7 +273,13 @@ void maininit(int ac, char** av) {
   // Font metric files may be generated, document input files not, unless options said so.
   search_set_generation("gly-default", true);
   search_set_generation("ryl-default", false);
-  if (!shellenabledp && yesvalue(hostconfigvalue("shell_escape"))) shellenabledp = true;
+  // The option turns every command on; the configuration may instead ask for the
+  // restricted stream ("p" or "r"), which runs only the commands it names, without a shell.
+  if (!shellenabledp) {
+    const char* v = hostconfigvalue("shell_escape");
+    if (yesvalue(v)) shellenabledp = true;
+    else if (v && (*v == 'p' || *v == 'r')) shellenabledp = shellrestrictedp = true;
+  }
   if (!outputcomment)
     if (const char* c = hostconfigvalue("output_comment")) outputcomment = cutcomment(c);
 }

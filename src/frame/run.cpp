@@ -17,6 +17,7 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/mathlayout.h"
 
 namespace xryl {
 
@@ -27,6 +28,7 @@ int interactionoption = 4;
 bool iniversion = false;
 bool subrylp = false;
 bool shellenabledp = false;
+bool shellrestrictedp = false;
 bool debugformatfile = false;
 char* outputcomment = nullptr;
 char* program_name_option = nullptr;
@@ -44,7 +46,7 @@ void resetrunsettings() {
   argv = nullptr;
   firstnonoption = 1;
   interactionoption = 4;
-  iniversion = subrylp = shellenabledp = debugformatfile = false;
+  iniversion = subrylp = shellenabledp = shellrestrictedp = debugformatfile = false;
   for (char** s : {&outputcomment, &translate_filename, &default_translate_filename,
                    &program_name_option, &format_name_choice, &RYLformatdefault}) {
     std::free(*s);

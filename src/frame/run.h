@@ -14,6 +14,7 @@ extern int interactionoption;    // 0 .. 3 from -interaction; 4 when not given
 extern bool iniversion;          // the initialising variant runs
 extern bool subrylp;             // the character-substitution extension was asked for
 extern bool shellenabledp;       // the shell-escape write stream is enabled
+extern bool shellrestrictedp;    // and runs only the commands of shell_escape_commands
 extern bool debugformatfile;     // trace format loading
 extern char* outputcomment;      // page-file comment, at most 255 bytes; nullptr if none
 extern char* translate_filename;          // the translation file in use, or nullptr

@@ -1,8 +1,8 @@
 // The page description writer. A page box is walked once; positions are kept apart from the
 // position the file's reader is at, so a move is written only when something is drawn.
 // Relies on nodes, arithmetic, printing, errors, the fonts' metrics and definition fields,
-// file names and the transcript, the frame's closing path and the remaining seams (the
-// direction stack, the extensions' whatsit action).
+// file names and the transcript, the frame's closing path, the extensions' whatsit action
+// and the remaining seam (the direction stack).
 #include "output/dvi.h"
 #include <cerrno>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include "memory/eqtb.h"
 #include "memory/mem.h"
 #include "memory/nodes.h"
-#include "output/seam_dvi.h"
+#include "control/extensions.h"
 #include "strings/error.h"
 #include "strings/error_seams.h"
 #include "strings/pool.h"

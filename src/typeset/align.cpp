@@ -19,7 +19,8 @@
 #include "strings/print.h"
 #include "typeset/pack.h"
 #include "typeset/pagebuilder.h"
-#include "typeset/seam_align.h"
+#include "control/mathcmds.h"
+#include "typeset/mathlayout.h"
 
 namespace xryl {
 
