@@ -116,6 +116,20 @@ TEST(AlignRun, NoAlignMaterialAndEveryRowTokens) {
   EXPECT_TRUE(has(s, "...\\rule(2.0+*)x0.4\n")) << s;
 }
 
+// Adjustments and marks in an entry move out of the row, to just after it.
+TEST(AlignRun, AdjustmentsAndMarksFollowTheirRow) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\setbox1\\vbox{\\halign{#\\rowend \\kern1pt\\vadjust{\\kern7pt}\\mark{m}\\rowend"
+      "\\kern2pt\\rowend}}\\showbox1\n",
+      dir);
+  EXPECT_TRUE(only_shows(r.out)) << r.out;
+  const std::string s = shown(dir);
+  EXPECT_TRUE(has(s, "..\\hbox(0.0+0.0)x2.0\n...\\kern 1.0\n..\\glue(\\alignmentcolumnglue) 0.0\n"
+                     ".\\kern 7.0\n.\\mark{m}\n.\\glue(\\baselinedistanceglue) 0.0\n"
+                     ".\\hbox(0.0+0.0)x2.0\n")) << s;
+}
+
 // The alignment in a vertical list goes to the page; the page file holds the rules at
 // their columns: a 2pt rule, 1pt of column glue, then the second column's 3pt rule
 // after its 1pt kern (the first column is 4pt wide, set by the second row).

@@ -83,6 +83,23 @@ TEST(BidiRun, RightToLeftRunsAreMirroredInPlace) {
             "rule 4@4 rule 2@6 rule 1@7 rule 1@6 put 2@5 | ");
 }
 
+// Leader boxes in a mirrored run fill its space from the other side: 6pt of centred
+// leaders of 2pt boxes, with 10sp of slack for rounding, start 5sp before the run's left
+// end (where left to right they would start 5sp after it), and the rule that came first
+// comes last.
+TEST(BidiRun, LeadersInAMirroredRunAreMirrored) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\shipout\\hbox{\\beginrtl\\vrule width1pt height1pt"
+      "\\centeredleaders\\hbox{\\vrule width2pt height1pt}\\hskip 6pt\\endrtl}\n",
+      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  Result d = run(bin("xryl-pagedump"), {dir + "/doc.dvi"}, dir);
+  for (const char* at : {"width=131072  h=131067 ", "width=131072  h=262139 ",
+                         "width=131072  h=393211 ", "width=65536  h=458752 "})
+    EXPECT_TRUE(has(d.out, at)) << at << "\n" << d.out;
+}
+
 // A run that a line break divides is closed at the end of the first line and opened
 // again at the start of the next, so each part is mirrored within its own line.
 TEST(BidiRun, ARunSplitByALineBreakIsMirroredOnEachLine) {
