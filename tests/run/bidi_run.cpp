@@ -100,6 +100,25 @@ TEST(BidiRun, LeadersInAMirroredRunAreMirrored) {
     EXPECT_TRUE(has(d.out, at)) << at << "\n" << d.out;
 }
 
+// Mirroring takes nodes (edges, the stack, kerns for glue and markers) and frees others;
+// none may stay behind: the memory in use after each of three equal pages is the same.
+TEST(BidiRun, MirroredPagesLeaveNoMemoryBehind) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\tracestatistics=2\n"
+      "\\def\\b{\\shipout\\hbox to 30pt{a\\beginrtl b\\hskip 0pt plus 1pt c\\beginltr d\\endltr"
+      "\\leaders\\hrule\\hskip 2pt\\endrtl}}\n"
+      "\\b \\b \\b\n",
+      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> after;
+  for (size_t at = r.out.find(" after: "); at != std::string::npos; at = r.out.find(" after: ", at + 1))
+    after.push_back(r.out.substr(at, r.out.find(';', at) - at));
+  ASSERT_EQ(after.size(), 3u) << r.out;
+  EXPECT_EQ(after[1], after[0]);
+  EXPECT_EQ(after[2], after[0]);
+}
+
 // A run that a line break divides is closed at the end of the first line and opened
 // again at the start of the next, so each part is mirrored within its own line.
 TEST(BidiRun, ARunSplitByALineBreakIsMirroredOnEachLine) {
