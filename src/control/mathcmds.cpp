@@ -25,6 +25,7 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/bidi.h"
 #include "typeset/mathlayout.h"
 #include "typeset/pack.h"
 
