@@ -16,6 +16,7 @@
 #include "memory/eqtb.h"
 #include "memory/mem.h"
 #include "memory/nodes.h"
+#include "typeset/mathlayout.h"
 #include "memory/savestack.h"
 #include "memory/sparse.h"
 #include "output/dvi.h"

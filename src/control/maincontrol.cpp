@@ -5,6 +5,7 @@
 #include "control/maincontrol.h"
 #include "control/extensions.h"
 #include <cstdlib>
+#include "control/mathcmds.h"
 #include "control/nest.h"
 #include "control/prefixed.h"
 #include "control/showcmds.h"
@@ -12,6 +13,8 @@
 #include "input/inputstack.h"
 #include "input/seam_expand.h"
 #include "input/scanning.h"
+#include "typeset/mathlayout.h"
+#include "typeset/align.h"
 #include "typeset/pack.h"
 #include "output/dvi.h"
 #include "strings/display.h"

@@ -5,6 +5,7 @@
 #include "control/paragraph.h"
 #include <cstdlib>
 #include "control/boxcmds.h"
+#include "control/mathcmds.h"
 #include "control/prefixed.h"
 #include "control/seam_boxcmds.h"
 #include "files/fonts.h"
@@ -25,6 +26,8 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/mathlayout.h"
+#include "typeset/align.h"
 #include "typeset/pack.h"
 
 namespace xryl {

@@ -21,6 +21,8 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/hyphenate.h"
+#include "typeset/trie.h"
 
 namespace xryl {
 

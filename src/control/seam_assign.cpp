@@ -10,12 +10,4 @@
 
 namespace xryl {
 
-// ---- hyphenation (TEMPORARY): the data is skipped ----
-void newhyphexceptions() {
-  do gettoken(); while (curcmd != cmd_right_brace);
-}
-void newpatterns() {
-  do gettoken(); while (curcmd != cmd_right_brace);
-}
-
 }  // namespace xryl

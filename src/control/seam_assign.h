@@ -23,8 +23,4 @@ inline memory_word& list_aux(liststaterecord& r) { return r.aux; }
 
 // ---- the chief loop: the real one ----
 
-// ---- hyphenation ----
-void newhyphexceptions();
-void newpatterns();
-
 }  // namespace xryl

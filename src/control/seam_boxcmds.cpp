@@ -13,18 +13,5 @@ pointer LRtemp = null;
 void removeendM() {}
 void insertendM() {}
 
-// ---- math (TEMPORARY): the list is taken whole; a choice group just ends ----
-pointer finmlist(pointer p) {
-  const pointer q = link(head());
-  if (p != null) link(tail()) = p;
-  popnest();
-  return q;
-}
-void buildchoices() { unsave(); }
-
-// ---- alignment (TEMPORARY): no alignment is ever open ----
-void alignpeek() {}
-bool fincol() { return false; }
-void finrow() {}
 
 }  // namespace xryl

@@ -4,7 +4,7 @@
 // its block here and the stand-ins in seam_boxcmds.cpp and include the real header instead.
 #pragma once
 #include <cstdint>
-#include "control/maincontrol.h"      // youcant, normmin; buildpage and newnoad (chief's seam)
+#include "control/maincontrol.h"      // youcant, normmin; buildpage (chief's seam)
 #include "control/nest.h"
 #include "memory/word.h"
 #include "typeset/pagebuilder.h"
@@ -23,13 +23,6 @@ extern pointer LRtemp;
 void removeendM();
 void insertendM();
 
-// ---- math ----
-pointer finmlist(pointer p);
-void buildchoices();
-
-// ---- alignment ----
-void alignpeek();
-bool fincol();
-void finrow();
+// ---- math: control/mathcmds.h ----
 
 }  // namespace xryl

@@ -32,55 +32,5 @@ namespace xryl {
 void initpagebuilder();  // typeset/pagebuilder.h, whose names clash with the displays' seam
 void init_pagebuilder_seam() { initpagebuilder(); }
 
-// ---- math (TEMPORARY): a formula is a group on its own nest level, dropped at its end ----
-void initmath() {
-  pushnest();
-  mode() = -math_mode;
-  pending_fraction() = null;
-  newsavelevel(math_shift_group);
-}
-
-void aftermath() {
-  unsave();
-  flushnodelist(link(head()));
-  popnest();
-}
-
-void subsup() {}
-void setmathchar(int) {}
-
-pointer newnoad() {
-  const pointer p = getnode(noad_size);
-  type(p) = ord_noad;
-  subtype(p) = normal;
-  mem[nucleus(p)].bits = mem[supscr(p)].bits = mem[subscr(p)].bits = 0;
-  return p;
-}
-
-// Takes the next token; a left brace opens a math group that the right brace closes.
-void scanmath(pointer) {
-  do getxtoken(); while (curcmd == cmd_spacer || curcmd == cmd_relax);
-  if (curcmd == cmd_left_brace) newsavelevel(math_group);
-}
-
-void mathac() {}
-void starteqno() {}
-void mathleftright() {}
-void mathlimitswitch() {}
-void mathfraction() {}
-
-pointer newstyle(int s) {
-  const pointer p = getnode(style_node_size);
-  type(p) = style_node;
-  subtype(p) = static_cast<quarterword>(s);
-  mem[p + 1].bits = mem[p + 2].bits = 0;
-  return p;
-}
-
-void appendchoices() {}
-void mathradical() {}
-
-// ---- alignment (TEMPORARY) ----
-void initalign() {}
 
 }  // namespace xryl

@@ -19,25 +19,9 @@ void init_pagebuilder_seam();  // TEMPORARY: the empty page
 
 // ---- boxes, paragraphs and lists: control/boxcmds.h and control/paragraph.h ----
 
-// ---- math ----
-void initmath();
-void aftermath();
-void subsup();
-void setmathchar(int c);
-pointer newnoad();
-void scanmath(pointer p);
-void mathac();
-void starteqno();
-void mathleftright();
-void mathlimitswitch();
-void mathfraction();
-pointer newstyle(int s);
-void appendchoices();
-void mathradical();
+// ---- math: control/mathcmds.h and typeset/mathlayout.h ----
 
 // ---- assignments: control/prefixed.h and control/showcmds.h ----
 
-// ---- alignment ----
-void initalign();
 
 }  // namespace xryl

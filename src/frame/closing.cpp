@@ -2,6 +2,7 @@
 // closes every file and prints the summaries. Relies on the printer and on the seams
 // for the state of the input stack, groups, conditionals, formats and the page file.
 #include <cstdio>
+#include "format/dump.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"

@@ -3,6 +3,7 @@
 #include "files/fonts.h"
 #include <cstdlib>
 #include <cstring>
+#include "format/dump.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
@@ -20,6 +21,8 @@
 #include "input/inputstack.h"
 #include "strings/error_seams.h"
 #include "strings/pool.h"
+#include "typeset/hyphenate.h"
+#include "typeset/trie.h"
 
 namespace xryl {
 
@@ -33,6 +36,8 @@ void init_other_runtime_values() {
   init_savestack();
   init_sparse();
   if (iniversion) init_sparse_ini();
+  inithyphexceptions();
+  if (iniversion) init_trie_ini();
 }
 
 // Seam: nest, save stack, input stack, input files, parameter stack, page buffer,
@@ -40,6 +45,7 @@ void init_other_runtime_values() {
 void allocate_other_arrays(bool) {
   savestack = new memory_word[savesize + 1]();
   allocnest();
+  allochyphexceptions();
 }
 
 // Seam: the input stack: the current level's loc and limit until the input stack lands.
@@ -59,21 +65,21 @@ void resetinputmachinery() {
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }
 
-// Seam: fonts, trie, page file, math.
-void setupfontsandtrie() {  // the fonts' part is real; the trie's is still to come
+// Seam: fonts, trie, page file.
+void setupfontsandtrie() {
+  if (trienotready) {
+    alloctrie();
+    emptytrie();
+  }
   if (fontinfo == nullptr) allocfontarrays();
-  if (iniversion) initnullfont();
+  if (iniversion && !formatloaded) initnullfont();
 }
-void computemathspacing() {}
-
-// Seam: format loading (no format can be read yet).
-bool loadfmtfile() { return false; }
 
 // Seam: files and the chief loop.
-void dumpformat() {}
 run_counters collectcounters() {
   run_counters n{};
   n.maxneststack = maxneststack;
+  n.hyphcount = hyphcount;
   return n;
 }
 

@@ -30,11 +30,8 @@ int& curlimit();                  // end of the current input level's line
 
 // Steps of the start-up sequence owned by fonts, trie, page file and math.
 void setupfontsandtrie();         // trie and per-font arrays and the null font, if needed
-void computemathspacing();        // the math spacing offset
 
 // Files, the chief loop, format files, the page file, the editor.
-bool loadfmtfile();               // reads the open format file; false when it is bad
-void dumpformat();                // releases marks and discards, then stores the format
 void finishpagefile();            // closes the page file or says there was no output
 [[noreturn]] void calledit();     // runs the editor on the file the user asked for
 

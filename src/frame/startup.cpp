@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "format/dump.h"
+#include "format/fmtio.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"

@@ -14,7 +14,4 @@
 
 namespace xryl {
 
-// TEMPORARY (alignment).
-pointer curalign = null;
-
 }  // namespace xryl

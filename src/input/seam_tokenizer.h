@@ -33,9 +33,4 @@ void scangeneraltext();  // balanced text, left after scratch_list_head
 // ---- file names and transcript ----
 void openlogfile();
 
-// ---- alignment ----
-extern pointer curalign;  // current column record, null outside alignments
-inline halfword& extra_info(pointer p) { return info(p + 5); }
-inline int& v_part(pointer p) { return intval(p + 2); }
-
 }  // namespace xryl

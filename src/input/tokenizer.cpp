@@ -10,6 +10,7 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/align.h"
 
 namespace xryl {
 

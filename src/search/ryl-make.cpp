@@ -1,7 +1,8 @@
 // Seekwell: on-demand generation. The kind's program is started directly (no command
 // interpreter) with the requested name as its last argument; its standard output, less
 // the trailing line ends, names the file it made. Failed font requests go to the
-// missing-font log. Relies on ryl-file.h, variable.h, readable.h, db.h and xfopen.h.
+// missing-font log. Relies on ryl-file.h, variable.h, readable.h, db.h, dir.h, elt-dirs.h
+// and xfopen.h.
 #include "search/ryl-make.h"
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 #include "search/db.h"
+#include "search/dir.h"
+#include "search/elt-dirs.h"
 #include "search/readable.h"
 #include "search/ryl-file.h"
 #include "search/variable.h"
@@ -119,6 +122,20 @@ bool run_program(const std::vector<std::string>& words, std::string& out) {
   std::fflush(stderr);
   pid_t pid;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  if (rc == ENOENT && std::strchr(argv[0], '/') == nullptr) {
+    // Not on PATH: the generators are installed beside the program, so a build folder
+    // run by its full name finds its own. The program is named by its full name too, as
+    // it finds its configuration from where it is.
+    if (char* loc = skw_var_value("SELFAUTOLOC")) {
+      std::string beside = std::string(loc) + "/" + argv[0];
+      std::free(loc);
+      if (access(beside.c_str(), X_OK) == 0) {
+        argv[0] = beside.data();
+        rc = posix_spawn(&pid, beside.c_str(), &actions, nullptr, argv.data(), environ);
+        argv[0] = const_cast<char*>(words[0].c_str());  // the messages name the command
+      }
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {
@@ -201,6 +218,11 @@ char* skw_make_ryl(int kind, const char* name) {
     }
   }
   if (result) {
+    // The made file's folder may not have existed when the path was first listed (a
+    // cache folder the program has just made): forget the remembered listings so that
+    // the next search sees it instead of running the program again.
+    skw_element_dirs_forget();
+    skw_dir_forget();
     skw_db_insert(result);
     return result;
   }

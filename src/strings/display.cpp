@@ -4,6 +4,7 @@
 // and page status on seam_displays.h until those pieces land.
 #include "strings/display.h"
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include "frame/run.h"
 #include "frame/sizes.h"
@@ -658,7 +659,12 @@ void show_page_status() {
         const int t = subtype(r);
         printint(t);
         print(s_disp_adds);
-        printscaled(xovern(height(r), 1000) * count(t));
+        // In 64 bits and saturated, like the page builder's own scaling: a huge count
+        // must not wrap.
+        int64_t adds = static_cast<int64_t>(xovern(height(r), 1000)) * count(t);
+        if (adds > max_integer) adds = max_integer;
+        if (adds < -max_integer) adds = -max_integer;
+        printscaled(static_cast<scaled>(adds));
         if (type(r) == split_up) {
           // Count this class's insertions up to the split one; a record whose split node
           // is not on the page stops at the page's end.

@@ -19,7 +19,9 @@
 #include "strings/display.h"
 #include "strings/print.h"
 #include "typeset/pack.h"
+#include "typeset/hyphenate.h"
 #include "typeset/seam_linebreak.h"
+#include "typeset/trie.h"
 
 namespace xryl {
 
@@ -677,7 +679,7 @@ void linebreak(bool d) {
   link(tail()) = newparamglue(last_line_fill_glue);
   lastlinefill = link(tail());
   initcurlang = curlist.prev_graf % 65536;
-  initlhyf = curlist.prev_graf / 04000000;
+  initlhyf = curlist.prev_graf / 020000000;
   initrhyf = (curlist.prev_graf / 0200000) % 0100;
   popnest();
   if (curlist.prev_graf > max_first_line) curlist.prev_graf = max_first_line;

@@ -9,11 +9,4 @@
 
 namespace xryl {
 
-// ---- hyphenation ----
-int curlang = 0, lhyf = 0, rhyf = 0;
-bool trienotready = false;
-void inittrie() {}
-void sethyphindex() {}
-void hyphenatefollowingword() {}
-
 }  // namespace xryl

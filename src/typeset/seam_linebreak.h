@@ -11,13 +11,4 @@ namespace xryl {
 
 // ---- the semantic nest: the real one ----
 
-// ---- hyphenation (typeset/hyphenate.h) ----
-extern int curlang, lhyf, rhyf;  // language and minima of the word being looked at
-extern bool trienotready;        // the initialising variant has not packed the trie yet
-void inittrie();                 // packs the pattern trie
-void sethyphindex();             // the stored hyphenation codes for curlang
-// The word finder at glue curp of the line breaker's sweep: may insert discretionaries
-// into the word after curp. Finds nothing until hyphenation lands.
-void hyphenatefollowingword();
-
 }  // namespace xryl

@@ -15,9 +15,12 @@ bool has(const std::string& text, const std::string& part) {
 const std::string prelude = "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n";
 
 TEST(ChiefRun, TheMainJobRunsToItsEnd) {
+  // The example is set in an installed font whose metric file is made on demand.
+  if (!file_exists(bin("mkrylgly"))) GTEST_SKIP() << "mkrylgly was not built";
   const std::string dir = fresh_dir();
   write_file(dir + "/hello.ryl", read_file(std::string(XRYL_SOURCE_DIR) + "/examples/hello.ryl"));
-  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello"}, dir);
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "hello"}, dir,
+                 {{"XDG_CACHE_HOME", dir + "/cache"}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "(hello.ryl")) << r.out;
   EXPECT_TRUE(has(r.out, "Transcript written on hello.log.")) << r.out;

@@ -188,7 +188,9 @@ TEST(FrameRun, ProgramNameChoosesVariantAndFormat) {
 }
 
 TEST(FrameRun, AmpersandWordNamingAMissingFormatFallsBackToTheDefault) {
-  Result r = run(bin("xvirryl"), {"&nothere", "x"}, fresh_dir());
+  // Formats are searched only in the empty folder, so that the built plain is not found.
+  const std::string dir = fresh_dir();
+  Result r = run(bin("xvirryl"), {"&nothere", "x"}, dir, {{"RYLFORMATS", dir}});
   EXPECT_TRUE(has(r.out, "Sorry, I can't find the format `nothere.xfmt'; will try `plain.xfmt'.\n"))
       << r.out;
   EXPECT_TRUE(has(r.out, "I can't find the format file `plain.xfmt'!\n"));

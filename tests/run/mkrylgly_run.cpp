@@ -3,6 +3,7 @@
 // against the font files' own tables, and decoded by xryl-metrics. Skipped when mkrylgly
 // was not built or the fonts are not installed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -298,4 +299,20 @@ TEST(Mkrylgly, FallsBackToTheCurrentFolderWhenTheCacheTakesNoFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, dir + "/DejaVuSerif.gly\n");
   EXPECT_TRUE(file_exists(dir + "/DejaVuSerif.glm"));
+}
+
+TEST(Mkrylgly, TheCacheIsAFolderOfTheUsersOwnByDefault) {
+  NEED_FONT(file, "DejaVuSerif");
+  // No XDG_CACHE_HOME: the cache is ~/.cache/xryl, made private, and it is the metric
+  // path's first folder after the current one.
+  std::string dir = fresh_dir();
+  auto env = env_for(dir, {{"XDG_CACHE_HOME", ""}});
+  Result path = run(bin("seekwell"), {"path", "gly"}, dir, env);
+  EXPECT_EQ(path.out.rfind(".;" + dir + "/.cache/xryl;", 0), 0u) << path.out;
+  Result r = run(bin("mkrylgly"), {"DejaVuSerif"}, dir, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, dir + "/.cache/xryl/DejaVuSerif.gly\n");
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/.cache/xryl").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

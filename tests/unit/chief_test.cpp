@@ -362,8 +362,9 @@ TEST_F(ChiefFixture, CachedFontGlueIsSharedUntilTheFontChangesIt) {
 
 TEST_F(ChiefFixture, SpacesOutsideParagraphsAppendNothing) {
   runjob("   \\relax  $ $ a\\relax");
-  // Only the space after the formula, in the paragraph, became glue.
-  EXPECT_EQ(paragraph(), "_a");
+  // Only the space after the formula, in the paragraph, became glue; the formula left its
+  // two math boundaries.
+  EXPECT_EQ(paragraph(), "MM_a");
   EXPECT_EQ(link(contribution_head()), null);
 }
 

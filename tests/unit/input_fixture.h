@@ -17,6 +17,7 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/align.h"
 
 namespace xryl_test {
 

@@ -133,6 +133,21 @@ TEST_F(Generation, MadeFilesJoinTheDatabase) {
   EXPECT_EQ(calls(), "1\nnew\n");
 }
 
+TEST_F(Generation, AFolderMadeByTheProgramIsSearchedNextTime) {
+  // The cache folder on the path does not exist at the first search; the program makes
+  // it. A second request in the same run finds the file and runs nothing.
+  setenv("GLYFONTS", (at("fonts") + ";" + at("cache/new")).c_str(), 1);
+  script("mkrylgly", "mkdir -p " + at("cache/new") + "\necho made > " + at("cache/new/cmz.gly") +
+                         "\necho " + at("cache/new/cmz.gly") + "\n");
+  capture();
+  EXPECT_EQ(take(skw_find_file("cmz", skw_gly_format, true)), at("cache/new/cmz.gly"));
+  EXPECT_EQ(take(skw_find_file("cmz", skw_gly_format, true)), at("cache/new/cmz.gly"));
+  EXPECT_EQ(take(skw_find_file("cmz.gly", skw_gly_format, false)), at("cache/new/cmz.gly"));
+  std::string err = stop_capture();
+  EXPECT_EQ(calls(), "1\ncmz\n");
+  EXPECT_EQ(err, "seekwell: Running mkrylgly  'cmz'\n");
+}
+
 TEST_F(Generation, FailedFontsGoToTheMissingFontLog) {
   script("mkrylgly", "echo complaint >&2; exit 1\n");
   capture();

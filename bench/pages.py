@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Whole-document benchmark: pages per second, peak memory and growth with length.
+
+Typesets the benchmark text (gentext.py with 84, 840 and 8450 paragraphs, about 10, 100
+and 1000 pages) on A4 with 1in margins, DejaVu Serif at 10pt on 12pt baselines,
+justified, 15pt paragraph indent, the page number at the foot, through a minimal output
+routine. Each size runs five times as a whole process under /usr/bin/time -v; the median
+wall time and the median peak resident memory are reported. The run time from 100 to
+1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
+
+    python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
+
+Run it by hand on a Release build (the default folder is build/ at the top of the tree).
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SIZES = [(84, "10"), (840, "100"), (8450, "1000")]
+GROWTH_LIMIT = 10.5
+
+# The document around the text: the page, the font and the output routine. The text
+# area is A4 less 1in all round; the page number sits 24pt below it, in the margin.
+PREAMBLE = r"""\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6
+\font\rm=DejaVuSerif at 10pt \rm
+\linewidth=210mm \advance\linewidth by -2in
+\pageheight=297mm \advance\pageheight by -2in
+\pagemaxdepth=2pt \pagetopglue=10pt
+\baselinedistanceglue=12pt \paragraphindent=15pt \paragraphglue=0pt plus 1pt
+\lastlinefillglue=0pt plus 1fil
+\firstpasstolerance=200 \secondpasstolerance=2000 \finalpassstretch=20pt
+\hboxbadnesslimit=1000 \vboxbadnesslimit=10000
+\integerdef\pagenumber=0 \pagenumber=1
+\outputroutinetokens={\shipout\vbox{\box255 \vskip 24pt
+  \hbox to\linewidth{\hfil\number\pagenumber\hfil}}\global\advance\pagenumber by 1 }
+"""
+
+
+def find_gentext(given):
+    if given:
+        return given
+    for up in ("..", os.path.join("..", "..")):
+        cand = os.path.normpath(os.path.join(ROOT, up, "shared", "bench", "gentext.py"))
+        if os.path.exists(cand):
+            return cand
+    sys.exit("pages.py: gentext.py not found; give it with --gentext FILE")
+
+
+def run_once(engine, work, name):
+    """One whole run: (wall seconds, peak resident kilobytes, pages)."""
+    start = time.perf_counter()
+    proc = subprocess.run(
+        ["/usr/bin/time", "-v", engine, "-interaction=batchmode", name],
+        cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    wall = time.perf_counter() - start
+    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
+    rss = int(m.group(1)) if m else 0
+    with open(os.path.join(work, name + ".log"), errors="replace") as f:
+        log = f.read()
+    p = re.search(r"Output written on \S+ \((\d+) pages?", log)
+    if proc.returncode != 0 or not p:
+        sys.exit("pages.py: the run of %s failed (status %d); see %s.log in %s"
+                 % (name, proc.returncode, name, work))
+    return wall, rss, int(p.group(1))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--gentext")
+    ap.add_argument("--runs", type=int, default=5)
+    args = ap.parse_args()
+    engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
+    if not os.path.exists(engine):
+        sys.exit("pages.py: no engine at %s; build the project first" % engine)
+    gentext = find_gentext(args.gentext)
+
+    work = tempfile.mkdtemp(prefix="xryl-pages-")
+    env_cache = os.path.join(work, "cache")
+    os.environ["XDG_CACHE_HOME"] = env_cache  # the font's metric file is made once, here
+    os.environ["PATH"] = os.path.dirname(engine) + os.pathsep + os.environ.get("PATH", "")
+    results = {}
+    for paragraphs, label in SIZES:
+        text = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs)],
+                              check=True, stdout=subprocess.PIPE, text=True).stdout
+        name = "pages" + label
+        with open(os.path.join(work, name + ".ryl"), "w") as f:
+            f.write(PREAMBLE + text + "\n\\stop\n")
+        run_once(engine, work, name)  # warm-up: makes the metric file, fills the caches
+        runs = [run_once(engine, work, name) for _ in range(args.runs)]
+        wall = statistics.median(r[0] for r in runs)
+        rss = statistics.median(r[1] for r in runs)
+        pages = runs[0][2]
+        results[label] = (wall, rss, pages)
+        print("%5s pages (%4d written): %7.3f s, %8.0f pages/s, peak memory %6.1f MB"
+              % (label, pages, wall, pages / wall, rss / 1024.0))
+    growth = results["1000"][0] / results["100"][0]
+    page_growth = results["1000"][2] / results["100"][2]
+    print("growth from 100 to 1000 pages: %.2fx in time for %.2fx the pages (limit %.1fx)"
+          % (growth, page_growth, GROWTH_LIMIT))
+    print("documents and transcripts left in %s" % work)
+    return 0 if growth <= GROWTH_LIMIT else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,183 @@
+// The format file's host side: big-endian items, and the temporary file a format is
+// written to before it replaces the old one. Relies on the host services for the name
+// buffer and the output folder, and on the search library for the program's name.
+#include "format/fmtio.h"
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "frame/host.h"
+#include "search/variable.h"
+
+namespace xryl {
+
+namespace {
+
+std::string tempname;   // the temporary format while it is written, "" otherwise
+std::string finalname;  // the name it gets when complete
+
+// Copies count items of size bytes from src to dst, reversing each item's bytes on a
+// little-endian host (the file order is most significant byte first).
+void swapitems(unsigned char* dst, const unsigned char* src, int size, int count) {
+  if constexpr (std::endian::native == std::endian::big) {
+    std::memcpy(dst, src, static_cast<std::size_t>(size) * static_cast<std::size_t>(count));
+  } else {
+    for (int i = 0; i < count; ++i, src += size, dst += size)
+      for (int b = 0; b < size; ++b) dst[b] = src[size - 1 - b];
+  }
+}
+
+void checksize(int size) {
+  if (size == 1 || size == 2 || size == 4 || size == 8 || size == 16) return;
+  std::fprintf(stderr, "%s: fatal: ", fmtprogramname());
+  std::fprintf(stderr, "Can't swap a %d-byte item for (un)dumping", size);
+  std::fputc('\n', stderr);
+  uexit(1);
+}
+
+void removetemp() {
+  if (tempname.empty()) return;
+  std::remove(tempname.c_str());
+  tempname.clear();
+}
+
+}  // namespace
+
+const char* fmtprogramname() {
+  return skw_invocation_short_name ? skw_invocation_short_name : "xryl";
+}
+
+// Items go through a small buffer so that a large array costs one write per 4 KiB.
+void do_dump(const void* data, int size, int count, std::FILE* f) {
+  checksize(size);
+  unsigned char chunk[4096];
+  const int per = static_cast<int>(sizeof chunk) / size;
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (int done = 0; done < count;) {
+    const int n = count - done < per ? count - done : per;
+    swapitems(chunk, p + static_cast<std::size_t>(done) * static_cast<std::size_t>(size), size, n);
+    if (std::fwrite(chunk, static_cast<std::size_t>(size), static_cast<std::size_t>(n), f) !=
+        static_cast<std::size_t>(n)) {
+      if (f == fmtfile) {
+        std::fclose(fmtfile);
+        fmtfile = nullptr;
+        removetemp();
+      }
+      std::fprintf(stderr, "! Could not write %d %d-byte item(s).\n", count, size);
+      uexit(1);
+    }
+    done += n;
+  }
+}
+
+void do_undump(void* data, int size, int count, std::FILE* f) {
+  checksize(size);
+  auto* p = static_cast<unsigned char*>(data);
+  const std::size_t bytes = static_cast<std::size_t>(size) * static_cast<std::size_t>(count);
+  if (std::fread(p, static_cast<std::size_t>(size), static_cast<std::size_t>(count), f) !=
+      static_cast<std::size_t>(count)) {
+    std::fprintf(stderr, "%s: fatal: ", fmtprogramname());
+    std::fprintf(stderr, "Could not undump %d %d-byte item(s)", count, size);
+    std::fputc('\n', stderr);
+    uexit(1);
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t i = 0; i < bytes; i += static_cast<std::size_t>(size))
+      for (int a = 0, b = size - 1; a < b; ++a, --b) {
+        const unsigned char t = p[i + a];
+        p[i + a] = p[i + b];
+        p[i + b] = t;
+      }
+  }
+}
+
+// A hash word is written as a memory word would be: right half (text) first.
+void dumphashwords(const two_halves* h, int n) {
+  for (int i = 0; i < n; ++i) {
+    const int32_t w[2] = {h[i].rh, h[i].lh};
+    do_dump(w, 4, 2, fmtfile);
+  }
+}
+
+void undumphashwords(two_halves* h, int n) {
+  for (int i = 0; i < n; ++i) {
+    int32_t w[2];
+    do_undump(w, 4, 2, fmtfile);
+    h[i].rh = w[0];
+    h[i].lh = w[1];
+  }
+}
+
+namespace {
+
+// Creates and opens a unique temporary file beside target.
+std::FILE* opentempbeside(const std::string& target, std::string& made) {
+  std::string pattern = target + ".tmpXXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    std::remove(pattern.c_str());
+    return nullptr;
+  }
+  made = pattern;
+  return f;
+}
+
+}  // namespace
+
+bool openfmttemp() {
+  fmtfile = nullptr;
+  if (!nameoffile) return false;
+  std::string target(nameoffile, static_cast<std::size_t>(namelength));
+  std::string made;
+  fmtfile = opentempbeside(target, made);
+  if (!fmtfile) {
+    const char* dir = hostconfigvalue("RYLZOOUTPUT");
+    if (!dir || !*dir || target.empty() || target[0] == '/') return false;
+    target = std::string(dir) + "/" + target;
+    fmtfile = opentempbeside(target, made);
+    if (!fmtfile) return false;
+    setnameoffile(target.data(), target.size());
+  }
+  tempname = made;
+  finalname = target;
+  return true;
+}
+
+void closefmttemp() {
+  bool failed = std::ferror(fmtfile) != 0;
+  int saved = failed ? EIO : 0;
+  if (std::fflush(fmtfile) != 0 && !failed) {
+    failed = true;
+    saved = errno;
+  }
+  if (std::fclose(fmtfile) != 0 && !failed) {
+    failed = true;
+    saved = errno;
+  }
+  fmtfile = nullptr;
+  // mkstemp made the file for this user only; a format is as readable as any other output.
+  if (!failed) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(tempname.c_str(), 0666 & ~mask);
+  }
+  if (!failed && std::rename(tempname.c_str(), finalname.c_str()) != 0) {
+    failed = true;
+    saved = errno;
+  }
+  if (failed) {
+    removetemp();
+    std::fprintf(stderr, "%s: fatal: could not write the format %s: %s\n", fmtprogramname(),
+                 finalname.c_str(), std::strerror(saved));
+    uexit(1);
+  }
+  tempname.clear();
+}
+
+}  // namespace xryl

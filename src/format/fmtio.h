@@ -1,0 +1,52 @@
+// The format file's items: every item is written most significant byte first, so a format
+// moves between hosts of either byte order. Also the temporary file a format is written to
+// and renamed from, so that a failed dump never damages the format already there.
+// Relies on the host services (frame/host.h) for names and the output folder.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include "memory/word.h"
+
+namespace xryl {
+
+// Fixed items of the layout, checked on loading.
+constexpr int32_t fmt_hyph_prime = 607;        // the exception dictionary's hash prime
+constexpr int32_t fmt_magic = 0x5342524C;      // the four bytes "SBRL"
+constexpr int32_t fmt_trailer = 69069;         // the last item of every format
+
+extern std::FILE* fmtfile;  // the format being read or written (opened by the run sequence)
+
+// Writes count items of size bytes (1, 2, 4, 8 or 16) from data, each big-endian. A short
+// write removes the temporary format and ends the process with status 1.
+void do_dump(const void* data, int size, int count, std::FILE* f);
+// Reads count big-endian items of size bytes into data; a short read ends the process.
+void do_undump(void* data, int size, int count, std::FILE* f);
+
+// One 4-byte integer item.
+inline void dumpint(int32_t x) { do_dump(&x, 4, 1, fmtfile); }
+inline int32_t undumpint() {
+  int32_t x;
+  do_undump(&x, 4, 1, fmtfile);
+  return x;
+}
+// Memory words as 8-byte items: the right half (link, integer, quarters b0..b3) first,
+// then the left half; a glue ratio comes out as a big-endian double.
+inline void dumpwords(const memory_word* w, int n) { do_dump(w, 8, n, fmtfile); }
+inline void undumpwords(memory_word* w, int n) { do_undump(w, 8, n, fmtfile); }
+// Hash words in the same shape: the text (right half) first, then the next link.
+void dumphashwords(const two_halves* h, int n);
+void undumphashwords(two_halves* h, int n);
+
+// Opens a temporary file beside nameoffile (or in RYLZOOUTPUT when the current folder
+// refuses it) for writing the format named by nameoffile; false when neither opens.
+// nameoffile then names the final format (inside RYLZOOUTPUT if that was used).
+bool openfmttemp();
+// Finishes the format: flushes and closes fmtfile and renames the temporary over the
+// final name. Any failure removes the temporary, leaves the old format as it was, and
+// ends the process with status 1.
+void closefmttemp();
+
+// The name used in the fatal messages of the item routines.
+const char* fmtprogramname();
+
+}  // namespace xryl

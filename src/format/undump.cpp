@@ -1,0 +1,452 @@
+// Reading a format: every item in the order format/dump.cpp writes them, each size and
+// pointer checked before it is used, so that a damaged or crafted file is refused and never
+// makes the engine read or write outside its arrays. The tables are allocated here with the
+// sizes the format records. Relies on the owners of every table for their layout.
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+#include "files/fonts.h"
+#include "format/dump.h"
+#include "format/fmtio.h"
+#include "format/seam_hyphdump.h"
+#include "frame/host.h"
+#include "frame/run.h"
+#include "frame/sizes.h"
+#include "memory/eqtb.h"
+#include "memory/commands.h"
+#include "memory/hash.h"
+#include "memory/mem.h"
+#include "memory/primitives.h"
+#include "memory/savestack.h"
+#include "memory/sparse.h"
+#include "strings/error.h"
+#include "strings/pool.h"
+#include "strings/pooltable.h"
+#include "strings/print.h"
+#include "typeset/pagebuilder.h"
+#include "typeset/trie.h"
+#include "typeset/seam_linebreak.h"
+
+namespace xryl {
+
+bool formatloaded = false;
+
+namespace {
+
+constexpr int max_pool_total = 10000000;  // the largest pool any configuration allows
+constexpr int max_string_total = 65535;   // string numbers are 16 bits in the fonts' arrays
+constexpr int max_font_mem = 1000000;
+constexpr int max_fonts = 2000;
+constexpr int max_format_memtop = 8000000;  // the largest main_memory; no format has more
+constexpr int kern_base_offset = 32768;     // 256 * kern_flag
+
+void debugitem(const char* name, long value) {
+  if (debugformatfile) std::fprintf(stderr, "fmtdebug:%s = %ld\n", name, value);
+}
+
+// A size beyond what the program can hold: says which limit, and the load fails.
+bool mustincrease(const char* limit) {
+  std::printf("---! Must increase the %s\n", limit);
+  return false;
+}
+
+// A bad item of an array checked as it is read ends the process at once.
+[[noreturn]] void baditem(long index, long value, const void* array, long lo, long hi,
+                          bool twosided) {
+  std::fprintf(stderr, "%s: fatal: ", fmtprogramname());
+  const auto where = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(array));
+  if (twosided)
+    std::fprintf(stderr, "Item %u (=%ld) of .fmt array at %lx <%ld or >%ld",
+                 static_cast<unsigned>(index), value, where, lo, hi);
+  else
+    std::fprintf(stderr, "Item %u (=%ld) of .fmt array at %lx >%ld",
+                 static_cast<unsigned>(index), value, where, hi);
+  std::fputs(".\n", stderr);
+  uexit(1);
+}
+
+// Reads an integer item that must lie in lo .. hi.
+bool rangeint(int32_t& x, long lo, long hi) {
+  x = undumpint();
+  return x >= lo && x <= hi;
+}
+
+bool expectint(int32_t want) { return undumpint() == want; }
+
+// Allocated zero-filled; mem is addressed memmin .. memmax.
+template <class T>
+T* zeroed(long n) {
+  return new T[static_cast<std::size_t>(n)]();
+}
+
+// Items 1 .. 11: the constants, and the sizes of the hash and memory, which are allocated.
+bool undumpconstants() {
+  int32_t x = undumpint();
+  debugitem("string pool checksum", x);
+  if (x != pool_checksum()) return false;
+  if (!expectint(max_halfword)) return false;
+  if (!rangeint(x, 0, 65535)) return false;
+  hashhigh = x;
+  if (hashextra < hashhigh) hashextra = hashhigh;
+  eqtbtop = eqtb_fixed_top + hashextra;
+  hashtop = hashextra == 0 ? undefined_control_sequence : eqtbtop;
+  eqtb = zeroed<memory_word>(eqtbtop + 1L);
+  hash = zeroed<two_halves>(hashtop + 2L);
+  int_region_levels = zeroed<unsigned char>(eqtb_fixed_top + 1L);
+  for (int k = int_base; k <= eqtb_fixed_top; ++k) int_region_levels[k] = level_one;
+
+  if (!rangeint(x, 0, 1)) return false;
+  Xrylmode = x;
+  set_register_limit(Xrylmode == 1);
+
+  x = undumpint();
+  debugitem("mem_bot", x);
+  if (x != 0) return false;
+  x = undumpint();
+  debugitem("mem_top", x);
+  if (x < 1100 || x > max_format_memtop) return false;
+  if (static_cast<int64_t>(x) + extramemtop > max_halfword) return false;
+  memtop = x;
+  memmin = -extramembot;
+  memmax = memtop + extramemtop;
+  mem = zeroed<memory_word>(static_cast<long>(memmax) - memmin + 1) - memmin;
+  contrib_tail() = contribution_head();
+  pagetail = page_list_head();
+
+  if (!expectint(eqtb_size_fixed) || !expectint(hash_prime) || !expectint(fmt_hyph_prime) ||
+      !expectint(fmt_magic))
+    return false;
+  if (!rangeint(x, 0, 1)) return false;
+  if (x == 1) subrylenabledp = true;
+  return true;
+}
+
+// Items 12 .. 15: the string pool, allocated with room for the strings still to come.
+bool undumpstrings() {
+  int32_t x = undumpint();
+  debugitem("string pool size", x);
+  if (x < 0) return false;
+  if (x > max_pool_total - poolfree) return mustincrease("string pool size");
+  poolptr = x;
+  if (poolsize < poolptr + poolfree) poolsize = poolptr + poolfree;
+  x = undumpint();
+  debugitem("sup strings", x);
+  if (x < 0) return false;
+  if (x > max_string_total - stringsfree) return mustincrease("sup strings");
+  strptr = x;
+  if (maxstrings < strptr + stringsfree) maxstrings = strptr + stringsfree;
+  strstart = zeroed<pool_pointer>(maxstrings + 1L);
+  strpool = zeroed<unsigned char>(poolsize + 1L);
+  do_undump(strstart, 4, strptr + 1, fmtfile);
+  for (int k = 0; k <= strptr; ++k) {
+    if (strstart[k] < 0 || strstart[k] > poolptr)
+      baditem(k, strstart[k], strstart, 0, poolptr, true);
+    if (k > 0 && strstart[k] < strstart[k - 1]) return false;  // a string of negative length
+  }
+  do_undump(strpool, 1, poolptr, fmtfile);
+  initstrptr = strptr;
+  initpoolptr = poolptr;
+  return true;
+}
+
+// Items 16 .. 23: the lower area block by block along the sorted ring of free blocks, then
+// the one-word area.
+bool undumpmemory() {
+  int32_t x;
+  if (!rangeint(x, 1019, memtop - 14L)) return false;
+  lomemmax = x;
+  if (!rangeint(x, first_free_block, lomemmax)) return false;
+  rover = x;
+  if (Xrylmode == 1)
+    for (int k = kind_int; k <= kind_toks; ++k) {
+      if (!rangeint(x, null, lomemmax)) return false;
+      saroot[k] = x;
+    }
+  saroot[kind_mark_class] = null;
+  pointer p = 0;
+  pointer q = rover;
+  do {
+    // Each free block lies above the words already read and leaves room for its header.
+    if (q < p || q + 1 >= lomemmax) return false;
+    undumpwords(&mem[p], q + 2 - p);
+    const int64_t end = static_cast<int64_t>(q) + node_size(q);
+    if (node_size(q) < 2 || end > lomemmax) return false;
+    p = static_cast<pointer>(end);
+    const pointer r = rlink(q);
+    if (r != rover && (r <= q || r > lomemmax)) return false;
+    q = r;
+  } while (q != rover);
+  undumpwords(&mem[p], lomemmax + 1 - p);
+  if (!rangeint(x, lomemmax + 1L, memtop - 13L)) return false;
+  himemmin = x;
+  if (!rangeint(x, null, memtop)) return false;
+  avail = x;
+  memend = memtop;
+  undumpwords(&mem[himemmin], memend + 1 - himemmin);
+  varused = undumpint();
+  dynused = undumpint();
+  return true;
+}
+
+// Items 24 .. 32: the equivalents in run-length coded blocks, then the hash.
+bool undumpeqtbandhash() {
+  int k = active_base;
+  do {
+    int32_t x = undumpint();
+    if (x < 1 || static_cast<int64_t>(k) + x > eqtb_size_fixed + 1) return false;
+    undumpwords(&eqtb[k], x);
+    k += x;
+    x = undumpint();
+    if (x < 0 || static_cast<int64_t>(k) + x > eqtb_size_fixed + 1) return false;
+    for (int j = k; j < k + x; ++j) eqtb[j] = eqtb[k - 1];
+    k += x;
+  } while (k <= eqtb_size_fixed);
+  if (hashhigh > 0) undumpwords(&eqtb[eqtb_size_fixed + 1], hashhigh);
+  int32_t x;
+  if (!rangeint(x, hash_base, hashtop)) return false;
+  parloc = x;
+  partoken = cs_token_flag + parloc;
+  if (!rangeint(x, hash_base, hashtop)) return false;
+  writeloc = x;
+  if (!rangeint(x, hash_base, frozen_control_sequence)) return false;
+  hashused = x;
+  int p = hash_base - 1;
+  do {
+    if (!rangeint(x, p + 1L, hashused)) return false;
+    p = x;
+    undumphashwords(&hash[p], 1);
+  } while (p != hashused);
+  undumphashwords(&hash[hashused + 1], undefined_control_sequence - 1 - hashused);
+  if (hashhigh > 0) undumphashwords(&hash[eqtb_size_fixed + 1], hashhigh);
+  // A name must be a string the pool holds.
+  auto goodtext = [](int q) { return text(q) >= 0 && text(q) < strptr; };
+  for (int q = hash_base; q < undefined_control_sequence; ++q)
+    if (!goodtext(q)) return false;
+  for (int q = eqtb_size_fixed + 1; q <= eqtb_size_fixed + hashhigh; ++q)
+    if (!goodtext(q)) return false;
+  if (debugformatfile) {
+    printcsnames(hash_base, undefined_control_sequence - 1);
+    if (hashhigh > 0) printcsnames(eqtb_size_fixed + 1, eqtb_size_fixed + hashhigh);
+  }
+  cscount = undumpint();
+  return true;
+}
+
+// A per-font array of items of size bytes, each checked against lo .. hi as it is read
+// (one-sided: only hi).
+enum class check { none, twosided, onesided };
+template <class T>
+void undumpfontarray(T* a, int size, check c = check::none, long lo = 0, long hi = 0) {
+  for (int f = null_font; f <= fontptr; ++f) {
+    long v;
+    if (size == 4) {
+      int32_t x;
+      do_undump(&x, 4, 1, fmtfile);
+      v = x;
+    } else if (size == 2) {
+      uint16_t x;
+      do_undump(&x, 2, 1, fmtfile);
+      v = x;
+    } else {
+      uint8_t x;
+      do_undump(&x, 1, 1, fmtfile);
+      v = x;
+    }
+    if (c == check::twosided && (v < lo || v > hi)) baditem(f, v, a, lo, hi, true);
+    if (c == check::onesided && v > hi) baditem(f, v, a, lo, hi, false);
+    a[f] = static_cast<T>(v);
+  }
+}
+
+// Whether font f's tables lie inside fontinfo below fmemptr, in the order the metric
+// loader lays them out, and whether every index stored in its glyph words, ligature/kern
+// program and extensible recipes stays inside its own table, as the metric loader checks
+// for a file.
+bool fontfits(int f) {
+  const int64_t pb = parambase[f];
+  if (fontparams[f] < 0 || pb + 1 < 0 || pb + fontparams[f] >= fmemptr) return false;
+  const int bc = fontbc[f], ec = fontec[f];
+  if (bc > ec && bcharlabel[f] == non_address) return true;  // no table is ever read
+  const int64_t cb = charbase[f], wb = widthbase[f], hb = heightbase[f], db = depthbase[f],
+                ib = italicbase[f], lb = ligkernbase[f], kb = kernbase[f] + int64_t{kern_base_offset},
+                eb = extenbase[f];
+  if (bc <= ec && (cb + bc < 0 || wb < cb + ec + 1)) return false;
+  if (wb < 0 || hb < wb || db < hb || ib < db || lb < ib || kb < lb || eb < kb || pb + 1 < eb)
+    return false;
+  const int64_t nw = hb - wb, nh = db - hb, nd = ib - db, ni = lb - ib, nl = kb - lb,
+                nk = eb - kb, ne = pb + 1 - eb;
+  auto exists = [&](int c) { return c >= bc && c <= ec && char_exists(fontinfo[cb + c]); };
+  for (int c = bc; c <= ec; ++c) {
+    const font_word w = fontinfo[cb + c];
+    if (!char_exists(w)) continue;
+    if (w.qqqq.b0 >= nw || w.qqqq.b1 / 16 >= nh || w.qqqq.b1 % 16 >= nd || w.qqqq.b2 / 4 >= ni)
+      return false;
+    const int d = w.qqqq.b3;
+    switch (char_tag(w)) {
+      case lig_tag:
+        if (d >= nl) return false;
+        break;
+      case ext_tag:
+        if (d >= ne) return false;
+        break;
+      case list_tag: {  // a chain of larger variants must end
+        int e = c, steps = 0;
+        while (char_tag(fontinfo[cb + e]) == list_tag) {
+          e = rem_byte(fontinfo[cb + e]);
+          if (!exists(e) || ++steps > 256) return false;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  for (int64_t k = 0; k < nl; ++k) {
+    const font_word w = fontinfo[lb + k];
+    const int a = w.qqqq.b0, b = w.qqqq.b1, c = w.qqqq.b2, d = w.qqqq.b3;
+    if (a > stop_flag) {
+      if (256 * c + d >= nl) return false;
+      continue;
+    }
+    if (b != fontbchar[f] && !exists(b)) return false;
+    if (c < kern_flag ? !exists(d) : 256 * (c - kern_flag) + d >= nk) return false;
+    if (a < stop_flag && k + a + 1 >= nl) return false;
+  }
+  for (int64_t k = 0; k < ne; ++k) {
+    const font_word w = fontinfo[eb + k];
+    for (int piece : {ext_top(w), ext_mid(w), ext_bot(w)})
+      if (piece != 0 && !exists(piece)) return false;
+    if (!exists(ext_rep(w))) return false;
+  }
+  const int label = bcharlabel[f];
+  return label == non_address || (label >= lb && label < lb + nl);
+}
+
+// The entries of the equivalents that index other tables: fonts, and the lists in mem that
+// meanings, glue, shapes and boxes point to; the codes that index character tables.
+bool eqtbfits() {
+  auto lower = [](pointer p) { return p == null || (p >= 0 && p <= lomemmax); };
+  auto upper = [](pointer p) { return p == null || (p >= himemmin && p <= memtop); };
+  auto meaningfits = [&](int k) {
+    const int t = eq_type(k);
+    const pointer e = equiv(k);
+    if (t == cmd_set_font) return e >= null_font && e <= fontptr;
+    if (t >= cmd_call && t <= cmd_end_template) return upper(e);
+    if (t == cmd_glue_ref || t == cmd_shape_ref || t == cmd_box_ref) return lower(e);
+    return t <= max_command_code;
+  };
+  for (int k = active_base; k < cur_font_loc; ++k)
+    if (!meaningfits(k)) return false;
+  for (int k = eqtb_size_fixed + 1; k <= eqtb_size_fixed + hashhigh; ++k)
+    if (!meaningfits(k)) return false;
+  for (int k = cur_font_loc; k < cat_code_base; ++k)
+    if (equiv(k) < null_font || equiv(k) > fontptr) return false;
+  for (int c = 0; c <= 255; ++c) {
+    if (cat_code(c) < 0 || cat_code(c) > 15) return false;
+    if (lc_code(c) < 0 || lc_code(c) > 255 || uc_code(c) < 0 || uc_code(c) > 255) return false;
+    if (math_code(c) < 0 || math_code(c) > 0x8000) return false;
+  }
+  return true;
+}
+
+// Items 33 .. 36: the font information and the per-font arrays. The arrays get room for at
+// least every font of the format, whatever font_max says.
+bool undumpfonts() {
+  int32_t x = undumpint();
+  debugitem("font mem size", x);
+  if (x < 7) return false;
+  if (x > max_font_mem) return mustincrease("font mem size");
+  const int words = x;
+  if (fontmemsize < words) fontmemsize = words;
+  std::vector<font_word> info(static_cast<std::size_t>(words));
+  do_undump(info.data(), 4, words, fmtfile);
+  x = undumpint();
+  debugitem("font max", x);
+  if (x < null_font) return false;
+  if (x > max_fonts) return mustincrease("font max");
+  fontptr = x;
+  if (fontmax < fontptr) fontmax = fontptr;
+  allocfontarrays();
+  fmemptr = words;
+  std::copy(info.begin(), info.end(), fontinfo);
+
+  for (int f = null_font; f <= fontptr; ++f) do_undump(&fontcheck[f], 4, 1, fmtfile);
+  undumpfontarray(fontsize, 4);
+  undumpfontarray(fontdsize, 4);
+  undumpfontarray(fontparams, 4, check::twosided, min_halfword, max_halfword);
+  undumpfontarray(hyphenchar, 4);
+  undumpfontarray(skewchar, 4);
+  undumpfontarray(fontname, 2, check::onesided, 0, strptr);
+  undumpfontarray(fontarea, 2, check::onesided, 0, strptr);
+  undumpfontarray(fontbc, 1);
+  undumpfontarray(fontec, 1);
+  for (int* base : {charbase, widthbase, heightbase, depthbase, italicbase, ligkernbase,
+                    kernbase, extenbase, parambase})
+    undumpfontarray(base, 4);
+  undumpfontarray(fontglue, 4, check::twosided, null, lomemmax);
+  undumpfontarray(bcharlabel, 4, check::twosided, 0, fmemptr - 1L);
+  undumpfontarray(fontbchar, 2, check::twosided, 0, non_char);
+  undumpfontarray(fontfalsebchar, 2, check::twosided, 0, non_char);
+  for (int f = null_font; f <= fontptr; ++f)
+    if (!fontfits(f)) return false;
+  return eqtbfits();
+}
+
+// Items 46 .. 48.
+bool undumptail() {
+  int32_t x;
+  if (!rangeint(x, batchmode, errorstopmode)) return false;
+  interaction = interactionoption == 4 ? x : interactionoption;
+  if (!rangeint(x, 0, strptr)) return false;
+  formatident = x;
+  return undumpint() == fmt_trailer && !std::feof(fmtfile);
+}
+
+// The initialising variant's own tables give way to the format's.
+void releaseinitialtables() {
+  delete[] strpool;
+  delete[] strstart;
+  delete[] hash;
+  delete[] eqtb;
+  delete[] int_region_levels;
+  if (mem) delete[] (mem + memmin);
+  strpool = nullptr;
+  strstart = nullptr;
+  hash = nullptr;
+  eqtb = nullptr;
+  int_region_levels = nullptr;
+  mem = nullptr;
+}
+
+}  // namespace
+
+bool loadfmtfile() {
+  if (iniversion) releaseinitialtables();
+  const bool ok = undumpconstants() && undumpstrings() && undumpmemory() &&
+                  undumpeqtbandhash() && undumpfonts() && undumphyphtables() && undumptail();
+  if (!ok) {
+    std::printf("(Fatal format file error; I'm stymied)\n");
+    return false;
+  }
+  trienotready = false;
+  formatloaded = true;
+  return true;
+}
+
+void printcsnames(int a, int b) {
+  std::fprintf(stderr, "fmtdebug:csnames from %d to %d:\n", a, b);
+  for (int h = a; h <= b; ++h) {
+    if (text(h) <= 0) continue;
+    const str_number s = text(h);
+    for (pool_pointer c = strstart[s]; c < strstart[s + 1]; ++c)
+      if (std::putc(strpool[c], stderr) == EOF) {
+        std::fprintf(stderr, "%s: fatal: ", fmtprogramname());
+        std::fprintf(stderr, "putbyte(%ld) failed", static_cast<long>(strpool[c]));
+        std::fputs(".\n", stderr);
+        uexit(1);
+      }
+    std::fputs("|\n", stderr);
+  }
+}
+
+}  // namespace xryl

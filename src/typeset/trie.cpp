@@ -1,0 +1,422 @@
+// The pattern trie: loading patterns into the linked trie, the shared operations, and
+// packing both trees into the arrays the hyphenator reads.
+// Relies on the equivalents (lowercase codes), the scanners, token lists and errors.
+#include "typeset/trie.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include "frame/sizes.h"
+#include "input/expand.h"
+#include "input/inputstack.h"
+#include "input/scanning.h"
+#include "input/tokenizer.h"
+#include "input/toklists.h"
+#include "memory/commands.h"
+#include "memory/eqtb.h"
+#include "memory/mem.h"
+#include "strings/error.h"
+#include "strings/pooltable.h"
+#include "strings/print.h"
+#include "typeset/hyphenate.h"
+
+namespace xryl {
+
+// Until a trie is allocated the packed arrays are an empty trie of 257 positions, so that a
+// lookup never meets a missing array: every language lookup fails.
+static uint16_t emptytrl[257], emptytro[257];
+static uint8_t emptytrc[257] = {'?'};
+uint16_t* trietrl = emptytrl;
+uint8_t* trietrc = emptytrc;
+uint16_t* trietro = emptytro;
+int triemax = 256;
+int hyphstart = 0;
+int hyphindex = 0;
+
+uint8_t hyfdistance[trie_op_size + 1];
+uint8_t hyfnum[trie_op_size + 1];
+uint16_t hyfnext[trie_op_size + 1];
+uint8_t trieoplang[trie_op_size + 1];
+uint16_t trieopval[trie_op_size + 1];
+uint16_t trieused[256];
+int trieopptr = 0;
+int maxopused = 0;
+int opstart[256];
+int ophashstore[2 * trie_op_size + 1];
+
+uint8_t* triec = nullptr;
+uint16_t* trieo = nullptr;
+uint16_t* triel = nullptr;
+uint16_t* trier = nullptr;
+uint16_t* triehash = nullptr;
+bool* trietaken = nullptr;
+int trieptr = 0;
+int triemin[256];
+bool trienotready = false;
+
+void allocpackedtrie(int n) {
+  trietrl = new uint16_t[n]();
+  trietrc = new uint8_t[n]();
+  trietro = new uint16_t[n]();
+}
+
+void alloctrie() {
+  allocpackedtrie(triesize + 1);
+  triec = new uint8_t[triesize + 1]();
+  trieo = new uint16_t[triesize + 1]();
+  triel = new uint16_t[triesize + 1]();
+  trier = new uint16_t[triesize + 1]();
+  triehash = new uint16_t[triesize + 1]();
+  trietaken = new bool[triesize + 1]();
+}
+
+void init_trie_ini() {
+  std::memset(ophashstore, 0, sizeof ophashstore);
+  std::memset(trieused, 0, sizeof trieused);
+  maxopused = 0;
+  trieopptr = 0;
+  trienotready = true;
+}
+
+void emptytrie() {
+  triel[0] = 0;
+  triec[0] = 0;
+  trier[0] = 0;
+  trieptr = 0;
+  hyphstart = 0;
+}
+
+void setopstarts() {
+  opstart[0] = 0;
+  for (int j = 1; j <= 255; ++j) opstart[j] = opstart[j - 1] + trieused[j - 1];
+}
+
+void sethyphindex() {
+  hyphindex = trietrc[hyphstart + curlang] == curlang ? trietrl[hyphstart + curlang] : 0;
+}
+
+uint16_t hyphcode(int c) {
+  if (hyphindex == 0) return static_cast<uint16_t>(lc_code(c));
+  return trietrc[hyphindex + c] == c ? trietro[hyphindex + c] : 0;
+}
+
+bool packedtrieissound() {
+  auto basefits = [](int b) { return b == 0 || b + 256 <= triemax; };
+  if (!basefits(hyphstart)) return false;
+  for (int k = 0; k <= triemax; ++k)
+    if (!basefits(trietrl[k])) return false;
+  return true;
+}
+
+// ---- Loading patterns ----
+
+// A new node of the linked trie with character c, no value and no children, or the
+// capacity overflow.
+static int newtrienode(int c) {
+  if (trieptr == triesize) overflow(s_overflow_pattern_memory, triesize);
+  ++trieptr;
+  triec[trieptr] = static_cast<uint8_t>(c);
+  trieo[trieptr] = 0;
+  triel[trieptr] = 0;
+  trier[trieptr] = 0;
+  return trieptr;
+}
+
+int newtrieop(int d, int n, int v) {
+  int h = std::abs(n + 313 * d + 361 * v + 1009 * curlang) % (2 * trie_op_size) - trie_op_size;
+  for (;;) {
+    const int l = ophashtable(h);
+    if (l == 0) {
+      if (trieopptr == trie_op_size) overflow(s_overflow_pattern_ops, trie_op_size);
+      int u = trieused[curlang];
+      if (u == max_quarterword_ops) overflow(s_overflow_language_ops, max_quarterword_ops);
+      ++trieopptr;
+      ++u;
+      trieused[curlang] = static_cast<uint16_t>(u);
+      if (u > maxopused) maxopused = u;
+      hyfdistance[trieopptr] = static_cast<uint8_t>(d);
+      hyfnum[trieopptr] = static_cast<uint8_t>(n);
+      hyfnext[trieopptr] = static_cast<uint16_t>(v);
+      trieoplang[trieopptr] = static_cast<uint8_t>(curlang);
+      ophashtable(h) = trieopptr;
+      trieopval[trieopptr] = static_cast<uint16_t>(u);
+      return u;
+    }
+    if (hyfdistance[l] == d && hyfnum[l] == n && hyfnext[l] == v && trieoplang[l] == curlang)
+      return trieopval[l];
+    h = h > -trie_op_size ? h - 1 : trie_op_size;
+  }
+}
+
+void insertpattern(int k) {
+  if (hc[1] == 0) hyf[0] = 0;
+  if (hc[k] == 0) hyf[k] = 0;
+  int v = 0;
+  for (int l = k; l >= 0; --l)
+    if (hyf[l] != 0) v = newtrieop(k - l, hyf[l], v);
+  // Walk down from the root along curlang and the letters, adding missing nodes in
+  // sorted position among their siblings.
+  hc[0] = static_cast<uint16_t>(curlang);
+  int q = 0;
+  for (int l = 0; l <= k; ++l) {
+    const int c = hc[l];
+    int p = triel[q];
+    bool firstchild = true;
+    while (p > 0 && c > triec[p]) {
+      q = p;
+      p = trier[q];
+      firstchild = false;
+    }
+    if (p == 0 || c < triec[p]) {
+      const int n = newtrienode(c);
+      trier[n] = static_cast<uint16_t>(p);
+      if (firstchild) triel[q] = static_cast<uint16_t>(n);
+      else trier[q] = static_cast<uint16_t>(n);
+      p = n;
+    }
+    q = p;
+  }
+  if (trieo[q] != 0) {
+    printerr(s_hy_pattern_duplicate);
+    help(s_hy_pattern_duplicate_help1);
+    error();
+  }
+  trieo[q] = static_cast<uint16_t>(v);
+}
+
+void storehyphcodes() {
+  // Find or make curlang's node among the code tree's languages (siblings from trier[0]).
+  int p = 0, q = 0;
+  do {
+    q = p;
+    p = trier[q];
+  } while (p != 0 && curlang > triec[p]);
+  if (p == 0 || curlang < triec[p]) {
+    const int n = newtrienode(curlang);
+    trier[n] = static_cast<uint16_t>(p);
+    trier[q] = static_cast<uint16_t>(n);
+    p = n;
+  }
+  // Rewrite its chain of letters in place, growing it where it is too short.
+  q = p;
+  p = triel[q];
+  bool firstchild = true;
+  for (int c = 0; c <= 255; ++c) {
+    if (lc_code(c) > 0 || (c == 255 && firstchild)) {
+      if (p == 0) {
+        p = newtrienode(c);
+        if (firstchild) triel[q] = static_cast<uint16_t>(p);
+        else trier[q] = static_cast<uint16_t>(p);
+      } else {
+        triec[p] = static_cast<uint8_t>(c);
+      }
+      trieo[p] = static_cast<uint16_t>(lc_code(c));
+      q = p;
+      p = trier[q];
+      firstchild = false;
+    }
+  }
+  trier[q] = 0;
+}
+
+void newpatterns() {
+  if (!trienotready) {
+    printerr(s_hy_patterns_late);
+    printesc(s_prim_patterns);
+    print(s_hy_patterns_late_tail);
+    help(s_hy_patterns_late_help1);
+    error();
+    link(scratch_node()) = scantoks(false, false);
+    flushlist(defref);
+    return;
+  }
+  const int lang = int_par(current_language);
+  curlang = lang >= 1 && lang <= 255 ? lang : 0;
+  scanleftbrace();
+  int k = 0;
+  hyf[0] = 0;
+  bool digitsensed = false;
+  for (;;) {
+    getxtoken();
+    switch (curcmd) {
+      case cmd_letter:
+      case cmd_other_char:
+        if (digitsensed || curchr < '0' || curchr > '9') {
+          int c = 0;
+          if (curchr != '.') {
+            c = lc_code(curchr);
+            if (c == 0) {
+              printerr(s_hy_pattern_nonletter);
+              help(s_hy_pattern_nonletter_help1);
+              error();
+            }
+          }
+          if (k < max_hyph_letters) {
+            ++k;
+            hc[k] = static_cast<uint16_t>(c);
+            hyf[k] = 0;
+            digitsensed = false;
+          }
+        } else if (k < max_hyph_letters) {
+          hyf[k] = static_cast<uint8_t>(curchr - '0');
+          digitsensed = true;
+        }
+        break;
+      case cmd_spacer:
+      case cmd_right_brace:
+        if (k > 0) insertpattern(k);
+        if (curcmd == cmd_right_brace) {
+          if (int_par(store_hyphenation_codes) > 0) storehyphcodes();
+          return;
+        }
+        k = 0;
+        hyf[0] = 0;
+        digitsensed = false;
+        break;
+      default:
+        printerr(s_hy_pattern_bad);
+        printesc(s_prim_patterns);
+        help(s_hy_pattern_bad_help1);
+        error();
+        break;
+    }
+  }
+}
+
+// ---- Packing ----
+
+int trienode(int p) {
+  int h = std::abs(triec[p] + 1009 * trieo[p] + 2718 * triel[p] + 3142 * trier[p]) % triesize;
+  for (;;) {
+    const int q = triehash[h];
+    if (q == 0) {
+      triehash[h] = static_cast<uint16_t>(p);
+      return p;
+    }
+    if (triec[q] == triec[p] && trieo[q] == trieo[p] && triel[q] == triel[p] &&
+        trier[q] == trier[p])
+      return q;
+    h = h > 0 ? h - 1 : triesize;
+  }
+}
+
+// Recursion depth is bounded: 64 letters below a language, 256 siblings in a family.
+int compresstrie(int p) {
+  if (p == 0) return 0;
+  triel[p] = static_cast<uint16_t>(compresstrie(triel[p]));
+  trier[p] = static_cast<uint16_t>(compresstrie(trier[p]));
+  return trienode(p);
+}
+
+void firstfit(int p) {
+  const int c = triec[p];
+  int z = triemin[c];
+  int h = 0;
+  for (;; z = trietrl[z]) {
+    h = z - c;
+    if (triemax < h + 256) {
+      if (triesize <= h + 256) overflow(s_overflow_pattern_memory, triesize);
+      do {
+        ++triemax;
+        trietaken[triemax] = false;
+        trietrl[triemax] = static_cast<uint16_t>(triemax + 1);
+        trietro[triemax] = static_cast<uint16_t>(triemax - 1);
+      } while (triemax != h + 256);
+    }
+    if (trietaken[h]) continue;
+    int q = trier[p];
+    while (q > 0 && trietrl[h + triec[q]] != 0) q = trier[q];
+    if (q == 0) break;
+  }
+  trietaken[h] = true;
+  triehash[p] = static_cast<uint16_t>(h);
+  // Take the family's positions out of the free list.
+  for (int q = p; q != 0; q = trier[q]) {
+    z = h + triec[q];
+    int l = trietro[z];
+    const int r = trietrl[z];
+    trietro[r] = static_cast<uint16_t>(l);
+    trietrl[l] = static_cast<uint16_t>(r);
+    trietrl[z] = 0;
+    if (l < 256) {
+      const int ll = z < 256 ? z : 256;
+      do triemin[l++] = r; while (l != ll);
+    }
+  }
+}
+
+void triepack(int p) {
+  for (; p != 0; p = trier[p]) {
+    const int q = triel[p];
+    if (q > 0 && triehash[q] == 0) {
+      firstfit(q);
+      triepack(q);
+    }
+  }
+}
+
+void triefix(int p) {
+  const int z = triehash[p];
+  for (; p != 0; p = trier[p]) {
+    const int q = triel[p];
+    const int c = triec[p];
+    trietrl[z + c] = triehash[q];
+    trietrc[z + c] = static_cast<uint8_t>(c);
+    trietro[z + c] = trieo[p];
+    if (q > 0) triefix(q);
+  }
+}
+
+void inittrie() {
+  // Sort the operations by language, in place, following the cycles of the permutation.
+  setopstarts();
+  for (int k = 1; k <= trieopptr; ++k) ophashtable(k) = opstart[trieoplang[k]] + trieopval[k];
+  for (int j = 1; j <= trieopptr; ++j) {
+    while (ophashtable(j) > j) {
+      const int k = ophashtable(j);
+      std::swap(hyfdistance[k], hyfdistance[j]);
+      std::swap(hyfnum[k], hyfnum[j]);
+      std::swap(hyfnext[k], hyfnext[j]);
+      ophashtable(j) = ophashtable(k);
+      ophashtable(k) = k;
+    }
+  }
+  // Merge identical subtries of both trees.
+  std::fill(triehash, triehash + triesize + 1, 0);
+  trier[0] = static_cast<uint16_t>(compresstrie(trier[0]));
+  triel[0] = static_cast<uint16_t>(compresstrie(triel[0]));
+  // Place every family: the pattern tree first, so that its languages get base 1.
+  std::fill(triehash, triehash + trieptr + 1, 0);
+  for (int c = 0; c <= 255; ++c) triemin[c] = c + 1;
+  trietrl[0] = 1;
+  triemax = 0;
+  if (triel[0] != 0) {
+    firstfit(triel[0]);
+    triepack(triel[0]);
+  }
+  if (trier[0] != 0) {
+    if (triel[0] == 0)
+      for (int c = 0; c <= 255; ++c) triemin[c] = c + 2;
+    firstfit(trier[0]);
+    triepack(trier[0]);
+    hyphstart = triehash[trier[0]];
+  }
+  // Write the packed arrays and clear every position left free.
+  if (triemax == 0) {
+    for (int r = 0; r <= 256; ++r) trietrl[r] = trietro[r] = trietrc[r] = 0;
+    triemax = 256;
+  } else {
+    if (trier[0] != 0) triefix(trier[0]);
+    if (triel[0] != 0) triefix(triel[0]);
+    int r = 0;
+    do {
+      const int s = trietrl[r];
+      trietrl[r] = trietro[r] = trietrc[r] = 0;
+      r = s;
+    } while (r <= triemax);
+  }
+  trietrc[0] = '?';
+  trienotready = false;
+}
+
+}  // namespace xryl

@@ -1,0 +1,415 @@
+// End-to-end cases of format files: dumping in the initialising variant and loading in
+// either variant, the statistics of a dump, the layout of the items, the checks that refuse
+// damaged or crafted formats, and a failed write that leaves the old format alone.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+#include "runcase.h"
+
+using namespace runcase;
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+const std::string stymied = "(Fatal format file error; I'm stymied)\n";
+
+// The macros, registers and fonts a format under test carries.
+const std::string macros =
+    "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n"
+    "\\font\\body=xrtext \\font\\big=xrtext at 20pt \\body\n"
+    "\\linewidth=200pt \\pageheight=300pt \\pagemaxdepth=2pt\n"
+    "\\paragraphindent=15pt \\baselinedistanceglue=12pt \\lastlinefillglue=0pt plus 1fil\n"
+    "\\def\\greeting#1{Hello, #1!} \\integer7=42 \\dimension3=7.5pt\n"
+    "\\tokens2={kept tokens} \\tracestatistics=1\n";
+
+// A document that uses everything the macros set up.
+const std::string document =
+    "\\greeting{world} \\the\\integer7, \\the\\dimension3, \\the\\tokens2.\n"
+    "{\\big AVA} fine office.\n"
+    "\\stop\n";
+
+// Writes macros.ryl, fmt.ryl (which dumps them) and doc.ryl into dir and dumps fmt.xfmt.
+Result dump_test_format(const std::string& dir) {
+  write_file(dir + "/macros.ryl", macros);
+  write_file(dir + "/fmt.ryl", "\\input macros \\dumpformat\n");
+  write_file(dir + "/doc.ryl", document);
+  return run(bin("xiniryl"), {"-interaction=nonstopmode", "fmt"}, dir);
+}
+
+uint32_t be32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(b.at(at + i));
+  return v;
+}
+
+void put32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 3; i >= 0; --i, v >>= 8) b.at(at + static_cast<size_t>(i)) = static_cast<char>(v & 0xFF);
+}
+
+void put16(std::string& b, size_t at, uint16_t v) {
+  b.at(at) = static_cast<char>(v >> 8);
+  b.at(at + 1) = static_cast<char>(v & 0xFF);
+}
+
+// Where the items of a format lie, found by walking its layout item by item.
+struct FormatMap {
+  uint32_t poolptr = 0, strptr = 0, memtop = 0, fmemptr = 0, fontptr = 0, cscount = 0;
+  size_t str_start_at = 52;  // item 14 follows thirteen integers
+  size_t lomemmax_at = 0, eqtb_at = 0, cscount_at = 0, fmemptr_at = 0, fontptr_at = 0;
+  size_t fonts_at = 0;  // item 36
+  size_t mem_words = 0;  // memory words of items 19 and 22
+  size_t interaction_at = 0, ident_at = 0, trailer_at = 0;
+
+  // Item 36 holds one array after another, fontptr + 1 entries each; offset of array i.
+  size_t fontarray(const std::string& name, uint32_t f) const {
+    const size_t n = fontptr + 1;
+    static const std::vector<std::pair<std::string, size_t>> widths = {
+        {"check", 4}, {"size", 4}, {"dsize", 4}, {"params", 4}, {"hyphen", 4}, {"skew", 4},
+        {"name", 2}, {"area", 2}, {"bc", 1}, {"ec", 1}, {"charbase", 4}, {"widthbase", 4},
+        {"heightbase", 4}, {"depthbase", 4}, {"italicbase", 4}, {"ligkernbase", 4},
+        {"kernbase", 4}, {"extenbase", 4}, {"parambase", 4}, {"glue", 4}, {"label", 4},
+        {"bchar", 2}, {"falsebchar", 2}};
+    size_t at = fonts_at;
+    for (const auto& [key, w] : widths) {
+      if (key == name) return at + w * f;
+      at += w * n;
+    }
+    return 0;
+  }
+};
+
+FormatMap map_format(const std::string& b) {
+  FormatMap m;
+  size_t at = 44;
+  auto next = [&] {
+    uint32_t v = be32(b, at);
+    at += 4;
+    return v;
+  };
+  m.memtop = be32(b, 20);
+  m.poolptr = next();
+  m.strptr = next();
+  at += 4 * (m.strptr + 1) + m.poolptr;
+  m.lomemmax_at = at;
+  const uint32_t lomemmax = next(), rover = next();
+  if (be32(b, 12) == 1) at += 6 * 4;
+  uint32_t p = 0, q = rover;
+  do {  // words p .. q+1, then on past the free block q
+    const size_t chunk = at;
+    at += 8 * (q + 2 - p);
+    m.mem_words += q + 2 - p;
+    const uint32_t size = be32(b, chunk + 8 * (q - p) + 4);  // left half of word q
+    const uint32_t rlink = be32(b, chunk + 8 * (q + 1 - p));  // right half of word q+1
+    p = q + size;
+    q = rlink;
+  } while (q != rover);
+  at += 8 * (lomemmax + 1 - p);
+  m.mem_words += lomemmax + 1 - p;
+  const uint32_t himemmin = next();
+  next();
+  at += 8 * (m.memtop + 1 - himemmin);
+  m.mem_words += m.memtop + 1 - himemmin;
+  at += 8;
+  m.eqtb_at = at;
+  for (uint32_t k = 1; k <= 16024;) {
+    const uint32_t n = next();
+    at += 8 * n;
+    k += n + next();
+  }
+  const uint32_t hashhigh = be32(b, 8);
+  at += 8 * hashhigh + 8;
+  const uint32_t hashused = next();
+  for (uint32_t loc = 0; loc != hashused;) {
+    loc = next();
+    at += 8;
+  }
+  at += 8 * (12524 - hashused) + 8 * hashhigh;
+  m.cscount_at = at;
+  m.cscount = next();
+  m.fmemptr_at = at;
+  m.fmemptr = next();
+  at += 4 * m.fmemptr;
+  m.fontptr_at = at;
+  m.fontptr = next();
+  m.fonts_at = at;
+  m.trailer_at = b.size() - 4;
+  m.ident_at = b.size() - 8;
+  m.interaction_at = b.size() - 12;
+  return m;
+}
+
+bool dir_has_name_containing(const std::string& dir, const std::string& part) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name).find(part) != std::string::npos) found = true;
+  closedir(d);
+  return found;
+}
+
+// Whether text holds the line " (format NAME Y.M.D)" with a four-digit year.
+bool is_identity_line(const std::string& text, const std::string& name) {
+  const std::string intro = "\n (format " + name + " ";
+  const size_t at = text.find(intro);
+  if (at == std::string::npos) return false;
+  const size_t end = text.find(")\n", at);
+  if (end == std::string::npos) return false;
+  const std::string date = text.substr(at + intro.size(), end - at - intro.size());
+  int dots = 0;
+  for (char c : date) {
+    if (c == '.')
+      ++dots;
+    else if (c < '0' || c > '9')
+      return false;
+  }
+  return dots == 2 && date.find('.') == 4;
+}
+
+}  // namespace
+
+// A document run on a loaded format sets the same pages as the same document run after
+// reading the format's macros directly, in the production variant and in the initialising
+// one given an ampersand word.
+TEST(FormatRun, LoadedFormatGivesTheSamePagesAsItsMacros) {
+  const std::string dir = fresh_dir();
+  Result d = dump_test_format(dir);
+  ASSERT_EQ(d.status, 0) << d.out << d.err;
+  write_file(dir + "/direct.ryl", "\\input macros \\input doc\n");
+  const std::vector<std::string> fixed = {"-interaction=nonstopmode", "-output-comment=same"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = fixed;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  Result r = run(bin("xiniryl"), with({"direct"}), dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string expected = read_file(dir + "/direct.dvi");
+  ASSERT_FALSE(expected.empty());
+
+  r = run(bin("xvirryl"), with({"&fmt", "doc"}), dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
+
+  std::remove((dir + "/doc.dvi").c_str());
+  r = run(bin("xryl"), with({"-xfmt=fmt", "doc"}), dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
+
+  std::remove((dir + "/doc.dvi").c_str());
+  r = run(bin("xiniryl"), with({"&fmt", "doc"}), dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
+}
+
+// The lines a dump prints agree with what the file holds; statistics stay off afterwards.
+TEST(FormatRun, DumpReportsWhatItWrote) {
+  const std::string dir = fresh_dir();
+  Result d = dump_test_format(dir);
+  ASSERT_EQ(d.status, 0) << d.out << d.err;
+  const std::string f = read_file(dir + "/fmt.xfmt");
+  const FormatMap m = map_format(f);
+  const std::string log = read_file(dir + "/fmt.log");
+  for (const std::string& text : {d.out, log}) {
+    EXPECT_TRUE(has(text, "\nWriting the format to fmt.xfmt\n")) << text;
+    EXPECT_TRUE(is_identity_line(text, "fmt")) << text;
+    EXPECT_TRUE(has(text, "\n" + std::to_string(m.strptr) + " strings of total length " +
+                              std::to_string(m.poolptr) + "\n"));
+    EXPECT_TRUE(has(text, "\n" + std::to_string(m.mem_words) + " words of memory written; in use now "));
+    EXPECT_TRUE(has(text, "\n" + std::to_string(m.cscount) + " multiletter control sequences\n"));
+    EXPECT_TRUE(has(text, "\n\\font\\nullfont=nullfont\n\\font\\body=xrtext\n"
+                          "\\font\\big=xrtext at 20.0pt\n"));
+    EXPECT_TRUE(has(text, "\n" + std::to_string(m.fmemptr - 7) +
+                              " words of font information for 2 preloaded fonts\n"));
+    EXPECT_TRUE(has(text, "\n0 hyphenation exceptions\n"));
+  }
+  EXPECT_EQ(m.fontptr, 2u);
+  EXPECT_FALSE(has(log, "Here is how much")) << log;
+}
+
+// Every item is big-endian: the fixed ones can be read off the file's bytes.
+TEST(FormatRun, ItemsAreBigEndian) {
+  const std::string dir = fresh_dir();
+  ASSERT_EQ(dump_test_format(dir).status, 0);
+  const std::string f = read_file(dir + "/fmt.xfmt");
+  ASSERT_GT(f.size(), 64u);
+  EXPECT_EQ(be32(f, 4), 268435455u);
+  EXPECT_EQ(be32(f, 16), 0u);  // the bottom of memory
+  EXPECT_EQ(be32(f, 24), 16024u);
+  EXPECT_EQ(be32(f, 28), 8501u);
+  EXPECT_EQ(be32(f, 32), 607u);
+  EXPECT_EQ(f.substr(36, 4), "SBRL");
+  EXPECT_EQ(be32(f, 52), 0u);  // the first string starts the pool
+  EXPECT_EQ(be32(f, f.size() - 4), 69069u);
+  EXPECT_EQ(be32(f, f.size() - 12), 1u);  // dumped in nonstop mode
+}
+
+// A format made in extended mode brings the mode and its register limit back; a format
+// with one font says so in the singular.
+TEST(FormatRun, ExtendedModeComesBackWithTheFormat) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/ext.ryl", "\\categorycode`\\{=1 \\categorycode`\\}=2\n"
+                               "\\font\\body=xrtext \\integer300=7 \\dumpformat\n");
+  Result d = run(bin("xiniryl"), {"-interaction=nonstopmode", "*ext"}, dir);
+  ASSERT_EQ(d.status, 0) << d.out;
+  EXPECT_TRUE(has(d.out, " words of font information for 1 preloaded font\n")) << d.out;
+  write_file(dir + "/use.ryl", "\\message{[\\the\\integer300]}\\integer4000=1 \\stop\n");
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&ext", "use"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "entering extended mode\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "[7]")) << r.out;
+}
+
+// The interaction mode in force at the dump is the loading run's, unless an option says
+// otherwise; the built plain format stops at errors.
+TEST(FormatRun, InteractionComesFromTheFormatUnlessGiven) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/quiet.ryl", "\\categorycode`\\{=1 \\categorycode`\\}=2 \\batchmode\\dumpformat\n");
+  ASSERT_EQ(run(bin("xiniryl"), {"-interaction=nonstopmode", "quiet"}, dir).status, 0);
+  write_file(dir + "/use.ryl", "\\message{visible}\\stop\n");
+  Result r = run(bin("xvirryl"), {"&quiet", "use"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(has(r.out, "visible")) << r.out;
+  r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&quiet", "use"}, dir);
+  EXPECT_TRUE(has(r.out, "visible")) << r.out;
+  // plain: an undefined command in the document asks the terminal, which has ended.
+  write_file(dir + "/bad.ryl", "\\nosuchcommand\\stop\n");
+  r = run(bin("xvirryl"), {"bad"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.out, "? ")) << r.out;
+}
+
+// The register allocation and helpers of the built plain format.
+TEST(FormatRun, PlainFormatIsBuiltAndLoadedByDefault) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl",
+             "\\newinteger\\a \\newinteger\\b \\b=5 \\a=3 \\newdimension\\d \\d=2pt\n"
+             "\\message{[\\the\\a,\\the\\b,\\the\\d,\\the\\integer10]}\\stop\n");
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "[3,5,2.0pt,16]")) << r.out;
+}
+
+// A dump inside a group is fatal and writes nothing.
+TEST(FormatRun, DumpInsideAGroupIsFatal) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/grp.ryl", "\\begingroup \\dumpformat\n");
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "grp"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.out, "! A format cannot be dumped inside a group.\n")) << r.out;
+  EXPECT_FALSE(file_exists(dir + "/grp.xfmt"));
+  EXPECT_FALSE(dir_has_name_containing(dir, ".tmp"));
+}
+
+// A write that fails part-way (here the file-size limit) removes the temporary and leaves
+// the format already there as it was.
+TEST(FormatRun, FailedWriteLeavesTheOldFormatAlone) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/macros.ryl", macros);
+  write_file(dir + "/fmt.ryl", "\\input macros \\dumpformat\n");
+  write_file(dir + "/fmt.xfmt", "the old format");
+  Result r = run("/bin/sh",
+                 {"-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" -interaction=nonstopmode fmt",
+                  bin("xiniryl")},
+                 dir);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(has(r.err, "! Could not write ")) << r.err;
+  EXPECT_EQ(read_file(dir + "/fmt.xfmt"), "the old format");
+  EXPECT_FALSE(dir_has_name_containing(dir, ".tmp"));
+}
+
+// Damaged and crafted formats: each is refused with the format error, a limit, or the
+// message of a bad array item, and the run ends with status 1 (under the sanitizers too).
+TEST(FormatRun, BadFormatsAreRefused) {
+  const std::string dir = fresh_dir();
+  ASSERT_EQ(dump_test_format(dir).status, 0);
+  const std::string good = read_file(dir + "/fmt.xfmt");
+  const FormatMap m = map_format(good);
+  // Font 1 is \body, loaded from xrtext; its glyph word of "A".
+  const uint32_t charbase1 = be32(good, m.fontarray("charbase", 1));
+  const size_t glyph_a = m.fmemptr_at + 4 + 4 * static_cast<size_t>(charbase1 + 'A');
+
+  struct Case {
+    std::string name;
+    std::function<void(std::string&)> damage;
+    std::string out;  // expected on standard output
+    std::string err;  // expected on standard error
+  };
+  const std::string item = ": fatal: Item ";
+  const std::vector<Case> cases = {
+      {"empty file", [](std::string& f) { f.clear(); }, "", "Could not undump 1 4-byte item(s)\n"},
+      {"truncated in the pool", [&](std::string& f) { f.resize(m.str_start_at + 4000); }, "",
+       "Could not undump"},
+      {"last byte missing", [](std::string& f) { f.pop_back(); }, "",
+       "Could not undump 1 4-byte item(s)\n"},
+      {"check sum of another pool", [](std::string& f) { f[3] ^= 1; }, stymied, ""},
+      {"trailer not 69069", [&](std::string& f) { put32(f, m.trailer_at, 69070); }, stymied, ""},
+      {"hash extra past 65535", [](std::string& f) { put32(f, 8, 65536); }, stymied, ""},
+      {"mode other than 0 or 1", [](std::string& f) { put32(f, 12, 2); }, stymied, ""},
+      {"memory below 1100 words", [](std::string& f) { put32(f, 20, 1099); }, stymied, ""},
+      {"memory past a halfword", [](std::string& f) { put32(f, 20, 268435000); }, stymied, ""},
+      {"substitution flag 2", [](std::string& f) { put32(f, 40, 2); }, stymied, ""},
+      {"pool beyond every limit", [](std::string& f) { put32(f, 44, 9999999); },
+       "---! Must increase the string pool size\n" + stymied, ""},
+      {"too many strings", [](std::string& f) { put32(f, 48, 65535); },
+       "---! Must increase the sup strings\n" + stymied, ""},
+      {"string start past the pool",
+       [&](std::string& f) { put32(f, m.str_start_at + 4 * 300, m.poolptr + 1); }, "",
+       " <0 or >" + std::to_string(m.poolptr) + ".\n"},
+      {"string starts going down",
+       [&](std::string& f) { put32(f, m.str_start_at + 4 * 300, be32(f, m.str_start_at + 4 * 299) - 1); },
+       stymied, ""},
+      {"lower area past memtop", [&](std::string& f) { put32(f, m.lomemmax_at, m.memtop); },
+       stymied, ""},
+      {"rover inside the fixed glue", [&](std::string& f) { put32(f, m.lomemmax_at + 4, 5); },
+       stymied, ""},
+      {"equivalents block past the table", [&](std::string& f) { put32(f, m.eqtb_at, 17000); },
+       stymied, ""},
+      {"font memory past every limit", [&](std::string& f) { put32(f, m.fmemptr_at, 1000001); },
+       "---! Must increase the font mem size\n" + stymied, ""},
+      {"font memory below the null font", [&](std::string& f) { put32(f, m.fmemptr_at, 6); },
+       stymied, ""},
+      {"fonts past every limit", [&](std::string& f) { put32(f, m.fontptr_at, 2001); },
+       "---! Must increase the font max\n" + stymied, ""},
+      {"font name not a string",
+       [&](std::string& f) { put16(f, m.fontarray("name", 1), 65000); }, "",
+       item + "1 (=65000) of .fmt array at "},
+      {"boundary character past 256",
+       [&](std::string& f) { put16(f, m.fontarray("bchar", 2), 300); }, "",
+       item + "2 (=300) of .fmt array at "},
+      {"boundary label past the font memory",
+       [&](std::string& f) { put32(f, m.fontarray("label", 1), m.fmemptr); }, "",
+       " <0 or >" + std::to_string(m.fmemptr - 1) + ".\n"},
+      {"parameters past the font memory",
+       [&](std::string& f) { put32(f, m.fontarray("parambase", 2), m.fmemptr); }, stymied, ""},
+      {"tables out of order",
+       [&](std::string& f) { put32(f, m.fontarray("heightbase", 1), be32(f, m.fontarray("widthbase", 1)) - 1); },
+       stymied, ""},
+      {"glyph width index past its table", [&](std::string& f) { f[glyph_a] = '\xff'; }, stymied,
+       ""},
+      {"interaction mode 4", [&](std::string& f) { put32(f, m.interaction_at, 4); }, stymied, ""},
+      {"identity not a string",
+       [&](std::string& f) { put32(f, m.ident_at, m.strptr + 1); }, stymied, ""},
+  };
+  for (const Case& c : cases) {
+    std::string f = good;
+    c.damage(f);
+    write_file(dir + "/bad.xfmt", f);
+    Result r = run(bin("xvirryl"), {"&bad", "doc"}, dir);
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
+    EXPECT_TRUE(has(r.out, c.out)) << c.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.err, c.err)) << c.name << "\n" << r.err;
+    if (!c.err.empty()) {
+      EXPECT_FALSE(has(r.out, stymied)) << c.name;
+    }
+    EXPECT_FALSE(has(r.err, "Sanitizer")) << c.name << "\n" << r.err;
+    EXPECT_FALSE(has(r.err, "runtime error")) << c.name << "\n" << r.err;
+    EXPECT_FALSE(file_exists(dir + "/doc.dvi")) << c.name;
+  }
+}
