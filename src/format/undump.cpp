@@ -25,7 +25,6 @@
 #include "strings/print.h"
 #include "typeset/pagebuilder.h"
 #include "typeset/trie.h"
-#include "typeset/seam_linebreak.h"
 
 namespace xryl {
 
