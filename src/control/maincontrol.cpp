@@ -16,6 +16,7 @@
 #include "typeset/mathlayout.h"
 #include "typeset/align.h"
 #include "typeset/pack.h"
+#include "typeset/pagebuilder.h"
 #include "output/dvi.h"
 #include "strings/display.h"
 #include "strings/seam_displays.h"

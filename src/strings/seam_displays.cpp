@@ -7,6 +7,4 @@
 
 namespace xryl {
 
-// The page builder's state and printtotals are typeset/pagebuilder.cpp's now.
-
 }  // namespace xryl
