@@ -198,6 +198,17 @@ TEST(MathRun, ListsBuiltByTheMathCommands) {
   }
 }
 
+TEST(MathRun, MathCodeOfAnActiveCharacterUsesItsMeaning) {
+  const std::string dir = fresh_dir();
+  Result r = runmath(
+      "{\\categorycode`\\x=13 \\global\\def x{y}}\\mathcode`x=\"8000\n"
+      "\\setbox1\\hbox{$x^x\\showlists$}\n",
+      dir);
+  EXPECT_EQ(r.status, 1) << r.out;  // the listing
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(log, "\\mathord\n.\\family1 y\n^\\family1 y\n")) << log;
+}
+
 TEST(MathRun, ErrorsOfTheMathCommandsRecover) {
   struct Case {
     const char* name;
