@@ -185,6 +185,7 @@ bool undumpmemory() {
   undumpwords(&mem[himemmin], memend + 1 - himemmin);
   varused = undumpint();
   dynused = undumpint();
+  init_extra_memory();  // the words that extra_mem_bot and extra_mem_top add
   return true;
 }
 

@@ -213,6 +213,13 @@ TEST(FormatRun, LoadedFormatGivesTheSamePagesAsItsMacros) {
   // The narrow paragraph broke at the exception's hyphen (the patterns alone allow none).
   EXPECT_TRUE(has(read_file(dir + "/doc.log"), " excep\n")) << read_file(dir + "/doc.log");
 
+  // Memory added below and above the format's own changes nothing.
+  std::remove((dir + "/doc.dvi").c_str());
+  r = run(bin("xvirryl"), with({"&fmt", "doc"}), dir,
+          {{"extra_mem_bot", "30000"}, {"extra_mem_top", "30000"}});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
+
   std::remove((dir + "/doc.dvi").c_str());
   r = run(bin("xryl"), with({"-xfmt=fmt", "doc"}), dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -291,15 +298,38 @@ TEST(FormatRun, ItemsAreBigEndian) {
 TEST(FormatRun, ExtendedModeComesBackWithTheFormat) {
   const std::string dir = fresh_dir();
   write_file(dir + "/ext.ryl", "\\categorycode`\\{=1 \\categorycode`\\}=2\n"
-                               "\\font\\body=xrtext \\integer300=7 \\dumpformat\n");
+                               "\\font\\body=xrtext \\integer300=7 \\bidistate=1 \\dumpformat\n");
   Result d = run(bin("xiniryl"), {"-interaction=nonstopmode", "*ext"}, dir);
   ASSERT_EQ(d.status, 0) << d.out;
   EXPECT_TRUE(has(d.out, " words of font information for 1 preloaded font\n")) << d.out;
-  write_file(dir + "/use.ryl", "\\message{[\\the\\integer300]}\\integer4000=1 \\stop\n");
+  write_file(dir + "/use.ryl",
+             "\\message{[\\the\\integer300,\\the\\bidistate]}\\integer4000=1 \\stop\n");
   Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&ext", "use"}, dir);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "entering extended mode\n")) << r.out;
-  EXPECT_TRUE(has(r.out, "[7]")) << r.out;
+  // Bidirectional typesetting was on at the dump; no format keeps it on.
+  EXPECT_TRUE(has(r.out, "[7,0]")) << r.out;
+}
+
+// A format that uses hash slots beyond the fixed 10000 raises hash_extra to them.
+TEST(FormatRun, FormatWithExtraHashSlotsRaisesHashExtra) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/many.ryl",
+             "\\categorycode`\\{=1 \\categorycode`\\}=2\n"
+             "\\def\\loop{\\ifnumber\\integer1<10200 \\advance\\integer1 by1\n"
+             "  \\expandafter\\def\\makecs n\\number\\integer1\\endmakecs{}\\expandafter\\loop\\fi}\n"
+             "\\loop \\dumpformat\n");
+  Result d = run(bin("xiniryl"), {"-interaction=nonstopmode", "many"}, dir, {{"hash_extra", "1000"}});
+  ASSERT_EQ(d.status, 0) << d.out;
+  EXPECT_GT(be32(read_file(dir + "/many.xfmt"), 8), 0u);  // extra slots in use
+  write_file(dir + "/use.ryl",
+             "\\categorycode`\\{=1 \\categorycode`\\}=2 \\def\\newone{y}\n"
+             "\\message{[\\expandafter\\meaning\\makecs n10200\\endmakecs]"
+             "[\\expandafter\\meaning\\makecs n1\\endmakecs][\\meaning\\newone]}\\stop\n");
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&many", "use"}, dir,
+                 {{"hash_extra", "0"}});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "[macro:->][macro:->][macro:->y]")) << r.out;
 }
 
 // The interaction mode in force at the dump is the loading run's, unless an option says
