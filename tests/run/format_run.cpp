@@ -63,6 +63,8 @@ void put16(std::string& b, size_t at, uint16_t v) {
 struct FormatMap {
   uint32_t poolptr = 0, strptr = 0, memtop = 0, fmemptr = 0, fontptr = 0, cscount = 0;
   size_t str_start_at = 52;  // item 14 follows thirteen integers
+  size_t himemmin_at = 0, last_pair_at = 0;  // item 20; the hash word of the last pair
+  uint32_t hashused = 0;
   size_t lomemmax_at = 0, eqtb_at = 0, cscount_at = 0, fmemptr_at = 0, fontptr_at = 0;
   size_t fonts_at = 0;  // item 36
   size_t mem_words = 0;  // memory words of items 19 and 22
@@ -115,6 +117,7 @@ FormatMap map_format(const std::string& b) {
   } while (q != rover);
   at += 8 * (lomemmax + 1 - p);
   m.mem_words += lomemmax + 1 - p;
+  m.himemmin_at = at;
   const uint32_t himemmin = next();
   next();
   at += 8 * (m.memtop + 1 - himemmin);
@@ -129,8 +132,10 @@ FormatMap map_format(const std::string& b) {
   const uint32_t hashhigh = be32(b, 8);
   at += 8 * hashhigh + 8;
   const uint32_t hashused = next();
+  m.hashused = hashused;
   for (uint32_t loc = 0; loc != hashused;) {
     loc = next();
+    m.last_pair_at = at;
     at += 8;
   }
   at += 8 * (12524 - hashused) + 8 * hashhigh;
@@ -435,6 +440,14 @@ TEST(FormatRun, BadFormatsAreRefused) {
        stymied, ""},
       {"rover inside the fixed glue", [&](std::string& f) { put32(f, m.lomemmax_at + 4, 5); },
        stymied, ""},
+      {"free one-word list leaving the upper area",
+       [&](std::string& f) {
+         put32(f, m.himemmin_at + 4, be32(f, m.himemmin_at));  // avail := himemmin
+         put32(f, m.himemmin_at + 8, 5);                       // whose link is low
+       },
+       stymied, ""},
+      {"hash chain running in a circle",
+       [&](std::string& f) { put32(f, m.last_pair_at + 4, m.hashused); }, stymied, ""},
       {"equivalents block past the table", [&](std::string& f) { put32(f, m.eqtb_at, 17000); },
        stymied, ""},
       {"font memory past every limit", [&](std::string& f) { put32(f, m.fmemptr_at, 1000001); },
