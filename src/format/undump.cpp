@@ -133,6 +133,8 @@ bool undumpstrings() {
   debugitem("sup strings", x);
   if (x < 0) return false;
   if (x > max_string_total - stringsfree) return mustincrease("sup strings");
+  // Every format of this program holds the texts of its own table.
+  if (x < pool_string_end) return false;
   strptr = x;
   if (maxstrings < strptr + stringsfree) maxstrings = strptr + stringsfree;
   strstart = zeroed<pool_pointer>(maxstrings + 1L);

@@ -430,6 +430,8 @@ TEST(FormatRun, BadFormatsAreRefused) {
        "---! Must increase the string pool size\n" + stymied, ""},
       {"too many strings", [](std::string& f) { put32(f, 48, 65535); },
        "---! Must increase the sup strings\n" + stymied, ""},
+      {"fewer strings than the program's own", [](std::string& f) { put32(f, 48, 300); },
+       stymied, ""},
       {"string start past the pool",
        [&](std::string& f) { put32(f, m.str_start_at + 4 * 300, m.poolptr + 1); }, "",
        " <0 or >" + std::to_string(m.poolptr) + ".\n"},
