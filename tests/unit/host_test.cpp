@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
@@ -308,6 +309,46 @@ TEST_F(HostServices, ShellEscapeOnlyWhenEnabled) {
   EXPECT_TRUE(missing.enabled);
   EXPECT_FALSE(missing.ran);
   EXPECT_EQ(missing.status, 127);
+}
+
+TEST_F(HostServices, RestrictedShellEscapeRunsListedProgramsWithoutAShell) {
+  struct Case {
+    const char* cmd;
+    bool ok;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"touch a", true, {"touch", "a"}},
+      {"  echo \"b  c\"\td'e f'g ", true, {"echo", "b  c", "de fg"}},
+      {"echo x>y;z", true, {"echo", "x>y;z"}},
+      {"", true, {}},
+      {"echo \"open", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words;
+    EXPECT_EQ(shellwords(c.cmd, words), c.ok) << c.cmd;
+    if (c.ok) {
+      EXPECT_EQ(words, c.words) << c.cmd;
+    }
+  }
+  setenv("shell_escape_commands", " echo ,touch", 1);
+  EXPECT_TRUE(shellcommandallowed("echo"));
+  EXPECT_TRUE(shellcommandallowed("touch"));
+  EXPECT_FALSE(shellcommandallowed("ech"));
+  EXPECT_FALSE(shellcommandallowed("/bin/echo"));
+  EXPECT_FALSE(shellcommandallowed(""));
+
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  shellenabledp = shellrestrictedp = true;
+  shell_outcome listed = runsystem("touch 'made here'");
+  EXPECT_TRUE(listed.allowed && listed.ran);
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_TRUE(exists(at("made here")));
+  shell_outcome refused = runsystem("rm 'made here'");
+  EXPECT_FALSE(refused.allowed || refused.ran);
+  EXPECT_TRUE(exists(at("made here")));
+  unsetenv("shell_escape_commands");
+  EXPECT_FALSE(runsystem("touch other").allowed);  // no list: nothing runs
+  shellenabledp = shellrestrictedp = false;
 }
 
 TEST_F(HostServices, InterruptHandler) {
