@@ -345,7 +345,10 @@ bool fontfits(int f) {
     if (!exists(ext_rep(w))) return false;
   }
   const int label = bcharlabel[f];
-  return label == non_address || (label >= lb && label < lb + nl);
+  if (label != non_address && (label < lb || label >= lb + nl)) return false;
+  // A ligature program that could run forever would hang the run, as for a metric file.
+  const int bchlabel = label == non_address ? static_cast<int>(nl) : static_cast<int>(label - lb);
+  return !ligaturecycle(f, bc, ec, static_cast<int>(nl), fontbchar[f], bchlabel);
 }
 
 // The entries of the equivalents that index other tables: fonts, and the lists in mem that

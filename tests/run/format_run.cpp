@@ -509,6 +509,27 @@ TEST(FormatRun, BadFormatsAreRefused) {
            }
        },
        stymied, ""},
+      {"ligature step that never ends",
+       [&](std::string& f) {
+         // The first instruction of the first character with a program: (c, x) becomes
+         // (c, x) again, keeping the right character.
+         auto word = [&](uint32_t index) { return m.fmemptr_at + 4 + 4 * static_cast<size_t>(index); };
+         const uint32_t lb = be32(f, m.fontarray("ligkernbase", 1));
+         const int bc = static_cast<uint8_t>(f[m.fontarray("bc", 1)]);
+         const int ec = static_cast<uint8_t>(f[m.fontarray("ec", 1)]);
+         for (int c = bc; c <= ec; ++c) {
+           const size_t g = word(charbase1 + static_cast<uint32_t>(c));
+           if (f[g] == 0 || (static_cast<uint8_t>(f[g + 2]) & 3) != 1) continue;
+           size_t k = word(lb + static_cast<uint8_t>(f[g + 3]));
+           if (static_cast<uint8_t>(f[k]) > 128)
+             k = word(lb + 256 * static_cast<uint8_t>(f[k + 2]) + static_cast<uint8_t>(f[k + 3]));
+           f[k + 2] = 1;  // keep the right character
+           f[k + 3] = static_cast<char>(c);
+           return;
+         }
+         ADD_FAILURE() << "no ligature program in the test font";
+       },
+       stymied, ""},
       {"interaction mode 4", [&](std::string& f) { put32(f, m.interaction_at, 4); }, stymied, ""},
       {"identity not a string",
        [&](std::string& f) { put32(f, m.ident_at, m.strptr + 1); }, stymied, ""},
