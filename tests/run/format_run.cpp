@@ -68,6 +68,7 @@ struct FormatMap {
   size_t lomemmax_at = 0, eqtb_at = 0, cscount_at = 0, fmemptr_at = 0, fontptr_at = 0;
   size_t fonts_at = 0;  // item 36
   size_t mem_words = 0;  // memory words of items 19 and 22
+  uint32_t eqtb_literal = 0, eqtb_longest_repeat = 0;  // item 24
   size_t exceptions_at = 0, trie_at = 0, ops_at = 0, pairs_at = 0;  // items 37, 40, 43, 45
   uint32_t triemax = 0;
   size_t interaction_at = 0, ident_at = 0, trailer_at = 0;
@@ -127,7 +128,10 @@ FormatMap map_format(const std::string& b) {
   for (uint32_t k = 1; k <= 16024;) {
     const uint32_t n = next();
     at += 8 * n;
-    k += n + next();
+    m.eqtb_literal += n;
+    const uint32_t repeat = next();
+    if (repeat > m.eqtb_longest_repeat) m.eqtb_longest_repeat = repeat;
+    k += n + repeat;
   }
   const uint32_t hashhigh = be32(b, 8);
   at += 8 * hashhigh + 8;
@@ -260,6 +264,9 @@ TEST(FormatRun, DumpReportsWhatItWrote) {
     EXPECT_TRUE(has(text, " has 1 operation out of 1501\n  1 for language 0\n")) << text;
   }
   EXPECT_EQ(m.fontptr, 2u);
+  // Runs of equal equivalents (undefined names, zero registers) are stored once each.
+  EXPECT_LT(m.eqtb_literal, 16024u / 4);
+  EXPECT_GE(m.eqtb_longest_repeat, 200u);
   EXPECT_FALSE(has(log, "Here is how much")) << log;
 }
 
