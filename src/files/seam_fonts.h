@@ -16,7 +16,20 @@ namespace xryl {
 }  // namespace xryl
 #include "input/expand.h"       // getxtoken
 #include "input/scanning.h"  // the scanners have landed
-#include "input/seam_expand.h"
+#include "frame/sizes.h"
+#include "strings/display.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
+#include "memory/hash.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "memory/primitives.h"
+#include "memory/savestack.h"
+#include "memory/sparse.h"
+#include "strings/pooltable.h"
+#include "input/toklists.h"
+#include "files/filenames.h"
+#include "files/transcript.h"
 namespace xryl {
 
 // The definitions' target (control/assignments).
@@ -24,7 +37,6 @@ void getrtoken();
 
 }  // namespace xryl
 #include "input/expand.h"       // getxtoken
-#include "input/seam_expand.h"
 namespace xryl {
 
 // The definitions' target (control/assignments).
