@@ -19,7 +19,8 @@
 #include "memory/cmdchr.h"
 #include "memory/commands.h"
 #include "memory/sparse.h"
-#include "strings/error_seams.h"  // jobname, openlogfile (file names and transcript)
+#include "files/filenames.h"
+#include "files/transcript.h"
 #include "memory/word.h"
 #include "output/dvi.h"              // deadcycles
 #include "typeset/pack.h"             // lastbadness
