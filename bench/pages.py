@@ -3,8 +3,8 @@
 
 Typesets the benchmark text (gentext.py with 84, 840 and 8450 paragraphs, about 10, 100
 and 1000 pages) on A4 with 1in margins, DejaVu Serif at 10pt on 12pt baselines,
-justified, 15pt paragraph indent, the page number at the foot, through a minimal output
-routine. Each size runs five times as a whole process under /usr/bin/time -v; the median
+justified, 15pt paragraph indent, hyphenated, the page number at the foot, through a
+minimal output routine. Each size runs five times as a whole process under /usr/bin/time -v; the median
 wall time and the median peak resident memory are reported. The run time from 100 to
 1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
 
@@ -25,9 +25,16 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SIZES = [(84, "10"), (840, "100"), (8450, "1000")]
 GROWTH_LIMIT = 10.5
 
-# The document around the text: the page, the font and the output routine. The text
-# area is A4 less 1in all round; the page number sits 24pt below it, in the margin.
+# Hyphenation patterns of our own for the generated words, which are built from syllables:
+# a break is allowed before every consonant that is followed by a vowel.
+PATTERNS = " ".join("1" + c + v for c in "bcdfghjklmnpqrstvwxz" for v in "aeiouy")
+
+# The document around the text: the hyphenation settings (the hyphen character is given
+# before the font is loaded), the page, the font and the output routine. The text area is
+# A4 less 1in all round; the page number sits 24pt below it, in the margin.
 PREAMBLE = r"""\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6
+\defaulthyphencharacter=`\- \minlefthyphenfragment=2 \minrighthyphenfragment=3
+\hyphenbreakpenalty=50 \patterns{%PATTERNS%}
 \font\rm=DejaVuSerif at 10pt \rm
 \linewidth=210mm \advance\linewidth by -2in
 \pageheight=297mm \advance\pageheight by -2in
@@ -91,7 +98,7 @@ def main():
                               check=True, stdout=subprocess.PIPE, text=True).stdout
         name = "pages" + label
         with open(os.path.join(work, name + ".ryl"), "w") as f:
-            f.write(PREAMBLE + text + "\n\\stop\n")
+            f.write(PREAMBLE.replace("%PATTERNS%", PATTERNS) + text + "\n\\stop\n")
         run_once(engine, work, name)  # warm-up: makes the metric file, fills the caches
         runs = [run_once(engine, work, name) for _ in range(args.runs)]
         wall = statistics.median(r[0] for r in runs)

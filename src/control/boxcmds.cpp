@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include "control/paragraph.h"
 #include "control/seam_boxcmds.h"
+#include "typeset/bidi.h"
 #include "frame/run.h"
 #include "input/expand.h"
 #include "input/inputstack.h"

@@ -25,6 +25,7 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/bidi.h"
 #include "typeset/mathlayout.h"
 #include "typeset/pack.h"
 
@@ -302,7 +303,7 @@ void cancelglue(int n, pointer a, pointer b, pointer g, scaled e) {
   const pointer spec = glue_ptr(g);
   stretch_order(tempptr) = stretch_order(spec);
   shrink_order(tempptr) = shrink_order(spec);
-  width(tempptr) = e - width(spec);
+  width(tempptr) = fit_dimen(int64_t{e} - width(spec));
   stretch(tempptr) = -stretch(spec);
   shrink(tempptr) = -shrink(spec);
 }
@@ -319,7 +320,7 @@ void finishdisplay(pointer p, pointer a, bool left, bool danger, pointer j) {
   scaled w = width(b);
   const scaled z = dimen_par(display_line_width);
   scaled s = dimen_par(display_line_indent);
-  if (int_par(display_preceding_direction) < 0) s = -s - z;
+  if (int_par(display_preceding_direction) < 0) s = fit_dimen(-int64_t{s} - z);
   scaled e, q;
   if (a == null || danger) {
     e = q = 0;
@@ -333,7 +334,7 @@ void finishdisplay(pointer p, pointer a, bool left, bool danger, pointer j) {
     if (e != 0 && (int64_t{w} - totalshrink[normal] + q <= z || totalshrink[fil] != 0 ||
                    totalshrink[fill] != 0 || totalshrink[filll] != 0)) {
       freenode(b, box_node_size);
-      b = hpack(p, z - q, exactly);
+      b = hpack(p, fit_dimen(int64_t{z} - q), exactly);
     } else {
       e = 0;
       if (w > z) {
@@ -344,9 +345,9 @@ void finishdisplay(pointer p, pointer a, bool left, bool danger, pointer j) {
     w = width(b);
   }
   subtype(b) = dlist;
-  scaled d = half(z - w);
+  scaled d = half(fit_dimen(int64_t{z} - w));
   if (e > 0 && d < 2 * int64_t{e}) {  // too close to the number: centre in what is left
-    d = half(z - w - e);
+    d = half(fit_dimen(int64_t{z} - w - e));
     if (p != null && !is_char_node(p) && type(p) == glue_node) d = 0;
   }
   tail_append(newpenalty(int_par(before_display_penalty)));
@@ -365,7 +366,7 @@ void finishdisplay(pointer p, pointer a, bool left, bool danger, pointer j) {
     tail_append(newparamglue(g1));
   }
   if (e != 0) {
-    const pointer r = newkern(z - w - e - d);
+    const pointer r = newkern(fit_dimen(int64_t{z} - w - e - d));
     if (left) {
       link(a) = r;
       link(r) = b;
@@ -380,7 +381,7 @@ void finishdisplay(pointer p, pointer a, bool left, bool danger, pointer j) {
   appdisplay(j, b, d);
   if (a != null && e == 0 && !left) {
     tail_append(newpenalty(10000));
-    appdisplay(j, a, z - width(a));
+    appdisplay(j, a, fit_dimen(int64_t{z} - width(a)));
     g2 = -1;
   }
   if (t != adjustment_head()) {
@@ -709,7 +710,7 @@ void appdisplay(pointer j, pointer b, scaled d) {
   scaled s = dimen_par(display_line_indent);
   const int32_t x = int_par(display_preceding_direction);
   if (x == 0) {
-    shift_amount(b) = s + d;
+    shift_amount(b) = fit_dimen(int64_t{s} + d);
     appendtovlist(b);
     return;
   }
@@ -717,18 +718,18 @@ void appdisplay(pointer j, pointer b, scaled d) {
   pointer p = b;
   scaled e;
   if (x > 0) {
-    e = z - d - width(p);
+    e = fit_dimen(int64_t{z} - d - width(p));
   } else {
     e = d;
-    d = z - e - width(p);
+    d = fit_dimen(int64_t{z} - e - width(p));
   }
   if (j != null) {
     b = copynodelist(j);
     height(b) = height(p);
     depth(b) = depth(p);
-    s = s - shift_amount(b);
-    d = d + s;
-    e = e + width(b) - z - s;
+    s = fit_dimen(int64_t{s} - shift_amount(b));
+    d = fit_dimen(int64_t{d} + s);
+    e = fit_dimen(int64_t{e} + width(b) - z - s);
   }
   pointer q;
   if (subtype(p) == dlist) {

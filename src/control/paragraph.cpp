@@ -8,6 +8,7 @@
 #include "control/mathcmds.h"
 #include "control/prefixed.h"
 #include "control/seam_boxcmds.h"
+#include "typeset/bidi.h"
 #include "files/fonts.h"
 #include "frame/run.h"
 #include "input/expand.h"

@@ -3,6 +3,7 @@
 // builders, the save stack (eqdefine and friends), the sparse arrays and the arithmetic.
 #include "control/prefixed.h"
 #include <cstdlib>
+#include "control/nest.h"
 #include "control/seam_assign.h"
 #include "frame/run.h"
 #include "input/expand.h"
@@ -603,7 +604,7 @@ void doregistercommand(int a) {
 }
 
 void alteraux() {
-  if (curchr != std::abs(list_mode(curlist))) {
+  if (curchr != std::abs(mode())) {
     reportillegalcase();
     return;
   }
@@ -611,7 +612,7 @@ void alteraux() {
   scanoptionalequals();
   if (c == vertical_mode) {
     scannormaldimen();
-    list_aux(curlist).hh.rh = curval;  // prev_depth
+    prev_depth() = curval;
     return;
   }
   scanint();
@@ -620,14 +621,14 @@ void alteraux() {
     help(s_as_bad_space_factor_help);
     interror(curval);
   } else {
-    list_aux(curlist).hh.lh = curval;  // space_factor
+    space_factor() = curval;
   }
 }
 
 void alterprevgraf() {
   nest[nestptr] = curlist;
   int p = nestptr;
-  while (std::abs(list_mode(nest[p])) != vertical_mode) --p;
+  while (std::abs(nest[p].mode) != vertical_mode) --p;
   scanoptionalequals();
   scanint();
   if (curval < 0) {
@@ -636,7 +637,7 @@ void alterprevgraf() {
     help(s_as_bad_prevgraf_help);
     interror(curval);
   } else {
-    list_prev_graf(nest[p]) = curval;
+    nest[p].prev_graf = curval;
   }
   curlist = nest[nestptr];
 }

@@ -23,11 +23,6 @@
 
 namespace xryl {
 
-// ---- the semantic nest (control/nest.h): field access over the stand-in record ----
-inline int16_t& list_mode(liststaterecord& r) { return r.mode; }
-inline int32_t& list_prev_graf(liststaterecord& r) { return r.prev_graf; }
-inline memory_word& list_aux(liststaterecord& r) { return r.aux; }
-
 // ---- the chief loop: the real one ----
 
 }  // namespace xryl

@@ -8,10 +8,5 @@
 
 namespace xryl {
 
-// ---- bidirectional typesetting (TEMPORARY): no markers are ever detached ----
-pointer LRtemp = null;
-void removeendM() {}
-void insertendM() {}
-
 
 }  // namespace xryl

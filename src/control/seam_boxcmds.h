@@ -17,12 +17,6 @@ namespace xryl {
 void linebreak(bool d);
 extern int curlang;  // language of the paragraph being built or hyphenated
 
-// ---- bidirectional typesetting ----
-constexpr quarterword end_M_code = 3;  // math node subtype: end of a mirrored run
-extern pointer LRtemp;
-void removeendM();
-void insertendM();
-
 // ---- math: control/mathcmds.h ----
 
 }  // namespace xryl

@@ -6,7 +6,6 @@
 #include "files/fonts.h"
 #include "files/transcript.h"
 #include "format/fmtio.h"
-#include "format/seam_hyphdump.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
 #include "input/expand.h"
@@ -22,7 +21,9 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/hyphenate.h"
 #include "typeset/pagebuilder.h"
+#include "typeset/trie.h"
 
 namespace xryl {
 
@@ -207,6 +208,59 @@ void dumpfonts() {
   if (fontptr != font_base + 1) printchar('s');
 }
 
+// The exception dictionary: only the slots in use, each with its chain link.
+void dumpexceptions() {
+  if (hyphnext <= hyph_prime) hyphnext = hyphsize;
+  dumpint(hyphcount);
+  dumpint(hyphnext);
+  for (int k = 0; k <= hyphsize; ++k)
+    if (hyphword[k] != 0) {
+      // Slot and link share one word; unsigned, as links reach 65535.
+      const uint32_t slotlink = static_cast<uint32_t>(k) + 65536u * hyphlink[k];
+      do_dump(&slotlink, 4, 1, fmtfile);
+      dumpint(hyphword[k]);
+      dumpint(hyphlist[k]);
+    }
+  println();
+  printint(hyphcount);
+  print(s_fmt_hyph_exc);
+  if (hyphcount != 1) printchar('s');
+}
+
+// The packed trie (packed now if no line was broken yet), the operations in language
+// order, and how many operations each language has, from the highest language down.
+void dumptrie() {
+  if (trienotready) inittrie();
+  dumpint(triemax);
+  dumpint(hyphstart);
+  do_dump(trietrl, 2, triemax + 1, fmtfile);
+  do_dump(trietro, 2, triemax + 1, fmtfile);
+  do_dump(trietrc, 1, triemax + 1, fmtfile);
+  dumpint(trieopptr);
+  do_dump(&hyfdistance[1], 1, trieopptr, fmtfile);
+  do_dump(&hyfnum[1], 1, trieopptr, fmtfile);
+  do_dump(&hyfnext[1], 2, trieopptr, fmtfile);
+  printnl(s_fmt_trie_intro);
+  printint(triemax);
+  print(s_fmt_trie_has);
+  printint(trieopptr);
+  print(s_fmt_trie_op);
+  if (trieopptr != 1) printchar('s');
+  print(s_fmt_trie_outof);
+  printint(trie_op_size);
+  for (int k = 255; k >= 0; --k)
+    if (trieused[k] > 0) {
+      printnl(s_empty);
+      printchar(' ');
+      printchar(' ');
+      printint(trieused[k]);
+      print(s_fmt_trie_for);
+      printint(k);
+      dumpint(k);
+      dumpint(trieused[k]);
+    }
+}
+
 }  // namespace
 
 void storefmtfile() {
@@ -234,14 +288,15 @@ void storefmtfile() {
   dumpint(memtop);
   dumpint(eqtb_size_fixed);
   dumpint(hash_prime);
-  dumpint(fmt_hyph_prime);
+  dumpint(hyph_prime);
   dumpint(fmt_magic);
   dumpint(subrylenabledp ? 1 : 0);
   dumpstrings();
   dumpmemory();
   dumpeqtbandhash();
   dumpfonts();
-  dumphyphtables();
+  dumpexceptions();
+  dumptrie();
 
   dumpint(interaction);
   dumpint(formatident);

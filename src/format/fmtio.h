@@ -10,7 +10,6 @@
 namespace xryl {
 
 // Fixed items of the layout, checked on loading.
-constexpr int32_t fmt_hyph_prime = 607;        // the exception dictionary's hash prime
 constexpr int32_t fmt_magic = 0x5342524C;      // the four bytes "SBRL"
 constexpr int32_t fmt_trailer = 69069;         // the last item of every format
 

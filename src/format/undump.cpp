@@ -2,18 +2,18 @@
 // pointer checked before it is used, so that a damaged or crafted file is refused and never
 // makes the engine read or write outside its arrays. The tables are allocated here with the
 // sizes the format records. Relies on the owners of every table for their layout.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
 #include "files/fonts.h"
 #include "format/dump.h"
 #include "format/fmtio.h"
-#include "format/seam_hyphdump.h"
 #include "frame/host.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
-#include "memory/eqtb.h"
 #include "memory/commands.h"
+#include "memory/eqtb.h"
 #include "memory/hash.h"
 #include "memory/mem.h"
 #include "memory/primitives.h"
@@ -23,6 +23,7 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/hyphenate.h"
 #include "typeset/pagebuilder.h"
 #include "typeset/trie.h"
 
@@ -112,7 +113,7 @@ bool undumpconstants() {
   contrib_tail() = contribution_head();
   pagetail = page_list_head();
 
-  if (!expectint(eqtb_size_fixed) || !expectint(hash_prime) || !expectint(fmt_hyph_prime) ||
+  if (!expectint(eqtb_size_fixed) || !expectint(hash_prime) || !expectint(hyph_prime) ||
       !expectint(fmt_magic))
     return false;
   if (!rangeint(x, 0, 1)) return false;
@@ -391,6 +392,140 @@ bool undumpfonts() {
   return eqtbfits();
 }
 
+// Items 37 .. 39: the exception dictionary. The next free slot is worked out again from
+// the last slot read.
+bool undumpexceptions() {
+  int32_t x = undumpint();
+  debugitem("hyph_size", x);
+  if (x < 0) return false;
+  if (x > hyphsize) return mustincrease("hyph_size");
+  const int count = x;
+  x = undumpint();
+  debugitem("hyph_size", x);
+  if (x < hyph_prime) return false;
+  if (x > hyphsize) return mustincrease("hyph_size");
+  uint32_t j = 0;
+  for (int k = 0; k < count; ++k) {
+    do_undump(&j, 4, 1, fmtfile);
+    const uint32_t chain = j / 65536;
+    j %= 65536;
+    if (j >= static_cast<uint32_t>(hyphsize) || chain > static_cast<uint32_t>(hyphsize))
+      return false;
+    hyphlink[j] = static_cast<uint16_t>(chain);
+    // A word is a finished string; its positions are a list of one-word nodes.
+    if (!rangeint(x, 1, strptr - 1L)) return false;
+    hyphword[j] = x;
+    if (!rangeint(x, min_halfword, max_halfword)) return false;
+    hyphlist[j] = x;
+    int steps = 0;
+    for (pointer p = hyphlist[j]; p != null; p = link(p))
+      if (p < himemmin || p > memtop || ++steps > max_hyph_letters) return false;
+  }
+  hyphcount = count;
+  ++j;
+  if (j < static_cast<uint32_t>(hyph_prime)) j = hyph_prime;
+  hyphnext = static_cast<int>(j);
+  if (hyphnext >= hyphsize)
+    hyphnext = hyph_prime;
+  else if (hyphnext >= hyph_prime)
+    ++hyphnext;
+  return true;
+}
+
+// Whether the hyphenator's walks through the packed trie stay inside the word and the
+// operations: every entry a pattern lookup can reach for language L carries an operation
+// number of L whose chain raises values no further left than the word's start, and every
+// stored hyphenation code is a character code. A word of 63 letters and its two edges
+// reach depth 65 at most; a pattern that starts with the left edge matches only at the
+// word's start, so its values may reach one place less far.
+bool trielookupsfit() {
+  constexpr int max_depth = max_hyph_letters + 2;
+  std::vector<int> reach(static_cast<std::size_t>(trie_op_size) + 1);  // per-language number
+  std::vector<uint8_t> seen(static_cast<std::size_t>(triemax) + 1);
+  std::vector<int> level, nextlevel;
+  // The entries for characters lo .. hi of the family at base b not met before.
+  auto children = [&](int b, int lo, int hi, std::vector<int>& out) {
+    for (int c = lo; c <= hi; ++c) {
+      const int z = b + c;
+      if (trietrc[z] == c && !seen[z]) {
+        seen[z] = 1;
+        out.push_back(z);
+      }
+    }
+  };
+  for (int l = 0; l <= 255; ++l) {
+    if (trietrc[1 + l] != l) continue;
+    // reach[v]: how far left the chain starting at L's operation v raises a value.
+    for (int v = 1; v <= trieused[l]; ++v) {
+      const int g = opstart[l] + v;
+      reach[v] = std::max<int>(hyfdistance[g], hyfnext[g] == 0 ? 0 : reach[hyfnext[g]]);
+    }
+    for (const bool edge : {true, false}) {
+      std::fill(seen.begin(), seen.end(), 0);
+      level.clear();
+      children(trietrl[1 + l], edge ? 0 : 1, edge ? 0 : 255, level);
+      for (int depth = 1; depth <= max_depth && !level.empty(); ++depth) {
+        nextlevel.clear();
+        for (const int z : level) {
+          const int v = trietro[z];
+          if (v > trieused[l]) return false;
+          if (v != 0 && reach[v] > (edge ? depth - 1 : depth)) return false;
+          children(trietrl[z], 0, 255, nextlevel);
+        }
+        level.swap(nextlevel);
+      }
+    }
+  }
+  for (int l = 0; l <= 255; ++l) {
+    if (trietrc[hyphstart + l] != l) continue;
+    const int b = trietrl[hyphstart + l];
+    for (int c = 0; c <= 255; ++c)
+      if (trietrc[b + c] == c && trietro[b + c] > 255) return false;
+  }
+  return true;
+}
+
+// Items 40 .. 45: the packed trie and its operations; the trie counts as built.
+bool undumptrie() {
+  int32_t x = undumpint();
+  debugitem("trie size", x);
+  if (x < 0) return false;
+  if (x > triesize) return mustincrease("trie size");
+  triemax = x;
+  if (!rangeint(x, 0, triemax)) return false;
+  hyphstart = x;
+  allocpackedtrie(triemax + 2);
+  do_undump(trietrl, 2, triemax + 1, fmtfile);
+  do_undump(trietro, 2, triemax + 1, fmtfile);
+  do_undump(trietrc, 1, triemax + 1, fmtfile);
+  x = undumpint();
+  debugitem("trie op size", x);
+  if (x < 0) return false;
+  if (x > trie_op_size) return mustincrease("trie op size");
+  trieopptr = x;
+  do_undump(&hyfdistance[1], 1, trieopptr, fmtfile);
+  do_undump(&hyfnum[1], 1, trieopptr, fmtfile);
+  do_undump(&hyfnext[1], 2, trieopptr, fmtfile);
+  for (uint16_t& n : trieused) n = 0;
+  int last = 256;
+  for (int left = trieopptr; left > 0;) {
+    if (!rangeint(x, 0, last - 1L)) return false;
+    last = x;
+    if (!rangeint(x, 1, left)) return false;
+    trieused[last] = static_cast<uint16_t>(x);
+    left -= x;
+  }
+  setopstarts();
+  // Each operation's successor is an earlier number of its own language, so every chain
+  // ends.
+  for (int l = 0; l <= 255; ++l)
+    for (int k = opstart[l] + 1; k <= opstart[l] + trieused[l]; ++k)
+      if (hyfnext[k] >= k - opstart[l]) return false;
+  trienotready = false;
+  // Every language lookup reads positions up to 256.
+  return triemax >= 256 && packedtrieissound() && trielookupsfit();
+}
+
 // Items 46 .. 48.
 bool undumptail() {
   int32_t x;
@@ -422,12 +557,12 @@ void releaseinitialtables() {
 bool loadfmtfile() {
   if (iniversion) releaseinitialtables();
   const bool ok = undumpconstants() && undumpstrings() && undumpmemory() &&
-                  undumpeqtbandhash() && undumpfonts() && undumphyphtables() && undumptail();
+                  undumpeqtbandhash() && undumpfonts() && undumpexceptions() && undumptrie() &&
+                  undumptail();
   if (!ok) {
     std::printf("(Fatal format file error; I'm stymied)\n");
     return false;
   }
-  trienotready = false;
   formatloaded = true;
   return true;
 }

@@ -28,7 +28,7 @@ int& curlimit();                  // end of the current input level's line
 
 // The tables' mode of operation.
 
-// Steps of the start-up sequence owned by fonts, trie, page file and math.
+// Steps of the start-up sequence owned by fonts, trie and page file.
 void setupfontsandtrie();         // trie and per-font arrays and the null font, if needed
 
 // Files, the chief loop, format files, the page file, the editor.

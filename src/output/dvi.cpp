@@ -24,6 +24,7 @@
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/seam_packaging.h"
+#include "typeset/bidi.h"
 
 namespace xryl {
 
@@ -515,13 +516,69 @@ scaled doglue(pointer box, pointer p) {
   return r;
 }
 
+namespace {
+
+// Passes the edge node p: the material after it starts at a new left edge, in the
+// edge's direction.
+void enter_edge(pointer p, scaled& left_x) {
+  curh = plus(curh, width(p));
+  left_x = plus(curh, edge_offset(p));
+  curdir = subtype(p);
+}
+
+// Reverses the segment that the begin marker p (after prev) opens, in the other direction
+// than curdir: p gives way to an edge node of its width, followed by the segment reversed
+// and a closing edge back to curdir. Returns the first edge, to be output next.
+pointer reverse_segment(pointer box, pointer prev, pointer p, scaled left_x) {
+  const scaled save_h = curh;
+  tempptr = link(p);
+  const scaled w = width(p);
+  freenode(p, small_node_size);
+  curdir = 1 - curdir;
+  p = newedge(static_cast<quarterword>(curdir), w);
+  link(prev) = p;
+  curh = plus(plus(curh, -left_x), w);
+  link(p) = reverse(box, newedge(static_cast<quarterword>(1 - curdir), 0));
+  edge_offset(p) = curh;
+  curdir = 1 - curdir;
+  curh = save_h;
+  return p;
+}
+
+}  // namespace
+
 void hlistout() {
   pointer box = tempptr;
   int64_t level_start;
   begin_level(level_start);
   const scaled baseline = curv;
-  const scaled left_x = curh;
-  for (pointer p = list_ptr(box); p != null; p = link(p)) {
+  pointer prev = box + list_offset;  // the node whose link is p
+  if (Xrylmode == 1) {
+    pushLR(0);
+    if (subtype(box) == box_display) {
+      // A display's line is placed by the display code in either direction.
+      if (curdir == right_to_left) {
+        curdir = left_to_right;
+        curh = plus(curh, -width(box));
+      } else {
+        subtype(box) = normal;
+      }
+    }
+    if (curdir == right_to_left && subtype(box) != box_reversed) {
+      // The whole list once, behind a kern back to its left end.
+      const scaled save_h = curh;
+      tempptr = list_ptr(box);
+      const pointer k = newkern(0);
+      link(prev) = k;
+      curh = 0;
+      link(k) = reverse(box, null);
+      width(k) = -curh;
+      curh = save_h;
+      subtype(box) = box_reversed;
+    }
+  }
+  scaled left_x = curh;
+  for (pointer p = list_ptr(box); p != null; prev = p, p = link(p)) {
     if (is_char_node(p)) {
       synch_h();
       synch_v();
@@ -541,6 +598,7 @@ void hlistout() {
           scaled save_h = dvih, save_v = dviv;
           curv = plus(baseline, shift_amount(p));
           scaled end_pos = plus(curh, width(p));
+          if (curdir == right_to_left) curh = end_pos;  // a box is output from its right edge
           outbox(p);
           dvih = save_h;
           dviv = save_v;
@@ -570,6 +628,7 @@ void hlistout() {
           scaled lwidth = width(l);
           if (lwidth > 0 && rulewd > 0) {
             int64_t s = int64_t(rulewd) + 10;
+            if (curdir == right_to_left) curh = plus(curh, -10);
             int64_t end_pos = int64_t(curh) + s, pos = curh, gap;
             leader_start(subtype(p), pos, s, lwidth, left_x, gap);
             while (pos + lwidth <= end_pos) {
@@ -579,6 +638,7 @@ void hlistout() {
               scaled save_v = dviv;
               synch_h();
               scaled save_h = dvih;
+              if (curdir == right_to_left) curh = plus(curh, lwidth);
               bool outer = doingleaders;
               doingleaders = true;
               outbox(l);
@@ -588,7 +648,7 @@ void hlistout() {
               curv = baseline;
               pos = int64_t(save_h) + lwidth + gap;
             }
-            curh = scaled(end_pos - 10);
+            curh = scaled(curdir == right_to_left ? end_pos : end_pos - 10);
             break;
           }
         }
@@ -596,8 +656,29 @@ void hlistout() {
         break;
       }
       case kern_node:
-      case math_node:
         curh = plus(curh, width(p));
+        break;
+      case math_node:
+        if (Xrylmode == 1) {
+          if (end_LR(p)) {
+            if (info(LRptr) == end_LR_type(p))
+              popLR();
+            else if (subtype(p) > L_code)
+              ++LRproblems;
+          } else {
+            pushLR(end_LR_type(p));
+            if (LR_dir(p) != curdir) {
+              p = reverse_segment(box, prev, p, left_x);
+              enter_edge(p, left_x);
+              break;
+            }
+          }
+          type(p) = kern_node;
+        }
+        curh = plus(curh, width(p));
+        break;
+      case edge_node:
+        enter_edge(p, left_x);
         break;
       case ligature_node: {
         // Output as its ligature character: the character word sits in word 1.
@@ -627,6 +708,14 @@ void hlistout() {
     }
     curh = plus(curh, rulewd);
   }
+  if (Xrylmode == 1) {
+    while (info(LRptr) != 0) {
+      if (info(LRptr) > L_code) LRproblems += 10000;
+      popLR();
+    }
+    popLR();
+    if (subtype(box) == box_display) curdir = right_to_left;
+  }
   end_level(level_start);
 }
 
@@ -648,7 +737,8 @@ void vlistout() {
           curv = plus(curv, height(p));
           synch_v();
           scaled save_h = dvih, save_v = dviv;
-          curh = plus(left_x, shift_amount(p));
+          curh = curdir == right_to_left ? plus(left_x, -shift_amount(p))
+                                         : plus(left_x, shift_amount(p));
           outbox(p);
           dvih = save_h;
           dviv = save_v;
@@ -682,7 +772,8 @@ void vlistout() {
             leader_start(subtype(p), pos, s, lheight, top_y, gap);
             while (pos + lheight <= end_pos) {
               curv = scaled(pos);
-              curh = plus(left_x, shift_amount(l));
+              curh = curdir == right_to_left ? plus(left_x, -shift_amount(l))
+                                             : plus(left_x, shift_amount(l));
               synch_h();
               scaled save_h = dvih;
               curv = plus(curv, height(l));
@@ -716,6 +807,7 @@ void vlistout() {
     ruleht = plus(ruleht, ruledp);
     curv = plus(curv, ruleht);
     if (ruleht > 0 && rulewd > 0) {
+      if (curdir == right_to_left) curh = plus(curh, -rulewd);  // drawn leftwards
       synch_h();
       synch_v();
       dviout(put_rule);
@@ -850,9 +942,9 @@ void shipout(pointer p) {
     printint(LRproblems % 10000);
     print(s_pack_lr_extra);
     LRproblems = 0;
-    printchar(')');
     println();
   }
+  if (Xrylmode == 1 && (LRptr != null || curdir != left_to_right)) confusion(s_dvi_confusion_lr);
   if (!tracing) printchar(']');
   deadcycles = 0;
   std::fflush(termout);

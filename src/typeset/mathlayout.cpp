@@ -160,19 +160,19 @@ pointer extensiblebox(int f, int c, scaled v) {
   if (ext_bot(r) != 0) w += heightplusdepth(f, ext_bot(r));
   if (ext_mid(r) != 0) w += heightplusdepth(f, ext_mid(r));
   if (ext_top(r) != 0) w += heightplusdepth(f, ext_top(r));
-  int n = 0;
-  if (u > 0) {
-    while (w < v) {
-      w += u;
-      ++n;
-      if (ext_mid(r) != 0) w += u;
-    }
+  // Repeats until the stack covers v: each round adds one repeatable piece, or one on
+  // each side of the middle piece. Counted at once, so a tiny piece cannot spin here.
+  int64_t n = 0;
+  if (u > 0 && w < v) {
+    const int64_t step = ext_mid(r) != 0 ? 2 * u : u;
+    n = (v - w + step - 1) / step;
+    w += n * step;
   }
   if (ext_bot(r) != 0) stackintobox(b, f, ext_bot(r));
-  for (int m = 1; m <= n; ++m) stackintobox(b, f, rep);
+  for (int64_t m = 1; m <= n; ++m) stackintobox(b, f, rep);
   if (ext_mid(r) != 0) {
     stackintobox(b, f, ext_mid(r));
-    for (int m = 1; m <= n; ++m) stackintobox(b, f, rep);
+    for (int64_t m = 1; m <= n; ++m) stackintobox(b, f, rep);
   }
   if (ext_top(r) != 0) stackintobox(b, f, ext_top(r));
   depth(b) = fit(w - height(b));

@@ -16,6 +16,7 @@
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/seam_packaging.h"
+#include "typeset/bidi.h"
 
 namespace xryl {
 

@@ -116,6 +116,20 @@ TEST(AlignRun, NoAlignMaterialAndEveryRowTokens) {
   EXPECT_TRUE(has(s, "...\\rule(2.0+*)x0.4\n")) << s;
 }
 
+// Adjustments and marks in an entry move out of the row, to just after it.
+TEST(AlignRun, AdjustmentsAndMarksFollowTheirRow) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\setbox1\\vbox{\\halign{#\\rowend \\kern1pt\\vadjust{\\kern7pt}\\mark{m}\\rowend"
+      "\\kern2pt\\rowend}}\\showbox1\n",
+      dir);
+  EXPECT_TRUE(only_shows(r.out)) << r.out;
+  const std::string s = shown(dir);
+  EXPECT_TRUE(has(s, "..\\hbox(0.0+0.0)x2.0\n...\\kern 1.0\n..\\glue(\\alignmentcolumnglue) 0.0\n"
+                     ".\\kern 7.0\n.\\mark{m}\n.\\glue(\\baselinedistanceglue) 0.0\n"
+                     ".\\hbox(0.0+0.0)x2.0\n")) << s;
+}
+
 // The alignment in a vertical list goes to the page; the page file holds the rules at
 // their columns: a 2pt rule, 1pt of column glue, then the second column's 3pt rule
 // after its 1pt kern (the first column is 4pt wide, set by the second row).
@@ -190,6 +204,42 @@ TEST(AlignRun, TheSpanOverTheLimitEndsTheEntry) {
   EXPECT_EQ(count("..\\hbox(0.0+0.0)x0.0\n"), 254) << between;
   EXPECT_EQ(count("..\\hbox(0.0+0.0)x1.0\n"), 1) << between;
   EXPECT_EQ(count("..\\hbox(0.0+0.0)x2.0\n"), 1) << between;
+}
+
+// An alignment that is a whole display: its rows and the boxed rule of its no-align
+// material stand at the display's indentation (5pt).
+TEST(AlignRun, ADisplayAlignmentStandsAtTheDisplayIndentation) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\categorycode`\\$=3 \\pageheight=100pt \\linewidth=100pt\n"
+      "\\noindent$$\\displaylineindent=5pt \\halign{\\vrule height1pt width#pt\\rowend 2\\rowend"
+      "\\noalign{\\hrule height1pt width3pt}}$$\\endpar\n",
+      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  Result d = run(bin("xryl-pagedump"), {dir + "/doc.dvi"}, dir);
+  EXPECT_TRUE(has(d.out, "set-rule height=65536 width=131072  h=458752 ")) << d.out;
+  EXPECT_TRUE(has(d.out, "set-rule height=65536 width=196608  h=524288 ")) << d.out;
+}
+
+TEST(AlignRun, DisplayAlignmentErrors) {
+  struct Case {
+    const char* name;
+    std::string body, message;
+  } cases[] = {
+      {"formula before the alignment", "\\noindent$$x\\halign{#\\rowend\\kern1pt\\rowend}$$\\endpar\n",
+       "! Improper alignment in a display"},
+      {"no $$ after it", "\\noindent$$\\halign{#\\rowend\\kern1pt\\rowend}\\endpar\n",
+       "! Missing $$ after a display alignment"},
+      {"a single $ after it", "\\noindent$$\\halign{#\\rowend\\kern1pt\\rowend}$ \\endpar\n",
+       "! A display alignment must end with $$"},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = fresh_dir();
+    Result r = runbody("\\categorycode`\\$=3 \\pageheight=100pt \\linewidth=100pt\n" + c.body, dir);
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, c.message)) << c.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "(1 page")) << c.name << "\n" << r.out;  // the alignment is set
+  }
 }
 
 // A second alignment beginning in the template part after an entry takes that part's end

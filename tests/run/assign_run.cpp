@@ -27,6 +27,7 @@ struct Doc {
   bool extended = true;                   // a first line "*doc" enters extended mode
   std::map<std::string, std::string> files;  // further files in the folder
   std::map<std::string, std::string> env;
+  std::vector<std::string> options;       // further options before the first line
 };
 
 struct Outcome {
@@ -39,8 +40,10 @@ Outcome run_doc(const Doc& d) {
   o.dir = fresh_dir();
   write_file(o.dir + "/doc.ryl", prelude + d.body + "\\stop\n");
   for (const auto& [name, text] : d.files) write_file(o.dir + "/" + name, text);
-  Result r = run(bin("xiniryl"), {"-interaction=" + d.mode, d.extended ? "*doc" : "doc"}, o.dir,
-                 d.env, d.input);
+  std::vector<std::string> args = d.options;
+  args.push_back("-interaction=" + d.mode);
+  args.push_back(d.extended ? "*doc" : "doc");
+  Result r = run(bin("xiniryl"), args, o.dir, d.env, d.input);
   o.status = r.status;
   o.out = r.out;
   o.log = file_exists(o.dir + "/doc.log") ? read_file(o.dir + "/doc.log") : "";
@@ -70,6 +73,7 @@ struct Case {
   std::string body;
   std::vector<std::string> log;  // pieces of the transcript, in order
   int status = 1;                // the show commands count as errors
+  std::vector<std::string> absent = {};  // texts that must be nowhere in the transcript
 };
 
 void run_cases(const std::vector<Case>& cases, bool extended = true) {
@@ -80,6 +84,7 @@ void run_cases(const std::vector<Case>& cases, bool extended = true) {
     const Outcome o = run_doc(d);
     EXPECT_EQ(o.status, c.status) << c.name << "\n" << o.out;
     EXPECT_EQ(missing_in_order(o.log, c.log), "") << c.name << "\n" << o.log;
+    for (const std::string& a : c.absent) EXPECT_FALSE(has(o.log, a)) << c.name << ": " << a;
   }
 }
 
@@ -101,10 +106,11 @@ TEST(AssignRun, DefinitionsOfEveryKind) {
       {"long, outer and protected",
        "\\long\\def\\a#1{#1}\\outer\\def\\b{}\\long\\outer\\def\\c{}\\protected\\def\\d{D}\n"
        "\\showmeaning\\a \\showmeaning\\b \\showmeaning\\c \\showmeaning\\d\n"
-       "\\def\\x#1{}\\x{\\endpar}\\message{after long argument}\n",
+       "\\a{\\endpar}\\def\\x#1{}\\x{\\endpar}\\say{after the arguments}\n",
        {"> \\a=\\long macro:\n#1->#1.", "> \\b=\\outer macro:\n->.",
         "> \\c=\\long\\outer macro:\n->.", "> \\d=\\protected macro:\n->D.",
-        "! Paragraph ended before \\x was complete.", "after long argument"}},
+        "! Paragraph ended before \\x was complete.", "AFTER THE ARGUMENTS"},
+       1, {"before \\a was complete"}},
       {"an expanded definition keeps a protected macro",
        "\\protected\\def\\p{P}\\def\\q{Q}\\expanddef\\r{\\p\\q}\\showmeaning\\r\n",
        {"> \\r=macro:\n->\\p Q."}},
@@ -262,6 +268,21 @@ TEST(AssignRun, RegisterArithmetic) {
        "\\advance\\relax by 1 \\message{went on}\n",
        {"! Cannot use `\\relax' after \\advance.", "went on"}},
   });
+}
+
+// The substitution definition exists only when the extension is asked for; it widens the
+// range of substituted codes to each code it defines.
+TEST(AssignRun, SubstitutionDefinitions) {
+  Doc d;
+  d.options = {"-subryl"};
+  d.body = "\\tracesubstitutiondefinitions=1 \\charsubdef 200=65 66 \\charsubdef 190 `\\a `\\b\n"
+           "\\showvalue\\substitutionmaxcode\n";
+  Outcome o = run_doc(d);
+  EXPECT_IN_ORDER(o.log, {"New character substitution: ^^c8 = A B",
+                          "New character substitution: ^^be = a b", "> 200."});
+  d.options = {};
+  o = run_doc(d);
+  EXPECT_TRUE(has(o.log, "! Undefined control sequence.")) << o.log;
 }
 
 // ---- code tables ----
@@ -787,6 +808,22 @@ TEST(AssignRun, EditingEndsTheRunAndCallsTheEditorWithTheFileAndLine) {
   const std::string edited = read_file(o.dir + "/edited.txt");
   EXPECT_EQ(edited.substr(0, 2), "3 ") << edited;
   EXPECT_TRUE(has(edited, "doc.ryl")) << edited;
+}
+
+// An interrupt (the signal a terminal's interrupt key sends) stops an endless loop and holds
+// the dialogue; tokens cannot be deleted there. The shell keeps standard input for the
+// engine it starts in the background, and signals it once the loop is surely running.
+TEST(AssignRun, AnInterruptHoldsTheDialogueWithoutDeletions) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl", prelude + "\\def\\l{\\l}\\l\n\\stop\n");
+  const std::string script =
+      "exec 3<&0; timeout 60 \"$0\" doc <&3 & p=$!; sleep 1; kill -INT $p; wait $p";
+  Result r = run("/bin/sh", {"-c", script, bin("xiniryl")}, dir, {}, "W\nX\n");
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_IN_ORDER(log, {"! Interrupted.", "? W\nPress Enter to go on",
+                        "  X to stop the run now\n? X"});
+  EXPECT_FALSE(has(log, "a number from 1 to 99")) << log;
+  EXPECT_EQ(r.status, 1) << r.out;
 }
 
 // Only the terminal is being read: editing is not offered, and "E" shows the menu.

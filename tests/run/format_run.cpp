@@ -26,12 +26,14 @@ const std::string macros =
     "\\linewidth=200pt \\pageheight=300pt \\pagemaxdepth=2pt\n"
     "\\paragraphindent=15pt \\baselinedistanceglue=12pt \\lastlinefillglue=0pt plus 1fil\n"
     "\\def\\greeting#1{Hello, #1!} \\integer7=42 \\dimension3=7.5pt\n"
-    "\\tokens2={kept tokens} \\tracestatistics=1\n";
+    "\\tokens2={kept tokens} \\tracestatistics=1\n"
+    "\\patterns{1na 1ta 1la} \\hyphenation{ex-cep-tion ta-ble}\n";
 
 // A document that uses everything the macros set up.
 const std::string document =
     "\\greeting{world} \\the\\integer7, \\the\\dimension3, \\the\\tokens2.\n"
     "{\\big AVA} fine office.\n"
+    "{\\linewidth=60pt banana tantalum palatal exception table\\endpar}\n"
     "\\stop\n";
 
 // Writes macros.ryl, fmt.ryl (which dumps them) and doc.ryl into dir and dumps fmt.xfmt.
@@ -64,6 +66,8 @@ struct FormatMap {
   size_t lomemmax_at = 0, eqtb_at = 0, cscount_at = 0, fmemptr_at = 0, fontptr_at = 0;
   size_t fonts_at = 0;  // item 36
   size_t mem_words = 0;  // memory words of items 19 and 22
+  size_t exceptions_at = 0, trie_at = 0, ops_at = 0, pairs_at = 0;  // items 37, 40, 43, 45
+  uint32_t triemax = 0;
   size_t interaction_at = 0, ident_at = 0, trailer_at = 0;
 
   // Item 36 holds one array after another, fontptr + 1 entries each; offset of array i.
@@ -138,6 +142,16 @@ FormatMap map_format(const std::string& b) {
   m.fontptr_at = at;
   m.fontptr = next();
   m.fonts_at = at;
+  at += 78 * (m.fontptr + 1);
+  m.exceptions_at = at;
+  const uint32_t exceptions = next();
+  at += 4 + 12 * exceptions;
+  m.trie_at = at;
+  m.triemax = next();
+  at += 4 + 5 * (m.triemax + 1);
+  m.ops_at = at;
+  at += 4 + 4 * be32(b, m.ops_at);
+  m.pairs_at = at;
   m.trailer_at = b.size() - 4;
   m.ident_at = b.size() - 8;
   m.interaction_at = b.size() - 12;
@@ -196,6 +210,8 @@ TEST(FormatRun, LoadedFormatGivesTheSamePagesAsItsMacros) {
   r = run(bin("xvirryl"), with({"&fmt", "doc"}), dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
+  // The narrow paragraph broke at the exception's hyphen (the patterns alone allow none).
+  EXPECT_TRUE(has(read_file(dir + "/doc.log"), " excep\n")) << read_file(dir + "/doc.log");
 
   std::remove((dir + "/doc.dvi").c_str());
   r = run(bin("xryl"), with({"-xfmt=fmt", "doc"}), dir);
@@ -227,10 +243,30 @@ TEST(FormatRun, DumpReportsWhatItWrote) {
                           "\\font\\big=xrtext at 20.0pt\n"));
     EXPECT_TRUE(has(text, "\n" + std::to_string(m.fmemptr - 7) +
                               " words of font information for 2 preloaded fonts\n"));
-    EXPECT_TRUE(has(text, "\n0 hyphenation exceptions\n"));
+    EXPECT_TRUE(has(text, "\n2 hyphenation exceptions\n"));
+    // Three patterns of one operation each, sharing it: one operation for language 0.
+    EXPECT_TRUE(has(text, " has 1 operation out of 1501\n  1 for language 0\n")) << text;
   }
   EXPECT_EQ(m.fontptr, 2u);
   EXPECT_FALSE(has(log, "Here is how much")) << log;
+}
+
+// The debugging option traces the sizes read and lists the names of the hash.
+TEST(FormatRun, DebugFormatTracesTheLoad) {
+  const std::string dir = fresh_dir();
+  ASSERT_EQ(dump_test_format(dir).status, 0);
+  const std::string f = read_file(dir + "/fmt.xfmt");
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "-debug-format", "&fmt", "doc"}, dir);
+  EXPECT_EQ(r.status, 0);
+  const int32_t checksum = static_cast<int32_t>(be32(f, 0));
+  EXPECT_TRUE(has(r.err, "fmtdebug:string pool checksum = " + std::to_string(checksum) + "\n"
+                         "fmtdebug:mem_bot = 0\nfmtdebug:mem_top = " +
+                         std::to_string(be32(f, 20)) + "\n"))
+      << r.err;
+  EXPECT_TRUE(has(r.err, "\nfmtdebug:csnames from 514 to 12524:\n")) << r.err;
+  EXPECT_TRUE(has(r.err, "\ngreeting|\n"));
+  EXPECT_TRUE(has(r.err, "\nfmtdebug:font max = 2\n"));
+  EXPECT_TRUE(has(r.err, "\nfmtdebug:trie op size = 1\n"));
 }
 
 // Every item is big-endian: the fixed ones can be read off the file's bytes.
@@ -393,6 +429,41 @@ TEST(FormatRun, BadFormatsAreRefused) {
        stymied, ""},
       {"glyph width index past its table", [&](std::string& f) { f[glyph_a] = '\xff'; }, stymied,
        ""},
+      {"exceptions past hyph_size", [&](std::string& f) { put32(f, m.exceptions_at, 70000); },
+       "---! Must increase the hyph_size\n" + stymied, ""},
+      {"exception slot past hyph_size",
+       [&](std::string& f) { put32(f, m.exceptions_at + 8, 659); }, stymied, ""},
+      {"exception link past hyph_size",
+       [&](std::string& f) { put32(f, m.exceptions_at + 8, 5 + 65536u * 40000); }, stymied, ""},
+      {"exception word not a string",
+       [&](std::string& f) { put32(f, m.exceptions_at + 12, m.strptr); }, stymied, ""},
+      {"exception list outside memory",
+       [&](std::string& f) { put32(f, m.exceptions_at + 16, 5); }, stymied, ""},
+      {"trie past trie_size", [&](std::string& f) { put32(f, m.trie_at, 70000); },
+       "---! Must increase the trie size\n" + stymied, ""},
+      {"trie start past the trie", [&](std::string& f) { put32(f, m.trie_at + 4, m.triemax + 1); },
+       stymied, ""},
+      {"trie base past the trie",
+       [&](std::string& f) { put16(f, m.trie_at + 8, static_cast<uint16_t>(m.triemax)); }, stymied,
+       ""},
+      {"operations past 1501", [&](std::string& f) { put32(f, m.ops_at, 1502); },
+       "---! Must increase the trie op size\n" + stymied, ""},
+      {"operation counts not adding up", [&](std::string& f) { put32(f, m.pairs_at + 4, 2); },
+       stymied, ""},
+      {"successor of another language",
+       [&](std::string& f) { put16(f, m.ops_at + 4 + 2, 5); }, stymied, ""},
+      {"operation reaching before the word",
+       [&](std::string& f) { f[m.ops_at + 4] = static_cast<char>(200); }, stymied, ""},
+      {"operation number past its language",
+       [&](std::string& f) {
+         const size_t ops = m.trie_at + 8 + 2 * (m.triemax + 1);  // the operation indices
+         for (size_t k = 0; k <= m.triemax; ++k)
+           if (be32(f, ops + 2 * k) >> 16 != 0) {
+             put16(f, ops + 2 * k, 2);
+             break;
+           }
+       },
+       stymied, ""},
       {"interaction mode 4", [&](std::string& f) { put32(f, m.interaction_at, 4); }, stymied, ""},
       {"identity not a string",
        [&](std::string& f) { put32(f, m.ident_at, m.strptr + 1); }, stymied, ""},
@@ -412,4 +483,15 @@ TEST(FormatRun, BadFormatsAreRefused) {
     EXPECT_FALSE(has(r.err, "runtime error")) << c.name << "\n" << r.err;
     EXPECT_FALSE(file_exists(dir + "/doc.dvi")) << c.name;
   }
+
+  // Slot and link share a word read as unsigned: a link of 40000 is a link (to an empty
+  // slot here), not a negative number, once hyph_size allows it.
+  std::string f = good;
+  const uint32_t slot = be32(good, m.exceptions_at + 8) % 65536;
+  put32(f, m.exceptions_at + 8, slot + 65536u * 40000);
+  write_file(dir + "/wide.xfmt", f);
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&wide", "doc"}, dir,
+                 {{"hyph_size", "65535"}});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(has(r.out, stymied));
 }

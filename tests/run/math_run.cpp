@@ -108,6 +108,9 @@ TEST(MathRun, DisplaysAreCentredWithTheirGlueAndNumbers) {
       // A 10pt number: the formula stays centred, the kern fills up to the number.
       {"number on the right", "\\noindent\\hbox to 60pt{}$$2\\eqnumber11$$\\endpar",
        {"x52.5, shifted 47.5", ".\\kern37.5", "\\glue(\\belowdisplayglue)"}, ""},
+      {"short preceding line, number on the left", "\\noindent 2$$2\\lefteqnumber11$$\\endpar",
+       {"\\glue(\\abovedisplayglue)", "x52.5\n", "\\glue(\\belowdisplayglue)"},
+       "shortdisplayglue"},
       {"number on the left", "\\noindent\\hbox to 60pt{}$$2\\lefteqnumber11$$\\endpar",
        {"\\glue(\\abovedisplayglue)", "x52.5\n", ".\\kern37.5", "\\glue(\\belowdisplayglue)"},
        ""},
@@ -139,6 +142,26 @@ TEST(MathRun, DisplaysAreCentredWithTheirGlueAndNumbers) {
     if (!c.absent.empty()) {
       EXPECT_FALSE(has(log, c.absent)) << c.name << "\n" << log;
     }
+  }
+}
+
+TEST(MathRun, DisplayLinesWithADirectionAreFramedByMathNodes) {
+  // With a known direction the line spans the whole display width between begin and end
+  // markers: the 5pt formula's offset 47.5pt, the kern to the 5pt number (100 - 5 - 5 -
+  // 47.5 = 42.5pt) and what is left after the number (0pt).
+  const std::string dir = fresh_dir();
+  Result r = runmath(
+      "\\noindent 2 $$\\displayprecedingdirection=1 2\\eqnumber 1$$\\showlists\n", dir, true);
+  EXPECT_EQ(r.status, 1) << r.out;
+  const std::string log = read_file(dir + "/doc.log");
+  size_t p = log.find("### current page:");
+  for (const std::string l : {"\n\\hbox(6.4+0.0)x100.0\n", ".\\beginM\n", ".\\kern47.5\n",
+                               ".\\hbox(6.4+0.0)x5.0, display\n", ".\\kern42.5\n",
+                               ".\\hbox(6.4+0.0)x5.0, display\n", ".\\kern0.0\n", ".\\endM\n"}) {
+    const size_t q = after(log, l, p);
+    EXPECT_NE(q, std::string::npos) << "no " << l << "\n" << log;
+    if (q == std::string::npos) break;
+    p = q + l.size() - 1;
   }
 }
 

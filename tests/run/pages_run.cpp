@@ -119,6 +119,18 @@ TEST(PagesRun, PagesBreakAtTheCheapestLegalBreak) {
        {{1, 2, 3}, {4, 5, 6, 7, 8, 9, 10, 11}, {12}},
        {"% total 34.0 plus 2.0 goal 100.0 badness 10000 penalty -10000 cost -10000#",
         "[obp -10000]"}},
+      // The line breaker puts the hyphenated-break penalty after each line that ends in a
+      // hyphen; the page builder prices it with the badness: two lines (22pt, one 50pt
+      // stretch) have badness 100(78/50)^3 = 379, three (34pt, 100pt) 29.
+      {"a hyphenated line's penalty",
+       "\\defaulthyphencharacter=`\\- \\minlefthyphenfragment=2 \\minrighthyphenfragment=2\n"
+       "\\patterns{1ta 1mo}\\font\\body=xrtext \\body \\linewidth=30pt\n"
+       "\\firstpasstolerance=-1 \\secondpasstolerance=10000 \\hboxbadnesslimit=10000\n"
+       "\\hyphenatedpagebreakpenalty=77 \\baselinedistanceglue=12pt plus 50pt\n" +
+           trace + "\\noindent x tamotamotamota\\endpar\n",
+       {{}},
+       {"% total 22.0 plus 50.0 goal 100.0 badness 379 penalty 77 cost 456#",
+        "% total 34.0 plus 100.0 goal 100.0 badness 29 penalty 77 cost 106#"}},
       // Glue and penalties before the first box of a page are dropped; the kern between
       // lines is only a breakpoint before glue.
       {"discardable items at the top of a page", trace + lines(1, 2) + "\\penalty-10000 " +
@@ -195,6 +207,19 @@ TEST(PagesRun, InsertionsGoToTheirBoxesWholeSplitOrHeld) {
        {{1, 2, 3, 4, 21, 22}, {23, 24}, {25, 26}},
        {"% split class 100 to 30.0,22.0 penalty 0", "% total 10.0 goal 72.0", "[held 2]",
         "% total 10.0 goal 74.0"}},
+      // A later note of a split class only adds its float cost; at 10000 every break
+      // costs too much, so the page ends at the best break before it. On the next page the
+      // rest of the first note splits again, and the only break before the later note is
+      // the top glue after that insertion: the page holds notes alone. The third takes
+      // the rest and the later note whole.
+      {"a float cost that forbids every break",
+       "\\dimension100=30pt " + setup + lines(1, 1) + "\\insert100{" + lines(21, 25) + "}" +
+           lines(2, 2) + "{\\splitinsertionpenalty=10000 \\insert100{\\l{26}}}" + lines(3, 4),
+       {{1, 21, 22}, {23, 24}, {2, 3, 4, 25, 26}},
+       {"% total 22.0 goal 72.0 badness 10000 penalty 0 cost *\n",
+        "% total 0.0 goal 72.0 badness 10000 penalty 0 cost 100000#\n"
+        "% total 10.0 goal 72.0 badness 10000 penalty 0 cost *\n [held 1]",
+        "% total 10.0 goal 74.0 badness 10000 penalty 0 cost 100000#\n"}},
       // Holding insertions keeps them in box 255, in their place; a page shipped with
       // one in it leaves the material out.
       {"holding insertions", "\\dimension100=200pt \\holdinsertions=1 " + setup + lines(1, 1) +

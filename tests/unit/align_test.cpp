@@ -185,6 +185,24 @@ TEST_F(Align, VerticalAlignmentEntriesHaveNoDepth) {
   EXPECT_EQ(width(col2), 7 * pt);
 }
 
+// Everything an alignment allocates is given back: templates, span records, the stack
+// record, the preamble and the list heads. The memory in use after an alignment with
+// spans, a repeating preamble, an omitted entry and no-align material, whose box is then
+// dropped, is what it is after an empty box dropped the same way.
+TEST_F(Align, AnAlignmentGivesBackAllItsMemory) {
+  auto used_after = [this](const std::string& box) {
+    TearDown();
+    SetUp();
+    run("\\setbox1" + box + "\\setbox1\\box2 ");
+    return std::pair<int, int>(varused, dynused);
+  };
+  const auto plain = used_after("\\vbox{}");
+  const auto aligned = used_after(
+      "\\vbox{\\halign{#\\kern1pt&&\\kern2pt#\\rowend \\kern1pt\\span\\kern2pt\\span\\kern3pt&"
+      "\\omit\\kern4pt\\rowend\\noalign{\\kern5pt}\\kern6pt&\\kern7pt\\rowend}}");
+  EXPECT_EQ(aligned, plain);
+}
+
 // An alignment that fills a display: the rows are display lists shifted by the display
 // indentation, a rule between them is boxed and shifted with them, and the penalties and
 // glue of a display surround the whole. The page is caught in box 9 by the output routine.

@@ -13,6 +13,7 @@
 #include "memory/nodes.h"
 #include "typeset/linebreak.h"
 #include "typeset/pack.h"
+#include "typeset/bidi.h"
 #include "typeset/seam_linebreak.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "input/inputstack.h"
 #include "typeset/pack.h"
 #include "typeset/seam_packaging.h"
+#include "typeset/bidi.h"
 #include "textfont_fixture.h"
 
 namespace {
