@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include "files/filenames.h"
-#include "files/seam_fonts.h"
+#include "input/tokenizer.h"
+#include "input/scanning.h"
+#include "control/prefixed.h"
 #include "frame/run.h"
 #include "memory/savestack.h"
 #include "memory/arith.h"

@@ -20,7 +20,6 @@
 #include "memory/nodes.h"
 #include "control/extensions.h"
 #include "strings/error.h"
-#include "strings/error_seams.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
