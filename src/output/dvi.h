@@ -55,6 +55,9 @@ void prunemovements(int64_t l);  // forgets movements written at or after offset
 
 // The rounded amount by which glue node p is stretched or shrunk in the box.
 scaled doglue(pointer box, pointer p);
+// a + b for positions: wraps instead of overflowing (a page that gets this far is already
+// unprintable), and the list reversal measures with it too.
+inline scaled plus(scaled a, scaled b) { return scaled(uint32_t(a) + uint32_t(b)); }
 
 void hlistout();  // outputs the hbox tempptr at (curh, curv)
 void vlistout();  // outputs the vbox tempptr with its top at curv minus its height
