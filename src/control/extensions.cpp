@@ -273,14 +273,8 @@ void writeout(pointer p) {
 }
 
 void specialout(pointer p) {
-  if (curh != dvih) {
-    movement(curh - dvih, 143);
-    dvih = curh;
-  }
-  if (curv != dviv) {
-    movement(curv - dviv, 157);
-    dviv = curv;
-  }
+  synch_h();
+  synch_v();
   const int old = selector;
   selector = sel_new_string;
   showtokenlist(link(write_tokens(p)), null, poolsize - poolptr);

@@ -93,6 +93,8 @@ void writedvi(int a, int b) {
 // Ends the current page file as closing would, without writing more (after a failure).
 void closefailed() { aclose(dvifile, "dvifile"); }
 
+}  // namespace
+
 void synch_h() {
   if (curh != dvih) {
     movement(plus(curh, -dvih), right1);
@@ -105,6 +107,8 @@ void synch_v() {
     dviv = curv;
   }
 }
+
+namespace {
 
 // Whether font f can be written to the file; says once why not when it cannot.
 bool font_writable(int f) {
