@@ -28,9 +28,5 @@
 
 namespace xryl {
 
-// ---- page builder: typeset/pagebuilder.cpp builds the pages now ----
-void initpagebuilder();  // typeset/pagebuilder.h, whose names clash with the displays' seam
-void init_pagebuilder_seam() { initpagebuilder(); }
-
 
 }  // namespace xryl

@@ -22,6 +22,7 @@
 #include "strings/error_seams.h"
 #include "strings/pool.h"
 #include "typeset/hyphenate.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/trie.h"
 
 namespace xryl {
@@ -32,7 +33,7 @@ namespace xryl {
 void init_other_runtime_values() {
   initdvi();  // the page writer's starting values (it allocates its buffer the first time)
   initnest();
-  init_pagebuilder_seam();
+  initpagebuilder();
   init_savestack();
   init_sparse();
   if (iniversion) init_sparse_ini();
