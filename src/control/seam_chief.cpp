@@ -23,7 +23,6 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/seam_packaging.h"
 #include "output/dvi.h"
 
 namespace xryl {

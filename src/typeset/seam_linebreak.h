@@ -4,7 +4,6 @@
 #pragma once
 #include "memory/seam_savestack.h"   // curlist, nest and nestptr (another temporary seam)
 #include "memory/word.h"
-#include "typeset/seam_packaging.h"
 #include "control/nest.h"
 
 namespace xryl {

@@ -10,7 +10,6 @@
 #include "expand_fixture.h"
 #include "memory/arith.h"
 #include "output/dvi.h"
-#include "typeset/seam_packaging.h"
 #include "typeset/pagebuilder.h"
 
 using namespace expand_test;
