@@ -11,7 +11,6 @@
 #include "control/showcmds.h"
 #include "input/expand.h"
 #include "input/inputstack.h"
-#include "input/seam_expand.h"
 #include "input/scanning.h"
 #include "typeset/mathlayout.h"
 #include "typeset/align.h"

@@ -19,7 +19,11 @@
 #include "control/nest.h"
 #include "control/seam_chief.h"
 #include "input/inputstack.h"
-#include "strings/error_seams.h"
+#include "memory/word.h"
+#include "files/filenames.h"
+#include "files/transcript.h"
+#include "input/tokenizer.h"
+#include "strings/display.h"
 #include "strings/pool.h"
 #include "typeset/hyphenate.h"
 #include "typeset/pagebuilder.h"
@@ -74,14 +78,6 @@ void setupfontsandtrie() {
   }
   if (fontinfo == nullptr) allocfontarrays();
   if (iniversion && !formatloaded) initnullfont();
-}
-
-// Seam: files and the chief loop.
-run_counters collectcounters() {
-  run_counters n{};
-  n.maxneststack = maxneststack;
-  n.hyphcount = hyphcount;
-  return n;
 }
 
 }  // namespace xryl

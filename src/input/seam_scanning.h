@@ -15,9 +15,12 @@
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "memory/savestack.h"
-#include "memory/seam_savestack.h"  // printspec, the nest's mode constants
+#include "frame/run.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
 #include "memory/sparse.h"
-#include "strings/error_seams.h"  // jobname, openlogfile (file names and transcript)
+#include "files/filenames.h"
+#include "files/transcript.h"
 #include "memory/word.h"
 #include "output/dvi.h"              // deadcycles
 #include "typeset/pack.h"             // lastbadness

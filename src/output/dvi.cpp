@@ -21,7 +21,6 @@
 #include "control/extensions.h"
 #include "strings/error.h"
 #include "strings/display.h"
-#include "strings/error_seams.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"

@@ -4,7 +4,14 @@
 #pragma once
 #include <cstdint>
 #include "memory/word.h"
-#include "memory/seam_savestack.h"
+#include "frame/run.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "strings/display.h"
 #include "control/nest.h"
 
 namespace xryl {

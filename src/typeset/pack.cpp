@@ -12,7 +12,7 @@
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "strings/error.h"
-#include "strings/error_seams.h"
+#include "input/inputstack.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "control/nest.h"
