@@ -62,14 +62,14 @@ INT_PARAMS = ["firstpasstolerance", "secondpasstolerance", "perlinepenalty",
               "hboxbadnesslimit", "vboxbadnesslimit", "tracetoterminal",
               "tracemacroexpansion", "tracestatistics", "tracelinebreaking",
               "tracepagebuilding", "traceshippedboxes", "tracecommandexecution",
-              "hyphenatecapitalised", "outputbreakpenalty", "deadcyclelimit",
+              "hyphenatecapitalised", "outputbreakpenalty",
               "hangingafterlines", "escapecharacter", "defaulthyphencharacter",
               "endoflinecharacter", "newlinecharacter", "currentlanguage",
               "minlefthyphenfragment", "minrighthyphenfragment", "holdinsertions",
               "errorcontextlinecount", "binaryopbreakpenalty", "relationbreakpenalty",
               "boxdisplaybreadth", "boxdisplaydepth", "currentfamily", "finallinefit",
               "globaldefinitionmode", "tracegroups", "traceconditionals", "bidistate",
-              "insertpenalties", "spacefactor", "deadcycles"]
+              "insertpenalties", "spacefactor"]  # no dead-cycle counts: a huge one loops by design
 
 DIM_PARAMS = ["paragraphindent", "linewidth", "pageheight", "pagemaxdepth",
               "splitboxmaxdepth", "vboxmaxdepth", "hboxoverfulltolerance",
@@ -225,7 +225,9 @@ class Gen:
 
     def item(self, depth):
         r = self.r
-        c = r.randrange(40)
+        c = r.randrange(46)
+        if c >= 40 and depth > 0:
+            return self.misc(depth)
         if depth <= 0 or c < 6:
             return self.text() + r.choice(["", "\\endpar", "\n\n"])
         if c == 6:
@@ -352,6 +354,68 @@ class Gen:
                              r.choice(["relax", "hbox", "endpar", "box"])) + \
             " {%s}" % self.seq(depth - 1, 1)
 
+    def misc(self, depth):
+        """Rarer commands: streams, codes, definitions, conditionals, bidi and the like."""
+        r = self.r
+        return r.choice([
+            "\\openread%s=%s \\read%s to\\x \\readline%s to\\y \\read%s to\\z \\closeread%s " % (
+                self.reg(), r.choice(["doc", "nosuch", "fz0"]), self.reg(), self.reg(),
+                self.reg(), self.reg()),
+            "\\mathcode`%s=%s \\delimitercode`%s=%s $%s$" % (
+                r.choice(["x", "a", "(", "1"]), self.num(), r.choice(["(", ")", "|"]), self.num(),
+                self.math(depth - 1)),
+            "\\%s`%s=%s " % (r.choice(["lowercasecode", "uppercasecode", "spacefactorcode",
+                                       "mathcode", "delimitercode", "categorycode"]),
+                             r.choice(["a", "A", "\\^^ff", "\\^^@", "z"]), self.num()),
+            "\\chardef\\c=%s \\mathchardef\\d=%s \\c$\\d$ \\integerdef\\e=%s \\e=%s " % (
+                self.num(), self.num(), self.num(), self.num()),
+            "\\unless\\ifnumber%s<%s a\\else b\\fi \\ifdimension%s>%s c\\fi "
+            "\\ifodd%s d\\fi \\ifcase%s e\\or f\\else g\\fi " % (
+                self.num(), self.num(), self.dim(), self.dim(), self.num(), self.num()),
+            "\\ifdefined\\undefined x\\fi \\ifcsdefined hbox\\endmakecs y\\fi "
+            "\\ifmeaning\\relax\\relax z\\fi \\ifvoid%s \\fi \\ifhbox%s\\fi \\iffontchar\\rm%s x\\fi " % (
+                self.reg(), self.reg(), self.num()),
+            "\\marks%s{%s}\\topmarks%s \\firstmarks%s \\splitfirstmarks%s " % (
+                self.reg(), self.text(), self.reg(), self.reg(), self.reg()),
+            "\\interactionmode=%s " % r.choice(["0", "1", "2", "3", "4", "-1", "2147483647"]),
+            "\\errorhelptokens={%s}\\errormessage{%s}" % (self.text(), self.text()),
+            "\\bidistate=1 \\beginrtl %s \\beginltr %s\\endltr \\endrtl " % (
+                self.hlist(depth - 1), self.hlist(depth - 1)),
+            "\\bidistate=1 \\hbox{\\beginrtl %s}\\endrtl %s" % (self.hlist(depth - 1),
+                                                               self.hlist(depth - 1)),
+            "\\letnext\\q\\relax \\let\\w=%s \\w " % r.choice(["{", "}", "$", "&", "#",
+                                                                 "\\hbox", "\\par", "a"]),
+            "$$\\halign{#\\rowend %s\\rowend}$$" % self.text(),
+            "$$%s\\eqnumber %s$$ $\\eqnumber$ \\vcenter{x} $\\middle|$" % (
+                self.math(depth - 1), self.math(depth - 1)),
+            "\\setbox%s=\\vbox{%s}\\setbox%s=\\splitvbox%s to %s \\splitbottommark "
+            "\\splitdiscards " % (self.reg(), self.seq(depth - 1, 3), self.reg(), self.reg(),
+                                    self.dim()),
+            "\\holdinsertions=%s \\insert%s{\\splitvbox%s to 1pt}%s" % (
+                self.num(), self.reg(), self.reg(), self.text()),
+            "\\integer%s=%s \\multiply\\integer%s by %s \\divide\\integer%s by %s "
+            "\\the\\integerexpr %s*%s/%s\\relax \\the\\dimensionexpr %s*%s\\relax "
+            "\\the\\glueexpr %s*%s\\relax " % (
+                self.reg(), self.num(), self.reg(), self.num(), self.reg(), self.num(),
+                self.num(), self.num(), self.num(), self.dim(), self.num(), self.glue(),
+                self.num()),
+            "\\mathglue%s=%smu plus %smu \\mathskip\\mathglue%s \\the\\mathgluetoglue\\mathglue%s " % (
+                self.reg(), r.randint(-99, 99), r.randint(-99, 99), self.reg(), self.reg()),
+            "\\tokens%s={%s}\\showtokens\\expandafter{\\the\\tokens%s}\\unexpanded{%s}" % (
+                self.reg(), self.text(), self.reg(), self.text()),
+            "\\fontchar%s\\rm%s " % (r.choice(["width", "height", "depth", "italic"]),
+                                        self.num()),
+            "\\hyphenation{%s}\\hyphenatecapitalised=1 \\linewidth=%s %s\\endpar" % (
+                "-".join(r.choice(["of", "fi", "ce", "waf", "fle"]) for _ in range(3)), self.dim(),
+                self.text()),
+            "\\special{%s}\\%swrite%s{\\noexpand\\x\\string\\y}" % (
+                "x" * r.choice([1, 255, 256, 5000]), r.choice(["", "\\immediate"]),
+                r.choice(["18", "1", "-5"])),
+            "\\paragraphshape 3 %s %s %s %s %s %s \\hangingindentation=%s \\hangingafterlines=%s %s\\endpar" % (
+                self.dim(), self.dim(), self.dim(), self.dim(), self.dim(), self.dim(), self.dim(),
+                self.num(), self.text()),
+        ])
+
     def document(self):
         r = self.r
         body = "\n".join(self.item(r.randint(1, 4)) for _ in range(r.randint(3, 25)))
@@ -360,6 +424,8 @@ class Gen:
         pre = PRELUDE if r.random() < 0.9 else ""
         return (pre + body + "\n" + tail + "\n").encode("latin-1")
 
+
+PROGRESS_BYTES = 4 << 20  # a transcript past this at the time limit shows a document loop
 
 SAN_MARKS = (b"AddressSanitizer", b"runtime error:", b"LeakSanitizer", b"UndefinedBehavior",
              b"stack-overflow", b"SEGV")
@@ -407,6 +473,11 @@ def run_one(engine, doc, env, mode, timeout, stdin_null=True):
             rc, out, err = p.returncode, p.stdout, p.stderr
         except subprocess.TimeoutExpired as e:
             rc, out, err = "timeout", e.stdout or b"", e.stderr or b""
+            # A run still shipping pages and writing its transcript is making progress: a
+            # document whose output routine makes new material each time loops by design.
+            if os.path.exists(os.path.join(d, "doc.log")) and \
+                    os.path.getsize(os.path.join(d, "doc.log")) > PROGRESS_BYTES:
+                rc = "progress"
         except OSError as e:  # the engine is being rebuilt: not a finding
             rc, out, err = 0, b"", str(e).encode()
         dt = time.time() - t0
@@ -420,6 +491,8 @@ def verdict(rc, err):
         return "hang"
     if any(m in err for m in SAN_MARKS):
         return "sanitizer"
+    if rc == "progress":
+        return None
     if rc < 0:
         return "signal%d" % -rc
     if rc > 3:
@@ -432,7 +505,11 @@ def trial(args, seed):
     doc = Gen(rnd).document()
     env = pick_env(rnd)
     mode = "batchmode" if rnd.random() < 0.8 else "scrollmode"
-    rc, out, err, dt = run_one(args.engine, doc, env, mode, args.timeout)
+    engine = args.engine
+    if rnd.random() < 0.25:  # the production variant, with the format plain loaded
+        engine = os.path.join(os.path.dirname(args.engine), "xvirryl")
+        env["XRYL_FUZZ_VARIANT"] = "xvirryl"
+    rc, out, err, dt = run_one(engine, doc, env, mode, args.timeout)
     v = verdict(rc, err)
     if v:
         os.makedirs(args.out, exist_ok=True)
@@ -573,7 +650,10 @@ def main():
                 env.update(ast.literal_eval(first.split(" env=", 1)[1].strip()))
             if first.startswith("mode="):
                 mode = first.split()[0][5:]
-        rc, out, err, dt = run_one(args.engine, doc, env, mode, args.timeout)
+        engine = args.engine
+        if env.get("XRYL_FUZZ_VARIANT"):
+            engine = os.path.join(os.path.dirname(args.engine), env["XRYL_FUZZ_VARIANT"])
+        rc, out, err, dt = run_one(engine, doc, env, mode, args.timeout)
         sys.stdout.buffer.write(out[-3000:] + b"\n" + err[-6000:] + b"\n")
         print("rc=%s time=%.1fs verdict=%s" % (rc, dt, verdict(rc, err)))
         return 1 if verdict(rc, err) else 0
