@@ -20,11 +20,10 @@
 #include "memory/nodes.h"
 #include "control/extensions.h"
 #include "strings/error.h"
-#include "strings/error_seams.h"
+#include "strings/display.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/seam_packaging.h"
 #include "typeset/bidi.h"
 
 namespace xryl {

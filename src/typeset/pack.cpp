@@ -12,10 +12,12 @@
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "strings/error.h"
-#include "strings/error_seams.h"
+#include "input/inputstack.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/seam_packaging.h"
+#include "control/nest.h"
+#include "strings/display.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/bidi.h"
 
 namespace xryl {

@@ -117,8 +117,10 @@ TEST(MainJob, TheExampleRendersIntoAPdf) {
   ASSERT_EQ(mk.status, 0);
   write_file(dir + "/examples/hello.ryl", real ? example : stand_in);
 
+  // As from a fresh clone: the build's programs are not on PATH (the engine runs the
+  // mkrylgly beside it), the cache is the case's own.
   std::map<std::string, std::string> env = {
-      {"PATH", std::string(XRYL_BIN_DIR) + ":/usr/bin:/bin"}, {"HOME", dir},
+      {"PATH", "/usr/bin:/bin"}, {"HOME", dir},
       {"XDG_CACHE_HOME", dir + "/cache"}, {"GLYCACHE", ""}, {"GLYFONTS", ""},
       {"RYLZOCNF", ""}, {"RYLZOOUTPUT", ""}, {"RYLFONTMAPS", ""}, {"SOURCE_DATE_EPOCH", ""}};
   for (size_t k = build + 1; k < steps.size(); k++) {

@@ -265,3 +265,20 @@ TEST(RealFonts, EveryGeneratedFileLoadsWithoutAComplaint) {
     EXPECT_EQ(p.fonts[2 * k + 1].at, 491520);  // 7.5pt
   }
 }
+
+TEST(RealFonts, AnAliasOfTheFontNameMapNamesAnInstalledFontFile) {
+  NEED_FONT("DejaVuSerif");
+  // A map in the document's folder (on the map path by default) gives the font file by
+  // its bare name; the metric file is made under the alias, from the same font bytes.
+  std::string dir = fresh_dir();
+  write_file(dir + "/rylfonts.map", "% our names\nDejaVuSerif.ttf MySerif\n");
+  Result r = typeset(dir, "\\font\\x=MySerif \\font\\y=DejaVuSerif \\shipout\\hbox{\\x AV\\y AV}\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.err, "seekwell: Running mkrylgly  'MySerif'\n")) << r.err;
+  PageFile p = read_pages(dir + "/doc.dvi");
+  ASSERT_EQ(p.fonts.size(), 2u);
+  EXPECT_EQ(p.fonts[0].name, "MySerif");
+  EXPECT_EQ(p.fonts[1].name, "DejaVuSerif");
+  EXPECT_EQ(p.fonts[0].check, p.fonts[1].check);
+  EXPECT_EQ(read_file(dir + "/cache/xryl/MySerif.gly"), read_file(dir + "/cache/xryl/DejaVuSerif.gly"));
+}

@@ -12,7 +12,7 @@
 #include "memory/arith.h"
 #include "memory_fixture.h"
 #include "output/dvi.h"
-#include "strings/error_seams.h"
+#include "files/transcript.h"
 #include "textfont_fixture.h"
 
 namespace {

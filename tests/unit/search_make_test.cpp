@@ -228,6 +228,21 @@ TEST_F(Generation, AMissingProgramIsAFailure) {
   EXPECT_EQ(err.rfind("seekwell: Running mkrylryl  'x'\nseekwell: mkrylryl: ", 0), 0u) << err;
 }
 
+TEST_F(Generation, AProgramNotAlongThePathIsTakenFromBesideOurs) {
+  // The engine run by its path from a build folder that is not on PATH.
+  script("mkrylgly", "echo made > " + at("fonts/cmq.gly") + "\necho " + at("fonts/cmq.gly") + "\n");
+  setenv("PATH", "/nonexistent", 1);
+  const char* own = std::getenv("SELFAUTOLOC");
+  std::string saved = own ? own : "";
+  setenv("SELFAUTOLOC", at("bin").c_str(), 1);
+  capture();
+  EXPECT_EQ(take(skw_find_file("cmq", skw_gly_format, true)), at("fonts/cmq.gly"));
+  std::string err = stop_capture();
+  setenv("SELFAUTOLOC", saved.c_str(), 1);
+  EXPECT_EQ(err, "seekwell: Running mkrylgly  'cmq'\n");
+  EXPECT_EQ(calls(), "1\ncmq\n");
+}
+
 TEST_F(Generation, SwitchesAndPriorities) {
   script("mkrylgly", "exit 1\n");
   setenv("MKRYLGLY", "0", 1);  // the configuration's word beats the built-in default
