@@ -616,7 +616,7 @@ void showbox(pointer p) {
   depththreshold = int_par(box_display_depth);
   breadthmax = int_par(box_display_breadth);
   if (breadthmax <= 0) breadthmax = 5;
-  if (poolptr + depththreshold >= poolsize) depththreshold = poolsize - poolptr - 1;
+  if (depththreshold >= poolsize - poolptr) depththreshold = poolsize - poolptr - 1;
   shownodelist(p);
   println();
 }
