@@ -218,6 +218,25 @@ TEST(DisplayRun, AlignmentLevelsAndUnsetBoxes) {
                   "previous depth 0.0\n"
                   "### vertical mode entered at line 0\n"))
       << log;
+  // Turned round for a vertical alignment in a paragraph: the entry is an internal vertical
+  // level (depth ignored), the row one too (depth 0), and the columns so far, unset boxes
+  // as tall as their entries, sit in the alignment's restricted horizontal level, which
+  // keeps the paragraph's space factor.
+  const std::string v = runlog(
+      "\\noindent\\valign{#\\rowend \\kern1pt\\rowend\\kern2pt\\showlists\\rowend}\\endpar\n");
+  EXPECT_TRUE(no_errors(v)) << v;
+  EXPECT_TRUE(has(v,
+                  "### internal vertical mode entered at line 10\n"
+                  "\\kern 2.0\nprevious depth ignored\n"
+                  "### internal vertical mode entered at line 10\n"
+                  "\\glue(\\alignmentcolumnglue) 0.0\nprevious depth 0.0\n"
+                  "### restricted horizontal mode entered at line 10\n"
+                  "\\unsetbox(1.0+0.0)x0.0\n.\\glue(\\alignmentcolumnglue) 0.0\n"
+                  ".\\unsetbox(1.0+0.0)x0.0\n..\\kern 1.0\n"
+                  ".\\glue(\\alignmentcolumnglue) 0.0\n"
+                  "space factor 1000\n"
+                  "### horizontal mode entered at line 10 (language0:hyphenmin1,1)\n"))
+      << v;
 }
 
 // Direction markers, the extension items and a discretionary in a box display.
