@@ -30,14 +30,9 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/seam_packaging.h"
 #include "output/dvi.h"
 
 namespace xryl {
-
-// ---- page builder: typeset/pagebuilder.cpp builds the pages now ----
-void initpagebuilder();  // typeset/pagebuilder.h, whose names clash with the displays' seam
-void init_pagebuilder_seam() { initpagebuilder(); }
 
 
 }  // namespace xryl

@@ -1,6 +1,6 @@
-// TEMPORARY: what the displays read from the semantic nest and the page builder before
-// those pieces exist. Each block names its owner; when that piece lands, delete the block
-// here and its definitions in seam_displays.cpp, and include the real header instead.
+// TEMPORARY: what the displays read from the semantic nest before it exists. Each block
+// names its owner; when that piece lands, delete the block here and its definitions in
+// seam_displays.cpp, and include the real header instead.
 #pragma once
 #include <cstdint>
 #include "memory/word.h"

@@ -11,7 +11,6 @@
 #include "memory/nodes.h"
 #include "strings/display.h"
 #include "memory/word.h"
-#include "typeset/seam_packaging.h"
 #include "control/nest.h"
 
 namespace xryl {
