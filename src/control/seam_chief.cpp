@@ -4,7 +4,7 @@
 #include "control/seam_chief.h"
 #include "control/prefixed.h"
 #include "control/showcmds.h"
-#include "strings/seam_displays.h"
+#include "typeset/pagebuilder.h"
 #include "files/fonts.h"
 #include "control/nest.h"
 #include "input/expand.h"
@@ -36,7 +36,6 @@
 namespace xryl {
 
 // ---- page builder: typeset/pagebuilder.cpp builds the pages now ----
-void initpagebuilder();  // typeset/pagebuilder.h, whose names clash with the displays' seam
 void init_pagebuilder_seam() { initpagebuilder(); }
 
 

@@ -12,7 +12,7 @@
 namespace xryl {
 
 // ---- page builder ----
-// pagetail is declared with the displays' stand-ins (strings/seam_displays.h).
+// pagetail is the page builder's (typeset/pagebuilder.h).
 // deadcycles lives with the page writer (output/dvi.h).
 void buildpage();
 void init_pagebuilder_seam();  // TEMPORARY: the empty page

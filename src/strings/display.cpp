@@ -1,7 +1,7 @@
 // Diagnostic displays of token lists, node lists, meanings, the nest and the equivalents.
 // Relies on the printers and the pool, the node layouts (memory/nodes.h), the equivalents
-// layout, printcmdchr (memory/cmdchr.h), the input stack's context split, and for the nest
-// and page status on seam_displays.h until those pieces land.
+// layout, printcmdchr (memory/cmdchr.h), the input stack's context split, the nest and the
+// page builder's status.
 #include "strings/display.h"
 #include <cmath>
 #include <cstdint>
@@ -22,7 +22,8 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "strings/seam_displays.h"
+#include "control/nest.h"
+#include "typeset/pagebuilder.h"
 
 namespace xryl {
 
@@ -665,7 +666,7 @@ void show_page_status() {
         if (adds > max_integer) adds = max_integer;
         if (adds < -max_integer) adds = -max_integer;
         printscaled(static_cast<scaled>(adds));
-        if (type(r) == split_up) {
+        if (type(r) == ins_split) {
           // Count this class's insertions up to the split one; a record whose split node
           // is not on the page stops at the page's end.
           int k = 0;
@@ -674,7 +675,7 @@ void show_page_status() {
             q = link(q);
             if (q == null) break;
             if (!is_char_node(q) && type(q) == ins_node && subtype(q) == subtype(r)) ++k;
-          } while (q != broken_ins(r));
+          } while (q != broken_insertion(r));
           print(s_disp_split_count);
           printint(k);
           print(s_disp_might_split);
