@@ -15,6 +15,7 @@
 #include "typeset/mathlayout.h"
 #include "typeset/align.h"
 #include "typeset/pack.h"
+#include "typeset/pagebuilder.h"
 #include "output/dvi.h"
 #include "strings/display.h"
 #include "typeset/pagebuilder.h"

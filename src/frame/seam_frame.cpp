@@ -79,12 +79,4 @@ void setupfontsandtrie() {
   if (iniversion && !formatloaded) initnullfont();
 }
 
-// Seam: files and the chief loop.
-run_counters collectcounters() {
-  run_counters n{};
-  n.maxneststack = maxneststack;
-  n.hyphcount = hyphcount;
-  return n;
-}
-
 }  // namespace xryl
