@@ -60,7 +60,8 @@ TEST(ExtRun, WritesReachTheirStreamsAtOnceAndAtShipOut) {
       "\\immediate\\write3{after closing}\n"
       "\\immediate\\openwrite4 notes.txt \\immediate\\write4{n}\\immediate\\closewrite4\n"
       "\\immediate\\openwrite5 a \\immediate\\write5{first}\n"
-      "\\immediate\\openwrite5 b \\immediate\\write5{second}\n",
+      "\\immediate\\openwrite5 b \\immediate\\write5{second}\n"
+      "\\tracetoterminal=1 \\immediate\\openwrite6 shown\n",
       dir);
   EXPECT_EQ(r.status, 0) << r.out;
   // The deferred text is expanded when its box is shipped, with the definitions then in force.
@@ -72,6 +73,9 @@ TEST(ExtRun, WritesReachTheirStreamsAtOnceAndAtShipOut) {
   for (const char* line : {"to both early", "as sixteen", "as sixteen too", "after closing"})
     EXPECT_TRUE(has(r.out, std::string("\n") + line + "\n")) << line << "\n" << r.out;
   EXPECT_FALSE(has(r.out, "log only")) << r.out;
+  // Openings are reported on the terminal too only while tracing goes there.
+  EXPECT_FALSE(has(r.out, "Write stream 3")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nWrite stream 6 writes to \"shown.ryl\".\n")) << r.out;
   const std::string log = read_file(dir + "/doc.log");
   for (const char* line : {"to both early", "log only A", "as sixteen", "after closing",
                            "Write stream 3 writes to \"out.ryl\".",
