@@ -3,6 +3,7 @@
 // stream off, on and restricted, and write-stream names refused by the openness policy.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include "runcase.h"
@@ -268,6 +269,19 @@ TEST(ExtRun, WriteFileNamesRefusedByTheOpennessPolicy) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "Please type another output file name")) << r.out;
   EXPECT_EQ(read_file(dir + "/good.ryl"), "text\n");
+}
+
+TEST(ExtRun, AWriteFileThatCannotBeWrittenIsAnError) {
+  // A full disk: the run goes on, but the lost text is reported and the run has failed.
+  const std::string dir = fresh_dir();
+  ASSERT_EQ(symlink("/dev/full", (dir + "/full.txt").c_str()), 0);
+  Result r = runbody(
+      "\\immediate\\openwrite1 full.txt \\immediate\\write1{text}\\immediate\\closewrite1\n"
+      "\\immediate\\write16{after}\n",
+      dir);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "\nafter\n")) << r.out;
+  EXPECT_TRUE(has(r.err, "writefile: No space left on device")) << r.err;
 }
 
 }  // namespace
