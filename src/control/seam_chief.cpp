@@ -4,7 +4,6 @@
 #include "control/seam_chief.h"
 #include "control/prefixed.h"
 #include "control/showcmds.h"
-#include "typeset/pagebuilder.h"
 #include "files/fonts.h"
 #include "control/nest.h"
 #include "input/expand.h"
@@ -30,13 +29,9 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/seam_packaging.h"
 #include "output/dvi.h"
 
 namespace xryl {
-
-// ---- page builder: typeset/pagebuilder.cpp builds the pages now ----
-void init_pagebuilder_seam() { initpagebuilder(); }
 
 
 }  // namespace xryl

@@ -26,6 +26,7 @@
 #include "strings/display.h"
 #include "strings/pool.h"
 #include "typeset/hyphenate.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/trie.h"
 
 namespace xryl {
@@ -36,7 +37,7 @@ namespace xryl {
 void init_other_runtime_values() {
   initdvi();  // the page writer's starting values (it allocates its buffer the first time)
   initnest();
-  init_pagebuilder_seam();
+  initpagebuilder();
   init_savestack();
   init_sparse();
   if (iniversion) init_sparse_ini();

@@ -20,10 +20,10 @@
 #include "memory/nodes.h"
 #include "control/extensions.h"
 #include "strings/error.h"
+#include "strings/display.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/seam_packaging.h"
 #include "typeset/bidi.h"
 
 namespace xryl {
@@ -923,6 +923,9 @@ void shipout(pointer p) {
     dvif = 0;
     if (outputfilename == 0 && !dvifailed) openpagefile();
     if (totalpages == 0) write_preamble();
+    // A page beginning past the limit would get pointers the file cannot hold; the pages
+    // shipped so far are kept whole, with their postamble, by the overflow's closing path.
+    if (here() > page_file_limit) overflow(s_dvi_file_full, int(page_file_limit >> 20));
     int64_t page_loc = here();
     dviout(bop);
     for (int k = 0; k <= 9; ++k) dvifour(count(k));

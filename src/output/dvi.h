@@ -20,6 +20,9 @@ extern scaled dvih, dviv;   // the position the file's reader is at
 extern int dvif;            // font selected in the file, 0 at each page's start
 extern int curs;            // push depth: -1 between pages, 0 at a page's outer level
 extern int maxpush;         // deepest curs reached
+// The file's page pointers are four signed bytes, so no page may begin past this offset:
+// 2 GiB less 128 MiB of room for the last page and the postamble.
+constexpr int64_t page_file_limit = (int64_t(1) << 31) - (int64_t(1) << 27);
 extern int64_t lastbop;     // offset of the last begin-page opcode, -1 before the first
 extern int totalpages;      // pages written
 extern scaled maxv, maxh;   // largest page height plus depth, and width, with the offsets

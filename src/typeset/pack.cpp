@@ -15,7 +15,9 @@
 #include "input/inputstack.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/seam_packaging.h"
+#include "control/nest.h"
+#include "strings/display.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/bidi.h"
 
 namespace xryl {

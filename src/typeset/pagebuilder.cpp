@@ -6,7 +6,7 @@
 #include "typeset/pagebuilder.h"
 #include <cstdint>
 #include "control/nest.h"
-#include "control/seam_chief.h"  // normalparagraph, until the paragraph commands land
+#include "control/paragraph.h"
 #include "input/expand.h"
 #include "input/inputstack.h"
 #include "input/scanning.h"

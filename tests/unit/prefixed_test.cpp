@@ -12,6 +12,7 @@
 #include "frame/run.h"
 #include "memory/arith.h"
 #include "search/ryl-make.h"
+#include "typeset/pagebuilder.h"
 
 namespace {
 

@@ -27,7 +27,6 @@
 #include "memory/word.h"
 #include "output/dvi.h"
 #include "typeset/pack.h"
-#include "typeset/seam_packaging.h"
 #include "control/nest.h"
 #include "typeset/pagebuilder.h"
 #include "input/toklists.h"
