@@ -284,4 +284,16 @@ TEST(ExtRun, AWriteFileThatCannotBeWrittenIsAnError) {
   EXPECT_TRUE(has(r.err, "writefile: No space left on device")) << r.err;
 }
 
+TEST(ExtRun, ShellReportBeforeTheTranscriptIsOpenGoesToTheTerminal) {
+  // Read from the command line, nothing has opened the transcript yet.
+  const std::string dir = fresh_dir();
+  Result r = run(bin("xiniryl"),
+                 {"-interaction=nonstopmode",
+                  "\\categorycode`\\{=1 \\categorycode`\\}=2 \\immediate\\write18{touch made}\\stop"},
+                 dir, plain_env());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "\nShell command \"\" was not run: shell escape is off.\n")) << r.out;
+  EXPECT_FALSE(file_exists(dir + "/made"));
+}
+
 }  // namespace
