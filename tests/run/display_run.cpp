@@ -239,6 +239,31 @@ TEST(DisplayRun, AlignmentLevelsAndUnsetBoxes) {
       << v;
 }
 
+// Below the outermost level: the current page, its totals and goal, and the contributions
+// not yet on it. In the output routine the page has gone to the routine's box and its
+// level says it is the output routine's; the penalty at the break waits as a
+// contribution, made 10000.
+TEST(DisplayRun, PageStatusAndTheOutputLevel) {
+  const std::string log = runlog(
+      "\\pageheight=200pt \\linewidth=100pt \\hbox to 5pt{}\\kern1pt\\showlists\n"
+      "\\outputroutinetokens{\\showlists\\shipout\\box255}\\penalty-10000\n");
+  EXPECT_TRUE(no_errors(log)) << log;
+  EXPECT_TRUE(has(log,
+                  "### vertical mode entered at line 0\n"
+                  "### current page:\n\\glue(\\pagetopglue) 0.0\n\\hbox(0.0+0.0)x5.0\n"
+                  "total height 0.0\n goal height 200.0\n"
+                  "### recent contributions:\n\\kern 1.0\n"
+                  "previous depth 0.0\n"))
+      << log;
+  EXPECT_TRUE(has(log,
+                  "### internal vertical mode entered at line 11 (output routine)\n"
+                  "previous depth ignored\n"
+                  "### vertical mode entered at line 0\n"
+                  "### recent contributions:\n\\penalty 10000\n"
+                  "previous depth 0.0\n"))
+      << log;
+}
+
 // Direction markers, the extension items and a discretionary in a box display.
 TEST(DisplayRun, MarkersExtensionsAndDiscretionariesInABox) {
   const std::string log = runlog(
