@@ -191,6 +191,18 @@ TEST(DisplayRun, DepthLimitElidesFormulaFields) {
       << log;
 }
 
+// The largest depth limit is bounded by the room in the string pool, not added to it:
+// the whole box is shown and the run goes on.
+TEST(DisplayRun, TheLargestDepthLimitShowsEverything) {
+  const std::string log = runlog(
+      "\\boxdisplaydepth=2147483647 \\setbox1\\hbox{\\hbox{\\hbox{\\kern1pt}}}\\showbox1\n");
+  EXPECT_TRUE(no_errors(log)) << log;
+  EXPECT_TRUE(has(log, "> \\box1=\n\\hbox(0.0+0.0)x1.0\n.\\hbox(0.0+0.0)x1.0\n"
+                       "..\\hbox(0.0+0.0)x1.0\n...\\kern 1.0\n"))
+      << log;
+  EXPECT_TRUE(has(log, "No pages of output.")) << log;
+}
+
 // Alignment levels: the row and the entry being built are restricted horizontal levels
 // (the row's space factor 0), the rows so far an internal vertical one (previous depth 0)
 // holding unset boxes; an entry spanning two columns says so, with its total stretch.
