@@ -310,6 +310,18 @@ TEST(DisplayRun, EachKindOfGroup) {
       {"adjusted hbox", "\\hbox spread 1pt{\\showgroups}",
        "### adjusting hbox group (level 1) opened at line 10 (\\hbox spread 1.0pt{)"},
       {"vbox", "\\vbox{\\showgroups}", "### vbox group (level 1) opened at line 10 (\\vbox{)"},
+      // The box's context: a move (its amount right after the command), a global box
+      // assignment, leaders or a ship-out.
+      {"moved left", "\\moveleft 3pt\\hbox{\\showgroups}",
+       "### adjusting hbox group (level 1) opened at line 10 (\\moveleft3.0pt\\hbox{)"},
+      {"lowered", "\\noindent\\movedown 2pt\\vbox{\\showgroups}\\endpar",
+       "### vbox group (level 1) opened at line 10 (\\movedown2.0pt\\vbox{)"},
+      {"global box", "\\global\\setbox7=\\vbox{\\showgroups}",
+       "### vbox group (level 1) opened at line 10 (\\global\\setbox7=\\vbox{)"},
+      {"leaders", "\\noindent\\centeredleaders\\hbox{\\showgroups}\\hfil\\endpar",
+       "### hbox group (level 1) opened at line 10 (\\centeredleaders\\hbox{)"},
+      {"ship-out", "\\shipout\\vbox{\\showgroups}",
+       "### vbox group (level 1) opened at line 10 (\\shipout\\vbox{)"},
       {"topvbox", "\\topvbox{\\showgroups}",
        "### vtop group (level 1) opened at line 10 (\\topvbox{)"},
       {"first entry", "\\halign{#\\rowend\\showgroups\\rowend}",
