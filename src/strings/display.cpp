@@ -616,6 +616,8 @@ void showbox(pointer p) {
   depththreshold = int_par(box_display_depth);
   breadthmax = int_par(box_display_breadth);
   if (breadthmax <= 0) breadthmax = 5;
+  // The prefix is built in the pool, so it must fit in the room left there; compared
+  // without the sum, which a huge depth parameter would make overflow.
   if (depththreshold >= poolsize - poolptr) depththreshold = poolsize - poolptr - 1;
   shownodelist(p);
   println();
