@@ -30,14 +30,6 @@ int packbeginline = 0;
 
 namespace {
 
-// The highest order whose total is nonzero.
-inline int highest_order(const scaled* t) {
-  if (t[filll] != 0) return filll;
-  if (t[fill] != 0) return fill;
-  if (t[fil] != 0) return fil;
-  return normal;
-}
-
 inline void clear_totals() {
   for (int o = 0; o < 4; ++o) totalstretch[o] = totalshrink[o] = 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "frame/run.h"
@@ -59,6 +60,7 @@ struct Dvi : memtest::MemFixture {
     for (int k = 0; k < 256; ++k) xord[k] = static_cast<unsigned char>(k);
     for (auto c : {'p', 'g'}) append_char(c);
     jobname = makestring();
+    std::free(outputcomment);  // one an earlier test parsed from its options
     outputcomment = comment;
     int_par(magnification) = 1000;
     dvibufsize = 800;
@@ -271,6 +273,22 @@ TEST_F(Dvi, DeepNestingIsACapacityOverflow) {
         shipout(b);
       },
       ::testing::ExitedWithCode(1), "capacity exceeded \\[box nesting in a page=5000\\]");
+}
+
+// Pointers into the file are four signed bytes: a page that would begin near 2 GiB ends the
+// run as a capacity overflow instead of being written with pointers cut to 32 bits.
+TEST_F(Dvi, APageBeyondTheFilesReachIsACapacityOverflow) {
+  shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));
+  dvioffset += page_file_limit;  // as if the file had grown to the limit
+  EXPECT_EXIT(
+      {
+        termout = stderr;
+        shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));
+      },
+      ::testing::ExitedWithCode(1), "capacity exceeded \\[page file size in MiB=1920\\]");
+  dvioffset -= page_file_limit;
+  shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));  // below the limit pages go on
+  EXPECT_EQ(totalpages, 2);
 }
 
 TEST_F(Dvi, ALongCommentKeepsItsFirst255Bytes) {
