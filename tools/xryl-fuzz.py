@@ -92,6 +92,9 @@ class Gen:
 
     def __init__(self, rnd):
         self.r = rnd
+        # Half the documents leave out the garbage (bytes, category codes, stray braces,
+        # deep nesting): their errors would stop the run before it reaches the typesetting.
+        self.rough = rnd.random() < 0.5
 
     def num(self):
         r = self.r
@@ -226,6 +229,8 @@ class Gen:
     def item(self, depth):
         r = self.r
         c = r.randrange(46)
+        if not self.rough and 24 <= c <= 27:
+            c = r.choice([6, 7, 11, 12, 13])
         if c >= 40 and depth > 0:
             return self.misc(depth)
         if depth <= 0 or c < 6:

@@ -351,6 +351,19 @@ bool fontfits(int f) {
   return !ligaturecycle(f, bc, ec, static_cast<int>(nl), fontbchar[f], bchlabel);
 }
 
+// A token list of the upper area as a meaning or a token parameter holds it: each link
+// stays in the area, the list ends within as many steps as the area has words, and each
+// token after the reference count is a character token or names a location of the
+// equivalents, so that reading the list later stays inside mem and eqtb.
+bool tokenlistfits(pointer p) {
+  int64_t room = static_cast<int64_t>(memtop) - himemmin + 1;
+  for (pointer q = p; q != null; q = link(q)) {
+    if (q < himemmin || q > memtop || --room < 0) return false;
+    if (q != p && (info(q) < 0 || info(q) > cs_token_flag + eqtbtop)) return false;
+  }
+  return true;
+}
+
 // The entries of the equivalents that index other tables: fonts, and the lists in mem that
 // meanings, glue, shapes and boxes point to; the codes that index character tables.
 bool eqtbfits() {
@@ -360,7 +373,7 @@ bool eqtbfits() {
     const int t = eq_type(k);
     const pointer e = equiv(k);
     if (t == cmd_set_font) return e >= null_font && e <= fontptr;
-    if (t >= cmd_call && t <= cmd_end_template) return upper(e);
+    if (t >= cmd_call && t <= cmd_end_template) return upper(e) && tokenlistfits(e);
     if (t == cmd_glue_ref) return e >= 0 && e <= lomemmax;  // a glue value is never null
     if (t == cmd_shape_ref || t == cmd_box_ref) return lower(e);
     return t <= max_command_code;

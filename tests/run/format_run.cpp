@@ -420,6 +420,21 @@ TEST(FormatRun, BadFormatsAreRefused) {
     std::string err;  // expected on standard error
   };
   const std::string item = ": fatal: Item ";
+  // The word of the letter H that starts the body of \greeting ("Hello, #1!"): a letter
+  // token (category 11) whose link leads to the letter e. A word is its link, then its info.
+  auto greeting_h = [&](const std::string& f) -> size_t {
+    const uint32_t himemmin = be32(f, m.himemmin_at);
+    const size_t words = m.himemmin_at + 8;
+    for (uint32_t k = himemmin; k <= m.memtop; ++k) {
+      const size_t w = words + 8 * static_cast<size_t>(k - himemmin);
+      const uint32_t next = be32(f, w);
+      if (be32(f, w + 4) != 11 * 256 + 'H' || next < himemmin || next > m.memtop) continue;
+      if (be32(f, words + 8 * static_cast<size_t>(next - himemmin) + 4) == 11 * 256 + 'e')
+        return w;
+    }
+    ADD_FAILURE() << "no body of \\greeting in the format";
+    return words;
+  };
   const std::vector<Case> cases = {
       {"empty file", [](std::string& f) { f.clear(); }, "", "Could not undump 1 4-byte item(s)\n"},
       {"truncated in the pool", [&](std::string& f) { f.resize(m.str_start_at + 4000); }, "",
@@ -455,6 +470,10 @@ TEST(FormatRun, BadFormatsAreRefused) {
          put32(f, m.himemmin_at + 8, 5);                       // whose link is low
        },
        stymied, ""},
+      {"macro body leaving the upper area",
+       [&](std::string& f) { put32(f, greeting_h(f), 5); }, stymied, ""},
+      {"macro token naming no location",
+       [&](std::string& f) { put32(f, greeting_h(f) + 4, 0x7fffffff); }, stymied, ""},
       {"hash chain running in a circle",
        [&](std::string& f) { put32(f, m.last_pair_at + 4, m.hashused); }, stymied, ""},
       {"equivalents block past the table", [&](std::string& f) { put32(f, m.eqtb_at, 17000); },
