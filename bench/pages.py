@@ -5,7 +5,8 @@ Typesets the benchmark text (gentext.py with 84, 840 and 8450 paragraphs, about 
 and 1000 pages) on A4 with 1in margins, DejaVu Serif at 10pt on 12pt baselines,
 justified, 15pt paragraph indent, hyphenated, the page number at the foot, through a
 minimal output routine. Each size runs five times as a whole process under /usr/bin/time -v; the median
-wall time and the median peak resident memory are reported. The run time from 100 to
+wall time, the median processor time (user and system, which a busy machine disturbs
+less) and the median peak resident memory are reported. The processor time from 100 to
 1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
@@ -15,6 +16,7 @@ Run it by hand on a Release build (the default folder is build/ at the top of th
 import argparse
 import os
 import re
+import resource
 import statistics
 import subprocess
 import sys
@@ -59,13 +61,20 @@ def find_gentext(given):
     sys.exit("pages.py: gentext.py not found; give it with --gentext FILE")
 
 
+def cpu_of_children():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
 def run_once(engine, work, name):
-    """One whole run: (wall seconds, peak resident kilobytes, pages)."""
+    """One whole run: (wall seconds, processor seconds, peak resident kilobytes, pages)."""
+    cpu0 = cpu_of_children()
     start = time.perf_counter()
     proc = subprocess.run(
         ["/usr/bin/time", "-v", engine, "-interaction=batchmode", name],
         cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = time.perf_counter() - start
+    cpu = cpu_of_children() - cpu0
     m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
     rss = int(m.group(1)) if m else 0
     with open(os.path.join(work, name + ".log"), errors="replace") as f:
@@ -74,7 +83,7 @@ def run_once(engine, work, name):
     if proc.returncode != 0 or not p:
         sys.exit("pages.py: the run of %s failed (status %d); see %s.log in %s"
                  % (name, proc.returncode, name, work))
-    return wall, rss, int(p.group(1))
+    return wall, cpu, rss, int(p.group(1))
 
 
 def main():
@@ -102,15 +111,17 @@ def main():
         run_once(engine, work, name)  # warm-up: makes the metric file, fills the caches
         runs = [run_once(engine, work, name) for _ in range(args.runs)]
         wall = statistics.median(r[0] for r in runs)
-        rss = statistics.median(r[1] for r in runs)
-        pages = runs[0][2]
-        results[label] = (wall, rss, pages)
-        print("%5s pages (%4d written): %7.3f s, %8.0f pages/s, peak memory %6.1f MB"
-              % (label, pages, wall, pages / wall, rss / 1024.0))
-    growth = results["1000"][0] / results["100"][0]
-    page_growth = results["1000"][2] / results["100"][2]
-    print("growth from 100 to 1000 pages: %.2fx in time for %.2fx the pages (limit %.1fx)"
-          % (growth, page_growth, GROWTH_LIMIT))
+        cpu = statistics.median(r[1] for r in runs)
+        rss = statistics.median(r[2] for r in runs)
+        pages = runs[0][3]
+        results[label] = (wall, cpu, rss, pages)
+        print("%5s pages (%4d written): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
+              "peak memory %5.1f MB" % (label, pages, wall, cpu, pages / wall, rss / 1024.0))
+    growth = results["1000"][1] / results["100"][1]
+    wall_growth = results["1000"][0] / results["100"][0]
+    page_growth = results["1000"][3] / results["100"][3]
+    print("growth from 100 to 1000 pages: %.2fx in processor time (%.2fx wall) for %.2fx "
+          "the pages (limit %.1fx)" % (growth, wall_growth, page_growth, GROWTH_LIMIT))
     print("documents and transcripts left in %s" % work)
     return 0 if growth <= GROWTH_LIMIT else 1
 

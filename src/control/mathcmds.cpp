@@ -38,13 +38,10 @@ namespace {
 constexpr int math_active = 0x8000;    // the math code of a character acting as active
 constexpr int var_code = 0x7000;       // math codes from here take the current family
 constexpr int delimited_fraction = 3;  // fraction modifiers from here scan two delimiters
-constexpr int given_thickness = 0;          // fraction modifier mod 3: a given rule thickness
-constexpr int default_thickness = 1;           // the default thickness
-constexpr quarterword left_to_right_begin = 6;  // math node subtypes of a direction run
+constexpr int given_thickness = 0;     // fraction modifier mod 3: a given rule thickness
+constexpr int default_thickness = 1;   // the default thickness
+constexpr quarterword left_to_right_begin = 6;  // math node subtypes of a left-to-right run
 constexpr quarterword left_to_right_end = 7;
-constexpr quarterword line_edge_begin = 2;  // math node subtypes at a display line's edges
-constexpr quarterword line_edge_end = 3;
-constexpr int right_to_left_code = 8;  // direction entries from here run right to left
 
 // A 64-bit intermediate brought back to a dimension, saturated at max_dimen.
 scaled fit_dimen(int64_t v) {
@@ -83,7 +80,7 @@ void setmathfield(pointer p, int c) {
 // 0 none, 1 left to right, -1 right to left.
 int directionbefore() {
   if (ext_aux() == null) return 0;
-  return info(ext_aux()) >= right_to_left_code ? -1 : 1;
+  return info(ext_aux()) >= R_code ? -1 : 1;
 }
 
 // The prototype of a display line in extended mode: the last line's width, shift and
@@ -105,26 +102,24 @@ pointer displayprototype() {
 }
 
 // The width of the last line of the paragraph broken before a display, up to its last
-// visible item; max_dimen when that depends on stretched or shrunk glue or on a change
-// of direction. x is the direction before the display.
+// visible item; max_dimen when that depends on stretched or shrunk glue or on direction
+// markers that do not match. x is the direction before the display. Runs of the other
+// direction are measured in a reversed scratch copy behind scratch_list_head.
 scaled precedingwidth(int x) {
   int64_t v = shift_amount(justbox);
-  pointer scratch = null;
   pointer p = list_ptr(justbox);
+  link(scratch_list_head()) = null;
   if (x < 0) {
-    // A right-to-left line is measured from its right edge.
+    // A right-to-left line is measured from its right edge, as one reversed run.
     v = -v - width(justbox);
-    scratch = newmath(0, left_to_right_begin);
-    link(scratch) = copynodelist(list_ptr(justbox));
-    pointer q = scratch;
-    while (link(q) != null) q = link(q);
-    link(q) = newmath(0, left_to_right_end);
-    p = scratch;
+    p = newmath(0, left_to_right_begin);
+    link(scratch_list_head()) = p;
+    justcopy(list_ptr(justbox), p, newmath(0, left_to_right_end));
+    curdir = right_to_left;
   }
   v += 2 * int64_t{font_param(cur_font(), quad_code)};
   const bool bidi = int_par(bidi_state) > 0;
   if (bidi) pushLR(0);
-  const int dir = x < 0 ? 1 : 0;  // 0 left to right, 1 right to left
   int64_t w = -max_dimen;
   for (; p != null; p = link(p)) {
     int64_t d = 0;
@@ -145,26 +140,29 @@ scaled precedingwidth(int x) {
         case kern_node:
           d = width(p);
           break;
+        case edge_node:
+          d = width(p);
+          curdir = subtype(p);
+          break;
         case math_node: {
           d = width(p);
-          const int s = subtype(p);
           bool stop = false;
           if (bidi) {
-            if (s % 2 == 1) {
-              if (info(LRptr) == 4 * (s / 4) + 3) popLR();
-              else if (s > 4) stop = true;
+            if (end_LR(p)) {
+              if (info(LRptr) == end_LR_type(p)) popLR();
+              else if (subtype(p) > L_code) stop = true;
             } else {
-              pushLR(4 * (s / 4) + 3);
-              // A run in the other direction would have to be set in reverse first; the
-              // width before the display is then left undetermined.
-              if (s / right_to_left_code != dir) stop = true;
+              pushLR(end_LR_type(p));
+              if (LR_dir(p) != curdir) {
+                justreverse(p);  // the rest of the run, reversed, now behind the scratch head
+                p = scratch_list_head();
+              }
             }
-          } else if (s >= 4) {
+          } else if (subtype(p) >= L_code) {
             stop = true;
           }
           if (stop) {
             w = max_dimen;
-            p = null;
             goto done;
           }
           break;
@@ -204,7 +202,9 @@ done:
       LRproblems = 0;
     }
   }
-  flushnodelist(scratch);
+  curdir = left_to_right;
+  flushnodelist(link(scratch_list_head()));
+  link(scratch_list_head()) = null;
   if (w > max_dimen) w = max_dimen;
   return static_cast<scaled>(w);
 }
@@ -344,7 +344,7 @@ void finishdisplay(pointer p, pointer a, bool left, bool danger, pointer j) {
     }
     w = width(b);
   }
-  subtype(b) = dlist;
+  subtype(b) = box_display;
   scaled d = half(fit_dimen(int64_t{z} - w));
   if (e > 0 && d < 2 * int64_t{e}) {  // too close to the number: centre in what is left
     d = half(fit_dimen(int64_t{z} - w - e));
@@ -732,7 +732,7 @@ void appdisplay(pointer j, pointer b, scaled d) {
     e = fit_dimen(int64_t{e} + width(b) - z - s);
   }
   pointer q;
-  if (subtype(p) == dlist) {
+  if (subtype(p) == box_display) {
     q = p;  // the display box itself is the content
   } else {
     pointer r = list_ptr(p);
@@ -763,7 +763,7 @@ void appdisplay(pointer j, pointer b, scaled d) {
     r = list_ptr(b);
     t = link(r);
   }
-  pointer u = newmath(0, line_edge_end);
+  pointer u = newmath(0, end_M_code);
   if (type(t) == glue_node) {
     cancelglue(line_end_glue, q, u, t, e);
     link(u) = t;
@@ -772,7 +772,7 @@ void appdisplay(pointer j, pointer b, scaled d) {
     link(t) = u;
     link(q) = t;
   }
-  u = newmath(0, line_edge_begin);
+  u = newmath(0, begin_M_code);
   if (type(r) == glue_node) {
     cancelglue(line_start_glue, u, p, r, d);
     link(r) = u;
@@ -800,7 +800,7 @@ void aftermath() {
   if (mode() == -m) {  // an equation number ended inside a display
     checkseconddollar();
     a = hpack(convert(p, text_style, false), 0, additional);
-    subtype(a) = dlist;
+    subtype(a) = box_display;
     unsave();
     --saveptr;
     left = saved(0) == 1;
@@ -826,14 +826,7 @@ void resumeafterdisplay() {
   if (curgroup != math_shift_group) confusion(s_math_confusion_resume);
   unsave();
   prev_graf() = prev_graf() + 3;
-  pushnest();
-  mode() = horizontal_mode;
-  space_factor() = 1000;
-  const int32_t l = int_par(current_language);
-  curlang = l >= 1 && l <= 255 ? l : 0;
-  par_language() = curlang;
-  prev_graf() = (normmin(int_par(min_left_hyphen_fragment)) * 64 +
-                 normmin(int_par(min_right_hyphen_fragment))) * 65536 + curlang;
+  beginparagraphlist();
   getxtoken();
   if (curcmd != cmd_spacer) backinput();
   if (nestptr == 1) buildpage();

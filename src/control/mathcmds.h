@@ -9,8 +9,6 @@
 
 namespace xryl {
 
-constexpr quarterword dlist = 2;         // box subtype: a display's line, set apart
-
 // Fields of a math list's nest record.
 inline pointer& delim_ptr() { return ext_aux(); }          // innermost open left or middle
 inline pointer& display_proto_box() { return ext_aux(); }  // display math: the line's model

@@ -23,6 +23,7 @@
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/hyphenate.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/trie.h"
 
 namespace xryl {

@@ -4,11 +4,10 @@
 // its block here and the stand-ins in seam_boxcmds.cpp and include the real header instead.
 #pragma once
 #include <cstdint>
-#include "control/maincontrol.h"      // youcant, normmin; buildpage (chief's seam)
+#include "control/maincontrol.h"      // youcant, normmin
 #include "control/nest.h"
 #include "memory/word.h"
 #include "typeset/pagebuilder.h"
-#include "typeset/seam_packaging.h"   // outputactive
 
 namespace xryl {
 

@@ -8,7 +8,14 @@
 #include "files/fonts.h"
 #include "control/nest.h"
 #include "input/expand.h"
-#include "input/seam_expand.h"
+#include "frame/sizes.h"
+#include "memory/word.h"
+#include "strings/display.h"
+#include "memory/hash.h"
+#include "memory/sparse.h"
+#include "input/toklists.h"
+#include "files/filenames.h"
+#include "files/transcript.h"
 #include "input/scanning.h"
 #include "typeset/pack.h"
 #include "input/inputstack.h"
@@ -23,14 +30,9 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/seam_packaging.h"
 #include "output/dvi.h"
 
 namespace xryl {
-
-// ---- page builder: typeset/pagebuilder.cpp builds the pages now ----
-void initpagebuilder();  // typeset/pagebuilder.h, whose names clash with the displays' seam
-void init_pagebuilder_seam() { initpagebuilder(); }
 
 
 }  // namespace xryl

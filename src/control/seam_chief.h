@@ -11,12 +11,6 @@
 
 namespace xryl {
 
-// ---- page builder ----
-// pagetail is declared with the displays' stand-ins (strings/seam_displays.h).
-// deadcycles lives with the page writer (output/dvi.h).
-void buildpage();
-void init_pagebuilder_seam();  // TEMPORARY: the empty page
-
 // ---- boxes, paragraphs and lists: control/boxcmds.h and control/paragraph.h ----
 
 // ---- math: control/mathcmds.h and typeset/mathlayout.h ----

@@ -4,7 +4,7 @@
 #include "files/filenames.h"
 #include <cstdint>
 #include <cstdlib>
-#include "files/seam_fonts.h"
+#include "input/expand.h"
 #include "frame/run.h"
 #include "input/inputstack.h"
 #include "input/tokenizer.h"

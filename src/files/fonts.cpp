@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include "files/filenames.h"
-#include "files/seam_fonts.h"
+#include "input/tokenizer.h"
+#include "input/scanning.h"
+#include "control/prefixed.h"
 #include "frame/run.h"
 #include "memory/savestack.h"
 #include "memory/arith.h"
@@ -231,7 +233,7 @@ static void fillsuccessors(int l, int k, int last) {
 
 // True when some pair of characters the font can meet starts a chain of ligature steps
 // that never ends (the chief loop would never get past that pair).
-static bool ligaturecycle(int f, int bc, int ec, int nl, int bchar, int bchlabel) {
+bool ligaturecycle(int f, int bc, int ec, int nl, int bchar, int bchlabel) {
   if (nl == 0) return false;
   const int first = ligkernbase[f], last = ligkernbase[f] + nl - 1;
   bool canbe[256] = {};  // codes that can stand on the right

@@ -127,6 +127,11 @@ inline font_word glyph_info(int f, int c) { return fontinfo[charbase[f] + effect
 // new font, or null_font after the error (not found, bad file, no room).
 int readfontinfo(int u, str_number nom, str_number aire, scaled s);
 
+// True when font f's ligature/kern program (nl instructions; boundary character bchar and
+// program bchlabel, nl when none) lets some pair of characters loop forever. Also run on
+// the fonts of a loaded format.
+bool ligaturecycle(int f, int bc, int ec, int nl, int bchar, int bchlabel);
+
 // The font-definition command; a >= 4 defines globally.
 void newfont(int a);
 

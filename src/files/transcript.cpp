@@ -3,7 +3,9 @@
 // Relies on file names, printing, errors, the input levels and the host services.
 #include "files/transcript.h"
 #include "files/filenames.h"
-#include "files/seam_fonts.h"
+#include "search/ryl-file.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
 #include "frame/run.h"
 #include "memory/savestack.h"
 #include "frame/charset.h"

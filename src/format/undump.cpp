@@ -133,6 +133,8 @@ bool undumpstrings() {
   debugitem("sup strings", x);
   if (x < 0) return false;
   if (x > max_string_total - stringsfree) return mustincrease("sup strings");
+  // Every format of this program holds the texts of its own table.
+  if (x < pool_string_end) return false;
   strptr = x;
   if (maxstrings < strptr + stringsfree) maxstrings = strptr + stringsfree;
   strstart = zeroed<pool_pointer>(maxstrings + 1L);
@@ -177,6 +179,12 @@ bool undumpmemory() {
     q = r;
   } while (q != rover);
   undumpwords(&mem[p], lomemmax + 1 - p);
+  // The ring runs both ways.
+  q = rover;
+  do {
+    if (llink(rlink(q)) != q) return false;
+    q = rlink(q);
+  } while (q != rover);
   if (!rangeint(x, lomemmax + 1L, memtop - 13L)) return false;
   himemmin = x;
   if (!rangeint(x, null, memtop)) return false;
@@ -185,6 +193,11 @@ bool undumpmemory() {
   undumpwords(&mem[himemmin], memend + 1 - himemmin);
   varused = undumpint();
   dynused = undumpint();
+  // The free one-word nodes form a list inside the upper area.
+  int64_t room = static_cast<int64_t>(memtop) - himemmin + 1;
+  for (pointer a = avail; a != null; a = link(a))
+    if (a < himemmin || a > memtop || --room < 0) return false;
+  init_extra_memory();  // the words that extra_mem_bot and extra_mem_top add
   return true;
 }
 
@@ -224,6 +237,19 @@ bool undumpeqtbandhash() {
     if (!goodtext(q)) return false;
   for (int q = eqtb_size_fixed + 1; q <= eqtb_size_fixed + hashhigh; ++q)
     if (!goodtext(q)) return false;
+  // Every chain stays in the hash and ends: chains may join (a slot taken for one chain can
+  // start another), but a cycle would make the name lookup loop. Slots are marked 1 while
+  // on the walk in progress and 2 once known to lead to an end.
+  std::vector<uint8_t> state(static_cast<std::size_t>(hashtop) + 1);
+  for (int h = 0; h < hash_prime; ++h) {
+    int q = hash_base + h;
+    for (; q != 0 && state[q] == 0; q = next(q)) {
+      state[q] = 1;
+      if (next(q) != 0 && (next(q) < hash_base || next(q) > hashtop)) return false;
+    }
+    if (q != 0 && state[q] == 1) return false;
+    for (q = hash_base + h; q != 0 && state[q] == 1; q = next(q)) state[q] = 2;
+  }
   if (debugformatfile) {
     printcsnames(hash_base, undefined_control_sequence - 1);
     if (hashhigh > 0) printcsnames(eqtb_size_fixed + 1, eqtb_size_fixed + hashhigh);
@@ -319,7 +345,10 @@ bool fontfits(int f) {
     if (!exists(ext_rep(w))) return false;
   }
   const int label = bcharlabel[f];
-  return label == non_address || (label >= lb && label < lb + nl);
+  if (label != non_address && (label < lb || label >= lb + nl)) return false;
+  // A ligature program that could run forever would hang the run, as for a metric file.
+  const int bchlabel = label == non_address ? static_cast<int>(nl) : static_cast<int>(label - lb);
+  return !ligaturecycle(f, bc, ec, static_cast<int>(nl), fontbchar[f], bchlabel);
 }
 
 // The entries of the equivalents that index other tables: fonts, and the lists in mem that
@@ -332,7 +361,8 @@ bool eqtbfits() {
     const pointer e = equiv(k);
     if (t == cmd_set_font) return e >= null_font && e <= fontptr;
     if (t >= cmd_call && t <= cmd_end_template) return upper(e);
-    if (t == cmd_glue_ref || t == cmd_shape_ref || t == cmd_box_ref) return lower(e);
+    if (t == cmd_glue_ref) return e >= 0 && e <= lomemmax;  // a glue value is never null
+    if (t == cmd_shape_ref || t == cmd_box_ref) return lower(e);
     return t <= max_command_code;
   };
   for (int k = active_base; k < cur_font_loc; ++k)

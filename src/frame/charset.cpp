@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 #include "frame/lineinput.h"
-#include "strings/error_seams.h"
 #include "strings/print.h"
 
 namespace xryl {

@@ -2,6 +2,8 @@
 // closes every file and prints the summaries. Relies on the printer and on the seams
 // for the state of the input stack, groups, conditionals, formats and the page file.
 #include <cstdio>
+#include "control/nest.h"
+#include "files/fonts.h"
 #include "format/dump.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
@@ -15,6 +17,8 @@
 #include "frame/seams.h"
 #include "frame/sizes.h"
 #include "memory/eqtb.h"
+#include "memory/hash.h"
+#include "typeset/hyphenate.h"
 #include "strings/error.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
@@ -80,23 +84,23 @@ void finalcleanup(int c) {
   }
 }
 
+// The usage report of the transcript: each figure read from the subsystem that owns it.
 void printstatistics() {
-  run_counters n = collectcounters();
   std::FILE* f = logfile;
   std::fprintf(f, "%c\n", ' ');
   std::fprintf(f, "Here is how much of Ryl's memory%s\n", " you used:");
   int made = strptr - initstrptr;
   std::fprintf(f, " %d string%s out of %d\n", made, made == 1 ? "" : "s", maxstrings - initstrptr);
   std::fprintf(f, " %d string characters out of %d\n", poolptr - initpoolptr, poolsize - initpoolptr);
-  std::fprintf(f, " %d words of memory out of %d\n", n.lomemmax - memmin + n.memend - n.himemmin + 2,
-               n.memend + 1 - memmin);
-  std::fprintf(f, " %d multiletter control sequences out of %d+%d\n", n.cscount, hash_size, hashextra);
-  std::fprintf(f, " %d words of font info for %d font%s, out of %d for %d\n", n.fmemptr, n.fontptr,
-               n.fontptr == 1 ? "" : "s", fontmemsize, fontmax);
-  std::fprintf(f, " %d hyphenation exception%s out of %d\n", n.hyphcount, n.hyphcount == 1 ? "" : "s",
+  std::fprintf(f, " %d words of memory out of %d\n", lomemmax - memmin + memend - himemmin + 2,
+               memend + 1 - memmin);
+  std::fprintf(f, " %d multiletter control sequences out of %d+%d\n", cscount, hash_size, hashextra);
+  std::fprintf(f, " %d words of font info for %d font%s, out of %d for %d\n", fmemptr, fontptr,
+               fontptr == 1 ? "" : "s", fontmemsize, fontmax);
+  std::fprintf(f, " %d hyphenation exception%s out of %d\n", hyphcount, hyphcount == 1 ? "" : "s",
                hyphsize);
-  std::fprintf(f, " %di,%dn,%dp,%db,%ds stack positions out of %di,%dn,%dp,%db,%ds\n", n.maxinstack,
-               n.maxneststack, n.maxparamstack, maxbufstack + 1, n.maxsavestack + 6, stacksize,
+  std::fprintf(f, " %di,%dn,%dp,%db,%ds stack positions out of %di,%dn,%dp,%db,%ds\n", maxinstack,
+               maxneststack, maxparamstack, maxbufstack + 1, maxsavestack + 6, stacksize,
                nestsize, paramsize, bufsize, savesize);
 }
 

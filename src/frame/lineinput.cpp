@@ -5,7 +5,7 @@
 #include "frame/host.h"
 #include "frame/sizes.h"
 #include "strings/error.h"
-#include "strings/error_seams.h"
+#include "frame/run.h"
 
 namespace xryl {
 

@@ -19,9 +19,14 @@
 #include "control/nest.h"
 #include "control/seam_chief.h"
 #include "input/inputstack.h"
-#include "strings/error_seams.h"
+#include "memory/word.h"
+#include "files/filenames.h"
+#include "files/transcript.h"
+#include "input/tokenizer.h"
+#include "strings/display.h"
 #include "strings/pool.h"
 #include "typeset/hyphenate.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/trie.h"
 
 namespace xryl {
@@ -32,7 +37,7 @@ namespace xryl {
 void init_other_runtime_values() {
   initdvi();  // the page writer's starting values (it allocates its buffer the first time)
   initnest();
-  init_pagebuilder_seam();
+  initpagebuilder();
   init_savestack();
   init_sparse();
   if (iniversion) init_sparse_ini();
@@ -73,14 +78,6 @@ void setupfontsandtrie() {
   }
   if (fontinfo == nullptr) allocfontarrays();
   if (iniversion && !formatloaded) initnullfont();
-}
-
-// Seam: files and the chief loop.
-run_counters collectcounters() {
-  run_counters n{};
-  n.maxneststack = maxneststack;
-  n.hyphcount = hyphcount;
-  return n;
 }
 
 }  // namespace xryl

@@ -35,11 +35,5 @@ void setupfontsandtrie();         // trie and per-font arrays and the null font,
 void finishpagefile();            // closes the page file or says there was no output
 [[noreturn]] void calledit();     // runs the editor on the file the user asked for
 
-// Counters of other subsystems shown by the statistics (0 until they exist).
-struct run_counters {
-  int lomemmax, memend, himemmin, cscount, fmemptr, fontptr, hyphcount;
-  int maxinstack, maxneststack, maxparamstack, maxsavestack;
-};
-run_counters collectcounters();
 
 }  // namespace xryl

@@ -5,7 +5,7 @@
 #include "frame/lineinput.h"
 #include "frame/sizes.h"
 #include "strings/error.h"
-#include "strings/error_seams.h"
+#include "input/inputstack.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
 

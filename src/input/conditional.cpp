@@ -4,8 +4,17 @@
 #include "input/conditional.h"
 #include <cstdlib>
 #include "input/expand.h"
+#include "files/fonts.h"
 #include "control/nest.h"
-#include "input/seam_expand.h"
+#include "strings/display.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
+#include "memory/nodes.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
+#include "memory/sparse.h"
+#include "input/scanning.h"
+#include "input/toklists.h"
 #include "memory/eqtb.h"
 #include "strings/error.h"
 #include "strings/pooltable.h"
@@ -268,7 +277,7 @@ void conditional() {
       scanfontident();
       const int f = curval;
       scancharnum();
-      b = seam_fontcharexists(f, curval);
+      b = curval >= fontbc[f] && curval <= fontec[f] && char_exists(glyph_info(f, curval));
       break;
     }
     case if_case_code: {

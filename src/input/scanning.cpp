@@ -6,6 +6,7 @@
 #include "input/expand.h"  // the token constants and the expanding getters
 #include "files/fonts.h"
 #include "input/seam_scanning.h"
+#include "typeset/pagebuilder.h"
 #include "memory/cmdchr.h"
 #include "memory/commands.h"
 #include "memory/eqtb.h"

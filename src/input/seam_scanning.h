@@ -1,7 +1,7 @@
 // TEMPORARY: what the scanners and the token-list builders use from pieces that have not
-// landed yet (the semantic nest, the page builder's remembered values,
-// the displays' stand-ins). Each block names its owner; when that piece is merged, delete the
-// block here and its stand-ins in seam_scanning.cpp, and include the real header instead.
+// landed yet (the semantic nest, the displays' stand-ins). Each block names its owner;
+// when that piece is merged, delete the block here and its stand-ins in seam_scanning.cpp,
+// and include the real header instead.
 // Names and shapes follow the owners' headers, so the switch changes no caller.
 #pragma once
 #include <cstdio>
@@ -15,28 +15,21 @@
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "memory/savestack.h"
-#include "memory/seam_savestack.h"  // printspec, the nest's mode constants
+#include "frame/run.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
 #include "memory/sparse.h"
-#include "strings/error_seams.h"  // jobname, openlogfile (file names and transcript)
+#include "files/filenames.h"
+#include "files/transcript.h"
 #include "memory/word.h"
 #include "output/dvi.h"              // deadcycles
 #include "typeset/pack.h"             // lastbadness
-#include "typeset/seam_packaging.h"   // outputactive
 #include "control/nest.h"
 
 namespace xryl {
 
 // ---- semantic nest: the real one (control/nest.h) ----
 int enclosingprevgraf();  // prev_graf of the innermost vertical-mode list of the nest
-
-// ---- page builder, packaging ----
-extern int pagecontents;     // defined with the displays' stand-ins for now
-extern scaled pagesofar[8];  // likewise
-extern int32_t lastpenalty;
-extern scaled lastkern;
-extern pointer lastglue;
-extern int lastnodetype;
-extern int insertpenalties;
 
 }  // namespace xryl
 

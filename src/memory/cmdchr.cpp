@@ -1,6 +1,8 @@
 // Printing meanings in words. Relies on the primitive table, the equivalents layout (the
-// modifiers of parameter and register commands are locations) and the printers.
+// modifiers of parameter and register commands are locations), the printers and the
+// fonts' selection display.
 #include "memory/cmdchr.h"
+#include "files/fonts.h"
 #include "memory/commands.h"
 #include "memory/eqtb.h"
 #include "memory/primitives.h"

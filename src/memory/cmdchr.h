@@ -15,8 +15,4 @@ void printparam(int n);
 void printlengthparam(int n);
 void printskipparam(int n);
 
-// Prints font f's name for the font selection display (owned by the font metric files;
-// src/memory/seam_tables.cpp holds a stand-in until they land).
-void printfontselection(int f);
-
 }  // namespace xryl

@@ -4,7 +4,10 @@
 // (memory/savestack.h) for the restore entries, and the printers.
 #include "memory/sparse.h"
 #include "memory/savestack.h"
-#include "memory/seam_savestack.h"
+#include "memory/cmdchr.h"
+#include "memory/commands.h"
+#include "memory/nodes.h"
+#include "strings/display.h"
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"

@@ -20,11 +20,10 @@
 #include "memory/nodes.h"
 #include "control/extensions.h"
 #include "strings/error.h"
-#include "strings/error_seams.h"
+#include "strings/display.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "typeset/seam_packaging.h"
 #include "typeset/bidi.h"
 
 namespace xryl {
@@ -76,9 +75,6 @@ bool dvifailed = false;        // a write failed: nothing more goes to the file
 uint8_t* fontrefused = nullptr;  // per font: its definition cannot be written
 int fontrefusedsize = 0;
 
-// Positions wrap instead of overflowing; a page that gets this far is already unprintable.
-inline scaled plus(scaled a, scaled b) { return scaled(uint32_t(a) + uint32_t(b)); }
-
 inline int64_t here() { return dvioffset + dviptr; }
 
 // Writes dvibuf[a .. b-1]; a failure is reported and the run ends through the closing path.
@@ -97,6 +93,8 @@ void writedvi(int a, int b) {
 // Ends the current page file as closing would, without writing more (after a failure).
 void closefailed() { aclose(dvifile, "dvifile"); }
 
+}  // namespace
+
 void synch_h() {
   if (curh != dvih) {
     movement(plus(curh, -dvih), right1);
@@ -109,6 +107,8 @@ void synch_v() {
     dviv = curv;
   }
 }
+
+namespace {
 
 // Whether font f can be written to the file; says once why not when it cannot.
 bool font_writable(int f) {
@@ -924,6 +924,9 @@ void shipout(pointer p) {
     dvif = 0;
     if (outputfilename == 0 && !dvifailed) openpagefile();
     if (totalpages == 0) write_preamble();
+    // A page beginning past the limit would get pointers the file cannot hold; the pages
+    // shipped so far are kept whole, with their postamble, by the overflow's closing path.
+    if (here() > page_file_limit) overflow(s_dvi_file_full, int(page_file_limit >> 20));
     int64_t page_loc = here();
     dviout(bop);
     for (int k = 0; k <= 9; ++k) dvifour(count(k));

@@ -20,6 +20,9 @@ extern scaled dvih, dviv;   // the position the file's reader is at
 extern int dvif;            // font selected in the file, 0 at each page's start
 extern int curs;            // push depth: -1 between pages, 0 at a page's outer level
 extern int maxpush;         // deepest curs reached
+// The file's page pointers are four signed bytes, so no page may begin past this offset:
+// 2 GiB less 128 MiB of room for the last page and the postamble.
+constexpr int64_t page_file_limit = (int64_t(1) << 31) - (int64_t(1) << 27);
 extern int64_t lastbop;     // offset of the last begin-page opcode, -1 before the first
 extern int totalpages;      // pages written
 extern scaled maxv, maxh;   // largest page height plus depth, and width, with the offsets
@@ -52,9 +55,14 @@ void dvipop(int64_t l);         // ends a push level begun at offset l, removing
 void dvifontdef(int f);         // appends the definition of font f
 void movement(scaled w, int o);  // appends a move by w: o is 157 (down) or 143 (right)
 void prunemovements(int64_t l);  // forgets movements written at or after offset l
+void synch_h();  // moves the reader to curh when it is elsewhere
+void synch_v();  // moves the reader to curv when it is elsewhere
 
 // The rounded amount by which glue node p is stretched or shrunk in the box.
 scaled doglue(pointer box, pointer p);
+// a + b for positions: wraps instead of overflowing (a page that gets this far is already
+// unprintable), and the list reversal measures with it too.
+inline scaled plus(scaled a, scaled b) { return scaled(uint32_t(a) + uint32_t(b)); }
 
 void hlistout();  // outputs the hbox tempptr at (curh, curv)
 void vlistout();  // outputs the vbox tempptr with its top at curv minus its height

@@ -23,6 +23,7 @@
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "strings/seam_displays.h"
+#include "typeset/pagebuilder.h"
 
 namespace xryl {
 
@@ -615,7 +616,7 @@ void showbox(pointer p) {
   depththreshold = int_par(box_display_depth);
   breadthmax = int_par(box_display_breadth);
   if (breadthmax <= 0) breadthmax = 5;
-  if (poolptr + depththreshold >= poolsize) depththreshold = poolsize - poolptr - 1;
+  if (depththreshold >= poolsize - poolptr) depththreshold = poolsize - poolptr - 1;
   shownodelist(p);
   println();
 }
@@ -665,7 +666,7 @@ void show_page_status() {
         if (adds > max_integer) adds = max_integer;
         if (adds < -max_integer) adds = -max_integer;
         printscaled(static_cast<scaled>(adds));
-        if (type(r) == split_up) {
+        if (type(r) == ins_split) {
           // Count this class's insertions up to the split one; a record whose split node
           // is not on the page stops at the page's end.
           int k = 0;
@@ -674,7 +675,7 @@ void show_page_status() {
             q = link(q);
             if (q == null) break;
             if (!is_char_node(q) && type(q) == ins_node && subtype(q) == subtype(r)) ++k;
-          } while (q != broken_ins(r));
+          } while (q != broken_insertion(r));
           print(s_disp_split_count);
           printint(k);
           print(s_disp_might_split);

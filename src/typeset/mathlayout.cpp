@@ -39,13 +39,16 @@ scaled fit(int64_t v) {
   return static_cast<scaled>(v);
 }
 
+// Parameter n of font f; 0 when the font has fewer.
 scaled fontparam_or_zero(int f, int n) {
   if (f < 0 || f > fontptr || n > fontparams[f]) return 0;  // defensive: refused before layout
   return font_param(f, n);
 }
 
+// A box's height plus depth, without overflow.
 inline int64_t hd(pointer b) { return int64_t{height(b)} + depth(b); }
 
+// An empty vlist node of size zero.
 pointer newvlistnode() {
   const pointer v = newnullbox();
   type(v) = vlist_node;

@@ -826,6 +826,26 @@ TEST(AssignRun, AnInterruptHoldsTheDialogueWithoutDeletions) {
   EXPECT_EQ(r.status, 1) << r.out;
 }
 
+// Patterns belong to the initialising variant: a run from a format reports them without
+// help lines (so "h" gives the no-help text), skips their text, and keeps a pending
+// after-assignment token for the next assignment.
+TEST(AssignRun, PatternsAreRefusedOutsideTheInitialisingVariant) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/mk.ryl", prelude + "\\dumpformat\n");
+  Result r = run(bin("xiniryl"), {"*mk"}, dir);
+  ASSERT_TRUE(file_exists(dir + "/mk.xfmt")) << r.out;
+  write_file(dir + "/doc.ryl",
+             "\\def\\x{\\say{x}}\\afterassignment\\x\\patterns{a1b}\\say{between}"
+             "\\integer1=1 \\say{end}\n\\stop\n");
+  r = run(bin("xryl"), {"&mk", "doc"}, dir, {}, "h\n\n");
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_IN_ORDER(log, {"! Patterns can be loaded only by the initialising variant.",
+                        "? h\nThere is no help for this error\n"
+                        "Look at the input shown above to judge what went wrong\n",
+                        "BETWEEN X END"});
+  EXPECT_EQ(r.status, 1) << r.out;
+}
+
 // Only the terminal is being read: editing is not offered, and "E" shows the menu.
 TEST(AssignRun, EditingIsRefusedWhileOnlyTheTerminalIsRead) {
   const std::string dir = fresh_dir();

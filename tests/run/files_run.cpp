@@ -106,4 +106,16 @@ TEST(FilesRun, AFirstLineBeginningWithTheEscapeCharacterReadsNoFile) {
   EXPECT_TRUE(has(read_file(dir + "/xrylput.log"), "**\\relax\n"));
 }
 
+TEST(FilesRun, TheFontCharacterTestLooksInTheFont) {
+  // xrtext has "a" but nothing at 200; the null font has no characters at all.
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl",
+             "\\categorycode`\\{=1 \\categorycode`\\}=2 \\font\\rm=xrtext\n"
+             "\\message{[\\iffontchar\\rm`a yes\\else no\\fi][\\iffontchar\\rm 200 yes\\else no\\fi]"
+             "[\\iffontchar\\nullfont`a yes\\else no\\fi]}\\stop\n");
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "*doc"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "[yes][no][no]")) << r.out;
+}
+
 }  // namespace

@@ -63,9 +63,12 @@ void put16(std::string& b, size_t at, uint16_t v) {
 struct FormatMap {
   uint32_t poolptr = 0, strptr = 0, memtop = 0, fmemptr = 0, fontptr = 0, cscount = 0;
   size_t str_start_at = 52;  // item 14 follows thirteen integers
+  size_t himemmin_at = 0, last_pair_at = 0;  // item 20; the hash word of the last pair
+  uint32_t hashused = 0;
   size_t lomemmax_at = 0, eqtb_at = 0, cscount_at = 0, fmemptr_at = 0, fontptr_at = 0;
   size_t fonts_at = 0;  // item 36
   size_t mem_words = 0;  // memory words of items 19 and 22
+  uint32_t eqtb_literal = 0, eqtb_longest_repeat = 0;  // item 24
   size_t exceptions_at = 0, trie_at = 0, ops_at = 0, pairs_at = 0;  // items 37, 40, 43, 45
   uint32_t triemax = 0;
   size_t interaction_at = 0, ident_at = 0, trailer_at = 0;
@@ -115,6 +118,7 @@ FormatMap map_format(const std::string& b) {
   } while (q != rover);
   at += 8 * (lomemmax + 1 - p);
   m.mem_words += lomemmax + 1 - p;
+  m.himemmin_at = at;
   const uint32_t himemmin = next();
   next();
   at += 8 * (m.memtop + 1 - himemmin);
@@ -124,13 +128,18 @@ FormatMap map_format(const std::string& b) {
   for (uint32_t k = 1; k <= 16024;) {
     const uint32_t n = next();
     at += 8 * n;
-    k += n + next();
+    m.eqtb_literal += n;
+    const uint32_t repeat = next();
+    if (repeat > m.eqtb_longest_repeat) m.eqtb_longest_repeat = repeat;
+    k += n + repeat;
   }
   const uint32_t hashhigh = be32(b, 8);
   at += 8 * hashhigh + 8;
   const uint32_t hashused = next();
+  m.hashused = hashused;
   for (uint32_t loc = 0; loc != hashused;) {
     loc = next();
+    m.last_pair_at = at;
     at += 8;
   }
   at += 8 * (12524 - hashused) + 8 * hashhigh;
@@ -213,6 +222,13 @@ TEST(FormatRun, LoadedFormatGivesTheSamePagesAsItsMacros) {
   // The narrow paragraph broke at the exception's hyphen (the patterns alone allow none).
   EXPECT_TRUE(has(read_file(dir + "/doc.log"), " excep\n")) << read_file(dir + "/doc.log");
 
+  // Memory added below and above the format's own changes nothing.
+  std::remove((dir + "/doc.dvi").c_str());
+  r = run(bin("xvirryl"), with({"&fmt", "doc"}), dir,
+          {{"extra_mem_bot", "30000"}, {"extra_mem_top", "30000"}});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
+
   std::remove((dir + "/doc.dvi").c_str());
   r = run(bin("xryl"), with({"-xfmt=fmt", "doc"}), dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -248,6 +264,9 @@ TEST(FormatRun, DumpReportsWhatItWrote) {
     EXPECT_TRUE(has(text, " has 1 operation out of 1501\n  1 for language 0\n")) << text;
   }
   EXPECT_EQ(m.fontptr, 2u);
+  // Runs of equal equivalents (undefined names, zero registers) are stored once each.
+  EXPECT_LT(m.eqtb_literal, 16024u / 4);
+  EXPECT_GE(m.eqtb_longest_repeat, 200u);
   EXPECT_FALSE(has(log, "Here is how much")) << log;
 }
 
@@ -291,15 +310,38 @@ TEST(FormatRun, ItemsAreBigEndian) {
 TEST(FormatRun, ExtendedModeComesBackWithTheFormat) {
   const std::string dir = fresh_dir();
   write_file(dir + "/ext.ryl", "\\categorycode`\\{=1 \\categorycode`\\}=2\n"
-                               "\\font\\body=xrtext \\integer300=7 \\dumpformat\n");
+                               "\\font\\body=xrtext \\integer300=7 \\bidistate=1 \\dumpformat\n");
   Result d = run(bin("xiniryl"), {"-interaction=nonstopmode", "*ext"}, dir);
   ASSERT_EQ(d.status, 0) << d.out;
   EXPECT_TRUE(has(d.out, " words of font information for 1 preloaded font\n")) << d.out;
-  write_file(dir + "/use.ryl", "\\message{[\\the\\integer300]}\\integer4000=1 \\stop\n");
+  write_file(dir + "/use.ryl",
+             "\\message{[\\the\\integer300,\\the\\bidistate]}\\integer4000=1 \\stop\n");
   Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&ext", "use"}, dir);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "entering extended mode\n")) << r.out;
-  EXPECT_TRUE(has(r.out, "[7]")) << r.out;
+  // Bidirectional typesetting was on at the dump; no format keeps it on.
+  EXPECT_TRUE(has(r.out, "[7,0]")) << r.out;
+}
+
+// A format that uses hash slots beyond the fixed 10000 raises hash_extra to them.
+TEST(FormatRun, FormatWithExtraHashSlotsRaisesHashExtra) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/many.ryl",
+             "\\categorycode`\\{=1 \\categorycode`\\}=2\n"
+             "\\def\\loop{\\ifnumber\\integer1<10200 \\advance\\integer1 by1\n"
+             "  \\expandafter\\def\\makecs n\\number\\integer1\\endmakecs{}\\expandafter\\loop\\fi}\n"
+             "\\loop \\dumpformat\n");
+  Result d = run(bin("xiniryl"), {"-interaction=nonstopmode", "many"}, dir, {{"hash_extra", "1000"}});
+  ASSERT_EQ(d.status, 0) << d.out;
+  EXPECT_GT(be32(read_file(dir + "/many.xfmt"), 8), 0u);  // extra slots in use
+  write_file(dir + "/use.ryl",
+             "\\categorycode`\\{=1 \\categorycode`\\}=2 \\def\\newone{y}\n"
+             "\\message{[\\expandafter\\meaning\\makecs n10200\\endmakecs]"
+             "[\\expandafter\\meaning\\makecs n1\\endmakecs][\\meaning\\newone]}\\stop\n");
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&many", "use"}, dir,
+                 {{"hash_extra", "0"}});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "[macro:->][macro:->][macro:->y]")) << r.out;
 }
 
 // The interaction mode in force at the dump is the loading run's, unless an option says
@@ -395,6 +437,8 @@ TEST(FormatRun, BadFormatsAreRefused) {
        "---! Must increase the string pool size\n" + stymied, ""},
       {"too many strings", [](std::string& f) { put32(f, 48, 65535); },
        "---! Must increase the sup strings\n" + stymied, ""},
+      {"fewer strings than the program's own", [](std::string& f) { put32(f, 48, 300); },
+       stymied, ""},
       {"string start past the pool",
        [&](std::string& f) { put32(f, m.str_start_at + 4 * 300, m.poolptr + 1); }, "",
        " <0 or >" + std::to_string(m.poolptr) + ".\n"},
@@ -405,6 +449,14 @@ TEST(FormatRun, BadFormatsAreRefused) {
        stymied, ""},
       {"rover inside the fixed glue", [&](std::string& f) { put32(f, m.lomemmax_at + 4, 5); },
        stymied, ""},
+      {"free one-word list leaving the upper area",
+       [&](std::string& f) {
+         put32(f, m.himemmin_at + 4, be32(f, m.himemmin_at));  // avail := himemmin
+         put32(f, m.himemmin_at + 8, 5);                       // whose link is low
+       },
+       stymied, ""},
+      {"hash chain running in a circle",
+       [&](std::string& f) { put32(f, m.last_pair_at + 4, m.hashused); }, stymied, ""},
       {"equivalents block past the table", [&](std::string& f) { put32(f, m.eqtb_at, 17000); },
        stymied, ""},
       {"font memory past every limit", [&](std::string& f) { put32(f, m.fmemptr_at, 1000001); },
@@ -462,6 +514,27 @@ TEST(FormatRun, BadFormatsAreRefused) {
              put16(f, ops + 2 * k, 2);
              break;
            }
+       },
+       stymied, ""},
+      {"ligature step that never ends",
+       [&](std::string& f) {
+         // The first instruction of the first character with a program: (c, x) becomes
+         // (c, x) again, keeping the right character.
+         auto word = [&](uint32_t index) { return m.fmemptr_at + 4 + 4 * static_cast<size_t>(index); };
+         const uint32_t lb = be32(f, m.fontarray("ligkernbase", 1));
+         const int bc = static_cast<uint8_t>(f[m.fontarray("bc", 1)]);
+         const int ec = static_cast<uint8_t>(f[m.fontarray("ec", 1)]);
+         for (int c = bc; c <= ec; ++c) {
+           const size_t g = word(charbase1 + static_cast<uint32_t>(c));
+           if (f[g] == 0 || (static_cast<uint8_t>(f[g + 2]) & 3) != 1) continue;
+           size_t k = word(lb + static_cast<uint8_t>(f[g + 3]));
+           if (static_cast<uint8_t>(f[k]) > 128)
+             k = word(lb + 256 * static_cast<uint8_t>(f[k + 2]) + static_cast<uint8_t>(f[k + 3]));
+           f[k + 2] = 1;  // keep the right character
+           f[k + 3] = static_cast<char>(c);
+           return;
+         }
+         ADD_FAILURE() << "no ligature program in the test font";
        },
        stymied, ""},
       {"interaction mode 4", [&](std::string& f) { put32(f, m.interaction_at, 4); }, stymied, ""},

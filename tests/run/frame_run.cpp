@@ -339,3 +339,33 @@ TEST(FrameRun, VersionPrintsNamesAndExits) {
   EXPECT_EQ(r.out.rfind("Xryl", 0), 0u) << r.out;
   EXPECT_TRUE(has(r.out, "\nSeekwell ")) << r.out;
 }
+
+// The usage report reads each figure from its owner: memory in use, the names made, the
+// fonts loaded and the deepest stacks, so none of them stays at its starting zero.
+TEST(FrameRun, StatisticsReportTheRunsOwnFigures) {
+  std::string dir = fresh_dir();
+  write_file(dir + "/st.ryl",
+             "\\categorycode`\\{=1 \\categorycode`\\}=2 \\tracestatistics=1\n"
+             "\\def\\someverylongname{x}\\font\\body=xrtext\n"
+             "\\begingroup\\begingroup\\endgroup\\endgroup\\stop\n");
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "st"}, dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string log = read_file(dir + "/st.log");
+  const auto line_with = [&](const std::string& text) {
+    const size_t at = log.find(text);
+    if (at == std::string::npos) return std::string();
+    const size_t start = log.rfind('\n', at) + 1;
+    return log.substr(start, log.find('\n', at) - start);
+  };
+  const std::string memory = line_with(" words of memory out of ");
+  const std::string names = line_with(" multiletter control sequences out of ");
+  const std::string fonts = line_with(" words of font info for ");
+  const std::string stacks = line_with(" stack positions out of ");
+  ASSERT_FALSE(memory.empty() || names.empty() || fonts.empty() || stacks.empty()) << log;
+  EXPECT_GT(std::stoi(memory), 0) << memory;
+  EXPECT_GT(std::stoi(names), 0) << names;
+  EXPECT_GT(std::stoi(fonts), 0) << fonts;
+  EXPECT_TRUE(has(fonts, " words of font info for 1 font, out of ")) << fonts;
+  EXPECT_EQ(stacks.rfind(" 0i", 0), std::string::npos) << stacks;  // the file is one level
+  EXPECT_FALSE(has(stacks, ",6s stack")) << stacks;  // the nested groups used the save stack
+}

@@ -75,16 +75,24 @@ TEST(MathRun, WidthOfTheLineBeforeADisplay) {
   struct Case {
     const char* name;
     std::string before, shown;
+    bool extended;
   } cases[] = {
-      {"empty paragraph", "\\noindent", "> -16383.99998pt."},
+      {"empty paragraph", "\\noindent", "> -16383.99998pt.", false},
       // 2 quads of the current font after the digit's 5pt.
-      {"one digit", "\\noindent 2", "> 25.0pt."},
+      {"one digit", "\\noindent 2", "> 25.0pt.", false},
       {"stretched glue before a visible item", "\\noindent 2\\hskip 0pt plus 1fil 3",
-       "> 16383.99998pt."},
+       "> 16383.99998pt.", false},
+      // The right-to-left run is measured reversed: its digit still ends 10pt further on.
+      {"a right-to-left run", "\\bidistate=1 \\noindent 2\\beginrtl 3\\endrtl",
+       "> 30.0pt.", true},
+      // Without bidirectional typesetting a run marker makes the width unknown.
+      {"a run marker with bidirectional typesetting off",
+       "\\bidistate=1 \\noindent 2\\beginrtl 3\\endrtl\\bidistate=0 ", "> 16383.99998pt.", true},
   };
   for (const Case& c : cases) {
     const std::string dir = fresh_dir();
-    Result r = runmath(c.before + "$$\\showvalue\\displayprecedingwidth$$\\endpar\n", dir);
+    Result r =
+        runmath(c.before + "$$\\showvalue\\displayprecedingwidth$$\\endpar\n", dir, c.extended);
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;  // the shown value counts as an error
     EXPECT_TRUE(has(r.out, c.shown)) << c.name << "\n" << r.out;
   }
@@ -188,6 +196,17 @@ TEST(MathRun, ListsBuiltByTheMathCommands) {
     if (q == std::string::npos) break;
     p = q;
   }
+}
+
+TEST(MathRun, MathCodeOfAnActiveCharacterUsesItsMeaning) {
+  const std::string dir = fresh_dir();
+  Result r = runmath(
+      "{\\categorycode`\\x=13 \\global\\def x{y}}\\mathcode`x=\"8000\n"
+      "\\setbox1\\hbox{$x^x\\showlists$}\n",
+      dir);
+  EXPECT_EQ(r.status, 1) << r.out;  // the listing
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(log, "\\mathord\n.\\family1 y\n^\\family1 y\n")) << log;
 }
 
 TEST(MathRun, ErrorsOfTheMathCommandsRecover) {

@@ -10,6 +10,7 @@
 #include "memory/arith.h"
 #include "output/dvi.h"
 #include "typeset/pack.h"
+#include "typeset/pagebuilder.h"
 
 using namespace expand_test;
 
@@ -30,7 +31,7 @@ struct Align : ExpandFixture {
     }
     std::memset(fontinfo, 0, sizeof(font_word) * (fontmemsize + 1));
     initnullfont();
-    init_pagebuilder_seam();
+    initpagebuilder();
     deadcycles = 0;
     cat_code('&') = cmd_tab_mark;
     for (int c : {'.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) cat_code(c) = cmd_other_char;

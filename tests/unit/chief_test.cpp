@@ -10,7 +10,7 @@
 #include "expand_fixture.h"
 #include "memory/arith.h"
 #include "output/dvi.h"
-#include "typeset/seam_packaging.h"
+#include "typeset/pagebuilder.h"
 
 using namespace expand_test;
 
@@ -29,7 +29,7 @@ struct ChiefFixture : ExpandFixture {
     }
     std::memset(fontinfo, 0, sizeof(font_word) * (fontmemsize + 1));
     initnullfont();
-    init_pagebuilder_seam();
+    initpagebuilder();
     deadcycles = 0;
     // Every paragraph here is one line, every job one page, and the output routine keeps
     // the page in box 9 for the cases to look at.

@@ -24,6 +24,7 @@
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "strings/seam_displays.h"
+#include "typeset/pagebuilder.h"
 
 using namespace xryl;
 
@@ -656,9 +657,9 @@ TEST_F(NestFixture, EachModeWithPageStatusAndInsertionClass) {
   pagecontents = 2;
   pagesofar[0] = 100 * unity;
   pagesofar[1] = 50 * unity;
-  const pointer r = node(4, split_up, 100);
+  const pointer r = node(4, ins_split, 100);
   height(r) = 6586368;  // 100.5pt
-  broken_ins(r) = ins;
+  broken_insertion(r) = ins;
   link(page_insert_head()) = r;
   link(r) = page_insert_head();
   count(100) = 1000;
@@ -715,7 +716,7 @@ TEST_F(NestFixture, EachModeWithPageStatusAndInsertionClass) {
   nestptr = 0;
   curlist = nest[0];
   outputactive = true;
-  broken_ins(r) = null;
+  broken_insertion(r) = null;
   showactivities();
   const std::string held = out();
   EXPECT_NE(held.find(t(s_disp_current_page) + t(s_disp_held_over)), std::string::npos);

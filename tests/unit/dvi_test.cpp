@@ -13,7 +13,7 @@
 #include "memory/arith.h"
 #include "memory_fixture.h"
 #include "output/dvi.h"
-#include "strings/error_seams.h"
+#include "files/transcript.h"
 #include "textfont_fixture.h"
 
 namespace {
@@ -266,6 +266,22 @@ TEST_F(Dvi, DeepNestingIsACapacityOverflow) {
         shipout(b);
       },
       ::testing::ExitedWithCode(1), "capacity exceeded \\[box nesting in a page=5000\\]");
+}
+
+// Pointers into the file are four signed bytes: a page that would begin near 2 GiB ends the
+// run as a capacity overflow instead of being written with pointers cut to 32 bits.
+TEST_F(Dvi, APageBeyondTheFilesReachIsACapacityOverflow) {
+  shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));
+  dvioffset += page_file_limit;  // as if the file had grown to the limit
+  EXPECT_EXIT(
+      {
+        termout = stderr;
+        shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));
+      },
+      ::testing::ExitedWithCode(1), "capacity exceeded \\[page file size in MiB=1920\\]");
+  dvioffset -= page_file_limit;
+  shipout(box(hlist_node, {rule(1, 0, 1)}, 1, 1));  // below the limit pages go on
+  EXPECT_EQ(totalpages, 2);
 }
 
 TEST_F(Dvi, ALongCommentKeepsItsFirst255Bytes) {

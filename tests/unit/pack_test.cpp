@@ -8,7 +8,8 @@
 #include "memory_fixture.h"
 #include "input/inputstack.h"
 #include "typeset/pack.h"
-#include "typeset/seam_packaging.h"
+#include "control/nest.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/bidi.h"
 #include "textfont_fixture.h"
 

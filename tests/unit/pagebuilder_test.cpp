@@ -12,7 +12,7 @@
 #include "memory/arith.h"
 #include "output/dvi.h"
 #include "strings/display.h"
-#include "strings/error_seams.h"
+#include "files/transcript.h"
 #include "typeset/pack.h"
 #include "typeset/pagebuilder.h"
 #include "control/nest.h"

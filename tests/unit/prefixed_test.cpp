@@ -6,11 +6,11 @@
 #include "control/prefixed.h"
 #include "control/seam_assign.h"  // TEMPORARY: the nest and page quantities
 #include "control/showcmds.h"
-#include "strings/error_seams.h"
 #include "expand_fixture.h"
 #include "frame/run.h"
 #include "memory/arith.h"
 #include "search/ryl-make.h"
+#include "typeset/pagebuilder.h"
 
 namespace {
 

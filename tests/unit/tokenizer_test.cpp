@@ -1,7 +1,6 @@
 // The tokenizer: category codes, control-sequence names, the two-caret notation, line ends,
 // the outer guard with its inserted tokens, file ends, pauses and the alignment switch.
 #include "input_fixture.h"
-#include "strings/error_seams.h"
 
 using namespace xryl_test;
 
