@@ -67,6 +67,8 @@ void backasactive() {
   backinput();
 }
 
+// Fills field p with math character c: its character and family, the current family
+// instead for a variable-family code when that family is 0 .. 15.
 void setmathfield(pointer p, int c) {
   math_type(p) = field_char;
   character(p) = static_cast<quarterword>(c % 256);
@@ -403,6 +405,13 @@ void pushmath(int c) {
   newsavelevel(c);
 }
 
+// Opens an in-line formula (or an equation number): no current family, every-math.
+static void begintextformula() {
+  pushmath(math_shift_group);
+  eqworddefine(int_base + current_family, -1);
+  insertevery(every_math_loc, tl_every_math);
+}
+
 void initmath() {
   gettoken();  // a second math shift is looked for without expansion
   if (curcmd == cmd_math_shift && mode() > 0) {
@@ -410,17 +419,13 @@ void initmath() {
     return;
   }
   backinput();
-  pushmath(math_shift_group);
-  eqworddefine(int_base + current_family, -1);
-  insertevery(every_math_loc, tl_every_math);
+  begintextformula();
 }
 
 void starteqno() {
   saved(0) = curchr;
   ++saveptr;
-  pushmath(math_shift_group);
-  eqworddefine(int_base + current_family, -1);
-  insertevery(every_math_loc, tl_every_math);
+  begintextformula();
 }
 
 void scanmath(pointer p) {
@@ -470,14 +475,8 @@ void setmathchar(int c) {
     return;
   }
   const pointer p = newnoad();
-  setmathfield(nucleus(p), c);
-  fam(nucleus(p)) = static_cast<quarterword>((c / 256) % 16);
-  if (c >= var_code) {
-    if (faminrange()) fam(nucleus(p)) = static_cast<quarterword>(int_par(current_family));
-    type(p) = ord_noad;
-  } else {
-    type(p) = static_cast<quarterword>(ord_noad + c / 010000);
-  }
+  setmathfield(nucleus(p), c);  // the family too, a variable one included
+  type(p) = static_cast<quarterword>(c >= var_code ? ord_noad : ord_noad + c / 010000);
   tail_append(p);
 }
 
