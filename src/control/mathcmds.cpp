@@ -277,16 +277,6 @@ bool checkmathfonts() {
   return true;
 }
 
-// A display must end with two math shifts; a single one is accepted after the error.
-void checkseconddollar() {
-  getxtoken();
-  if (curcmd != cmd_math_shift) {
-    printerr(s_math_display_end);
-    help(s_math_display_end_help1, s_math_display_end_help2);
-    backerror();
-  }
-}
-
 // The translation of math list p in style s, penalties as given, behind scratch_list_head.
 pointer convert(pointer p, int s, bool penalties) {
   curmlist = p;
@@ -397,6 +387,15 @@ void finishdisplay(pointer p, pointer a, bool left, bool danger, pointer j) {
 }
 
 }  // namespace
+
+void checkseconddollar() {
+  getxtoken();
+  if (curcmd != cmd_math_shift) {
+    printerr(s_math_display_end);
+    help(s_math_display_end_help1, s_math_display_end_help2);
+    backerror();
+  }
+}
 
 void pushmath(int c) {
   pushnest();
