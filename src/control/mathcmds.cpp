@@ -40,8 +40,9 @@ constexpr int var_code = 0x7000;       // math codes from here take the current 
 constexpr int delimited_fraction = 3;  // fraction modifiers from here scan two delimiters
 constexpr int given_thickness = 0;     // fraction modifier mod 3: a given rule thickness
 constexpr int default_thickness = 1;   // the default thickness
-constexpr quarterword left_to_right_begin = 6;  // math node subtypes of a left-to-right run
-constexpr quarterword left_to_right_end = 7;
+// The math node subtypes of a left-to-right run.
+constexpr quarterword left_to_right_begin = L_code + begin_M_code;
+constexpr quarterword left_to_right_end = L_code + end_M_code;
 
 // A 64-bit intermediate brought back to a dimension, saturated at max_dimen.
 scaled fit_dimen(int64_t v) {
