@@ -1,0 +1,58 @@
+# Dumps the format "plain" (cmake -P, run by the build). With the font generator, it first
+# makes the metric files and glyph maps of the format's text faces into FONTDIR (in the
+# build tree's font folder, on the metric-file path, so the renderer finds them too), and
+# dumps plain.ryl with its real faces; the user's own cache is never touched. Without the
+# generator, or when a face cannot be made or the dump with faces fails, the format is
+# dumped without real fonts. It never fails the build: a dump that fails is reported.
+#   -DBIN=folder of the programs  -DWORK=folder of the dump  -DOUT=the format's place
+#   -DFONTDIR=folder for the metric files  -DGENERATOR=mkrylgly's path (empty: none)
+# The faces have names of their own, given to the installed font files by a font-name map
+# in the dump's folder, so a document that names a DejaVu font itself still has it made
+# (and cached) as before.
+set(faces plain-serif plain-serif-bold plain-serif-italic plain-mono)
+set(files DejaVuSerif.ttf DejaVuSerif-Bold.ttf DejaVuSerif-Italic.ttf DejaVuSansMono.ttf)
+set(env ${CMAKE_COMMAND} -E env --unset=GLYFONTS --unset=RYLZOCNF --unset=MKRYLGLY
+        GLYCACHE=${FONTDIR} XDG_CACHE_HOME=${FONTDIR} RYLZOOUTPUT= RYLFONTMAPS=${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(map "% the faces of the format plain: font file, then the name the format loads\n")
+foreach(face file IN ZIP_LISTS faces files)
+  string(APPEND map "${file} ${face}\n")
+endforeach()
+file(WRITE ${WORK}/rylfonts.map "${map}")
+
+set(real FALSE)
+if(GENERATOR AND EXISTS "${GENERATOR}")
+  set(real TRUE)
+  file(MAKE_DIRECTORY ${FONTDIR})
+  foreach(face ${faces})
+    execute_process(COMMAND ${env} ${GENERATOR} ${face} WORKING_DIRECTORY ${WORK}
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE why)
+    if(NOT rc EQUAL 0 OR NOT EXISTS ${FONTDIR}/${face}.gly)
+      string(STRIP "${why}" why)
+      message(STATUS "plain: the face ${face} could not be made (${why}); the format has no real fonts")
+      set(real FALSE)
+      break()
+    endif()
+  endforeach()
+endif()
+
+file(REMOVE ${WORK}/plain.xfmt)
+set(rc 1)
+if(real)
+  # Generation is off here: every face must come from FONTDIR.
+  execute_process(COMMAND ${env} MKRYLGLY=0 ${BIN}/xiniryl -interaction=batchmode
+                          "\\let\\plainrealfonts\\relax \\input plain"
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 0)
+    message(STATUS "plain: the dump with real fonts failed (see ${WORK}/plain.log); dumping without them")
+  endif()
+endif()
+if(NOT rc EQUAL 0)
+  execute_process(COMMAND ${env} MKRYLGLY=0 ${BIN}/xiniryl -interaction=batchmode plain
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(rc EQUAL 0 AND EXISTS ${WORK}/plain.xfmt)
+  file(COPY_FILE ${WORK}/plain.xfmt ${OUT})
+else()
+  message(WARNING "plain: the format could not be dumped (see ${WORK}/plain.log)")
+endif()
