@@ -218,6 +218,22 @@ TEST(PlainFormatRun, ByeFlushesHeldOverNotesAndRomanNumbers) {
   }
 }
 
+// A heading that would fall at the foot of a page goes to the next one with the text after
+// it; the page it leaves ends with the text before it.
+TEST(PlainFormatRun, SectionIsKeptWithTheTextAfterIt) {
+  NEED_FACES();
+  const std::string dir = fresh_dir();
+  std::string filler;  // 54 one-line paragraphs: the page has room for two lines more
+  for (int i = 0; i < 54; i++) filler += "Filler.\\endpar\n";
+  Result r = typeset(dir, filler + "\\section{Heading}\nAfter.\n\\bye\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  PageFile pf = read_pages(dir + "/doc.dvi");
+  ASSERT_EQ(pf.pages.size(), 2u);
+  EXPECT_EQ(pf.pages[1].text(), "HeadingAfter.2");
+  EXPECT_EQ(pf.pages[0].chars[0].font, "plain-serif");
+  EXPECT_EQ(pf.pages[1].chars[0].font, "plain-serif-bold");
+}
+
 // Without the font generator, or with one that cannot make the faces, the dump step still
 // writes a plain format (and says why it has no real fonts); its faces all stand for
 // \tenrm, so a document that loads one font gets its text, notes and page numbers in it.
