@@ -27,6 +27,7 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/hyphenate.h"
 
 namespace xryl {
 
@@ -35,9 +36,6 @@ namespace {
 constexpr halfword left_brace_tok = 256 + '{';   // a begin-group brace
 constexpr halfword right_brace_tok = 512 + '}';  // an end-group brace
 constexpr halfword end_write_tok = cs_token_flag + end_write_cs;
-
-// A language value as a node records it: 1 .. 255, anything else 0.
-int normlanguage(int32_t l) { return l >= 1 && l <= 255 ? l : 0; }
 
 // The language node for language l, with the current hyphenation minima.
 void appendlanguage(int l) {
@@ -275,14 +273,8 @@ void writeout(pointer p) {
 }
 
 void specialout(pointer p) {
-  if (curh != dvih) {
-    movement(curh - dvih, 143);
-    dvih = curh;
-  }
-  if (curv != dviv) {
-    movement(curv - dviv, 157);
-    dviv = curv;
-  }
+  synch_h();
+  synch_v();
   const int old = selector;
   selector = sel_new_string;
   showtokenlist(link(write_tokens(p)), null, poolsize - poolptr);

@@ -826,14 +826,7 @@ void resumeafterdisplay() {
   if (curgroup != math_shift_group) confusion(s_math_confusion_resume);
   unsave();
   prev_graf() = prev_graf() + 3;
-  pushnest();
-  mode() = horizontal_mode;
-  space_factor() = 1000;
-  const int32_t l = int_par(current_language);
-  curlang = l >= 1 && l <= 255 ? l : 0;
-  par_language() = curlang;
-  prev_graf() = (normmin(int_par(min_left_hyphen_fragment)) * 64 +
-                 normmin(int_par(min_right_hyphen_fragment))) * 65536 + curlang;
+  beginparagraphlist();
   getxtoken();
   if (curcmd != cmd_spacer) backinput();
   if (nestptr == 1) buildpage();

@@ -29,6 +29,7 @@
 #include "strings/print.h"
 #include "typeset/mathlayout.h"
 #include "typeset/align.h"
+#include "typeset/hyphenate.h"
 #include "typeset/pack.h"
 
 namespace xryl {
@@ -162,17 +163,20 @@ void finishmathgroup() {
 
 }  // namespace
 
-void newgraf(bool indented) {
-  prev_graf() = 0;
-  if (mode() == vertical_mode || head() != tail()) tail_append(newparamglue(paragraph_glue));
+void beginparagraphlist() {
   pushnest();
   mode() = horizontal_mode;
   space_factor() = 1000;
-  const int32_t l = int_par(current_language);
-  curlang = l >= 1 && l <= 255 ? l : 0;
+  curlang = normlanguage(int_par(current_language));
   par_language() = curlang;
   prev_graf() = (normmin(int_par(min_left_hyphen_fragment)) * 64 +
                  normmin(int_par(min_right_hyphen_fragment))) * 65536 + curlang;
+}
+
+void newgraf(bool indented) {
+  prev_graf() = 0;
+  if (mode() == vertical_mode || head() != tail()) tail_append(newparamglue(paragraph_glue));
+  beginparagraphlist();
   if (indented) tail_append(indentbox());
   if (equiv(every_par_loc) != null) begintokenlist(equiv(every_par_loc), tl_every_paragraph);
   if (nestptr == 1) buildpage();

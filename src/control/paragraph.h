@@ -9,6 +9,9 @@ namespace xryl {
 // Starts a paragraph: the paragraph glue, a horizontal list with its language and
 // hyphenation minima in prev_graf, the indentation box when indented, every-paragraph.
 void newgraf(bool indented);
+// Opens a paragraph's horizontal list: space factor 1000, the current language (also made
+// curlang) and the hyphenation minima in prev_graf. Also used after a display.
+void beginparagraphlist();
 // The indent command inside a paragraph or formula: an empty box of the indentation.
 void indentinhmode();
 // Vertical material met in horizontal mode: ends the paragraph first so that the command

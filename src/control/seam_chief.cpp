@@ -4,7 +4,6 @@
 #include "control/seam_chief.h"
 #include "control/prefixed.h"
 #include "control/showcmds.h"
-#include "strings/seam_displays.h"
 #include "files/fonts.h"
 #include "control/nest.h"
 #include "input/expand.h"

@@ -69,33 +69,40 @@ static T* zeroed(int n) {
   return p;
 }
 
+// Sized afresh on each call; the arrays of an earlier call are released.
+template <class T>
+static void remake(T*& p, int n) {
+  std::free(p);
+  p = zeroed<T>(n);
+}
+
 void allocfontarrays() {
-  fontinfo = zeroed<font_word>(fontmemsize + 1);
+  remake(fontinfo, fontmemsize + 1);
   const int n = (fontmax > fontptr ? fontmax : fontptr) + 1;
-  fontcheck = zeroed<font_word>(n);
-  fontsize = zeroed<scaled>(n);
-  fontdsize = zeroed<scaled>(n);
-  fontparams = zeroed<int>(n);
-  fontname = zeroed<str_number>(n);
-  fontarea = zeroed<str_number>(n);
-  fontbc = zeroed<int>(n);
-  fontec = zeroed<int>(n);
-  fontglue = zeroed<pointer>(n);
-  fontused = zeroed<bool>(n);
-  hyphenchar = zeroed<int>(n);
-  skewchar = zeroed<int>(n);
-  bcharlabel = zeroed<int>(n);
-  fontbchar = zeroed<int>(n);
-  fontfalsebchar = zeroed<int>(n);
-  charbase = zeroed<int>(n);
-  widthbase = zeroed<int>(n);
-  heightbase = zeroed<int>(n);
-  depthbase = zeroed<int>(n);
-  italicbase = zeroed<int>(n);
-  ligkernbase = zeroed<int>(n);
-  kernbase = zeroed<int>(n);
-  extenbase = zeroed<int>(n);
-  parambase = zeroed<int>(n);
+  remake(fontcheck, n);
+  remake(fontsize, n);
+  remake(fontdsize, n);
+  remake(fontparams, n);
+  remake(fontname, n);
+  remake(fontarea, n);
+  remake(fontbc, n);
+  remake(fontec, n);
+  remake(fontglue, n);
+  remake(fontused, n);
+  remake(hyphenchar, n);
+  remake(skewchar, n);
+  remake(bcharlabel, n);
+  remake(fontbchar, n);
+  remake(fontfalsebchar, n);
+  remake(charbase, n);
+  remake(widthbase, n);
+  remake(heightbase, n);
+  remake(depthbase, n);
+  remake(italicbase, n);
+  remake(ligkernbase, n);
+  remake(kernbase, n);
+  remake(extenbase, n);
+  remake(parambase, n);
 }
 
 void allocfontused() {

@@ -325,6 +325,7 @@ void showlevel() {
 }  // namespace
 
 void showcontext() {
+  if (inputstack == nullptr) return;  // a fatal end during start-up: no input to show yet
   baseptr = inputptr;
   inputstack[baseptr] = curinput;
   int nn = -1;

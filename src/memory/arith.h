@@ -39,6 +39,16 @@ scaled xnoverd(scaled x, int32_t n, int32_t d);
 // About 100*(t/s)^3, never above 10000: the badness of stretching or shrinking s by t.
 int32_t badness(scaled t, scaled s);
 
+// The sum of dimensions a + b (a list's natural size, the page's totals). One that leaves
+// the 32-bit range, which only a list of huge items can reach, is held at +-max_dimen, so
+// that differences of such sums still fit.
+inline scaled capsum(int64_t v) {
+  if (v > max_integer) return max_dimen;
+  if (v < -int64_t{max_integer}) return -max_dimen;
+  return static_cast<scaled>(v);
+}
+inline void addto(scaled& a, int64_t b) { a = capsum(a + b); }
+
 // The integer nearest r, halves away from zero, saturated at +-(2^31 - 1).
 int32_t zround(double r);
 

@@ -75,9 +75,6 @@ bool dvifailed = false;        // a write failed: nothing more goes to the file
 uint8_t* fontrefused = nullptr;  // per font: its definition cannot be written
 int fontrefusedsize = 0;
 
-// Positions wrap instead of overflowing; a page that gets this far is already unprintable.
-inline scaled plus(scaled a, scaled b) { return scaled(uint32_t(a) + uint32_t(b)); }
-
 inline int64_t here() { return dvioffset + dviptr; }
 
 // Writes dvibuf[a .. b-1]; a failure is reported and the run ends through the closing path.
@@ -96,6 +93,8 @@ void writedvi(int a, int b) {
 // Ends the current page file as closing would, without writing more (after a failure).
 void closefailed() { aclose(dvifile, "dvifile"); }
 
+}  // namespace
+
 void synch_h() {
   if (curh != dvih) {
     movement(plus(curh, -dvih), right1);
@@ -108,6 +107,8 @@ void synch_v() {
     dviv = curv;
   }
 }
+
+namespace {
 
 // Whether font f can be written to the file; says once why not when it cannot.
 bool font_writable(int f) {

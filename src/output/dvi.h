@@ -55,9 +55,14 @@ void dvipop(int64_t l);         // ends a push level begun at offset l, removing
 void dvifontdef(int f);         // appends the definition of font f
 void movement(scaled w, int o);  // appends a move by w: o is 157 (down) or 143 (right)
 void prunemovements(int64_t l);  // forgets movements written at or after offset l
+void synch_h();  // moves the reader to curh when it is elsewhere
+void synch_v();  // moves the reader to curv when it is elsewhere
 
 // The rounded amount by which glue node p is stretched or shrunk in the box.
 scaled doglue(pointer box, pointer p);
+// a + b for positions: wraps instead of overflowing (a page that gets this far is already
+// unprintable), and the list reversal measures with it too.
+inline scaled plus(scaled a, scaled b) { return scaled(uint32_t(a) + uint32_t(b)); }
 
 void hlistout();  // outputs the hbox tempptr at (curh, curv)
 void vlistout();  // outputs the vbox tempptr with its top at curv minus its height

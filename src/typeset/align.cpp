@@ -17,6 +17,7 @@
 #include "strings/error.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
+#include "typeset/bidi.h"
 #include "typeset/pack.h"
 #include "typeset/pagebuilder.h"
 #include "control/mathcmds.h"
@@ -200,12 +201,10 @@ void package_entry() {
   }
   type(u) = unset_node;
   span_count(u) = static_cast<quarterword>(n);
-  int o = filll;
-  while (o > normal && totalstretch[o] == 0) --o;
+  int o = highest_order(totalstretch);
   glue_order(u) = static_cast<quarterword>(o);
   glue_stretch(u) = totalstretch[o];
-  o = filll;
-  while (o > normal && totalshrink[o] == 0) --o;
+  o = highest_order(totalshrink);
   glue_sign(u) = static_cast<quarterword>(o);
   glue_shrink(u) = totalshrink[o];
   popnest();
@@ -342,7 +341,7 @@ void set_row(pointer q, pointer p, scaled o, bool in_display) {
   if (mode() == -vertical_mode) {
     type(q) = hlist_node;
     width(q) = width(p);
-    if (in_display) subtype(q) = 2;  // a display list, positioned by the display code
+    if (in_display) subtype(q) = box_display;  // positioned by the display code
   } else {
     type(q) = vlist_node;
     height(q) = height(p);

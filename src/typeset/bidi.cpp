@@ -42,9 +42,6 @@ pointer newedge(quarterword s, scaled w) {
 
 namespace {
 
-// Positions wrap like the page writer's instead of overflowing.
-inline scaled plus(scaled a, scaled b) { return scaled(uint32_t(a) + uint32_t(b)); }
-
 // The LR-stack step of a direction marker p met while reversing, with m the markers of
 // this segment's own direction turned into kerns and n the nested ones kept: a kept
 // marker changes its role (begin and end swap in the new order). True when p is the end

@@ -610,8 +610,7 @@ static void enterexception(int n, pointer p) {
 
 void newhyphexceptions() {
   scanleftbrace();
-  const int lang = int_par(current_language);
-  curlang = lang >= 1 && lang <= 255 ? lang : 0;
+  curlang = normlanguage(int_par(current_language));
   if (trienotready) hyphindex = 0;
   else sethyphindex();
   int n = 0;

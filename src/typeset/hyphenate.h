@@ -29,6 +29,9 @@ extern bool initlig;                       // initlist forms a ligature
 extern bool initlft;                       // that ligature took the left boundary
 extern int hyphenpassed;                   // reconstitute: a hyphen inside the stretch, 0 none
 
+// l as a language number: 1 .. 255 as it stands, anything else 0.
+inline int normlanguage(int32_t l) { return l >= 1 && l <= 255 ? l : 0; }
+
 // ---- The exception dictionary (hyphsize + 1 slots). Word: a pool string of the low bytes
 // of its letters' codes followed by the language. Slots 0 .. 606 are the hash table,
 // 607 .. hyphsize - 1 overflow slots reached through hyphlink.

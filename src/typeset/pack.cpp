@@ -30,14 +30,6 @@ int packbeginline = 0;
 
 namespace {
 
-// The highest order whose total is nonzero.
-inline int highest_order(const scaled* t) {
-  if (t[filll] != 0) return filll;
-  if (t[fill] != 0) return fill;
-  if (t[fil] != 0) return fil;
-  return normal;
-}
-
 inline void clear_totals() {
   for (int o = 0; o < 4; ++o) totalstretch[o] = totalshrink[o] = 0;
 }
@@ -209,7 +201,7 @@ pointer hpack(pointer p, scaled w, int m) {
         const int f = font(p);
         const font_word ci = glyph_info(f, character(p));
         const int hd = height_depth(ci);
-        x += charwidth(f, ci);
+        addto(x, charwidth(f, ci));
         scaled s = charheight(f, hd);
         if (s > h) h = s;
         s = chardepth(f, hd);
@@ -224,10 +216,10 @@ pointer hpack(pointer p, scaled w, int m) {
       case vlist_node:
       case rule_node:
       case unset_node: {
-        x += width(p);
+        addto(x, width(p));
         scaled s = type(p) >= rule_node ? 0 : shift_amount(p);
-        if (height(p) - s > h) h = height(p) - s;
-        if (depth(p) + s > d) d = depth(p) + s;
+        if (int64_t{height(p)} - s > h) h = capsum(int64_t{height(p)} - s);
+        if (int64_t{depth(p)} + s > d) d = capsum(int64_t{depth(p)} + s);
         break;
       }
       case ins_node:
@@ -254,9 +246,9 @@ pointer hpack(pointer p, scaled w, int m) {
         break;
       case glue_node: {
         pointer g = glue_ptr(p);
-        x += width(g);
-        totalstretch[stretch_order(g)] += stretch(g);
-        totalshrink[shrink_order(g)] += shrink(g);
+        addto(x, width(g));
+        addto(totalstretch[stretch_order(g)], stretch(g));
+        addto(totalshrink[shrink_order(g)], shrink(g));
         if (subtype(p) >= a_leaders) {
           pointer l = leader_ptr(p);
           if (height(l) > h) h = height(l);
@@ -265,10 +257,10 @@ pointer hpack(pointer p, scaled w, int m) {
         break;
       }
       case kern_node:
-        x += width(p);
+        addto(x, width(p));
         break;
       case math_node:
-        x += width(p);
+        addto(x, width(p));
         if (bidi) {
           int s = subtype(p);
           if (s & 1) {
@@ -289,7 +281,7 @@ pointer hpack(pointer p, scaled w, int m) {
         const int f = font(l);
         const font_word ci = glyph_info(f, character(l));
         const int hd = height_depth(ci);
-        x += charwidth(f, ci);
+        addto(x, charwidth(f, ci));
         scaled s = charheight(f, hd);
         if (s > h) h = s;
         s = chardepth(f, hd);
@@ -305,9 +297,9 @@ pointer hpack(pointer p, scaled w, int m) {
   if (adjusttail != null) link(adjusttail) = null;
   height(r) = h;
   depth(r) = d;
-  if (m == additional) w = x + w;
+  if (m == additional) w = capsum(int64_t{x} + w);
   width(r) = w;
-  x = w - x;
+  x = capsum(int64_t{w} - x);
   if (set_glue(r, x, true, q)) hbox_report_tail(r);
   if (bidi) finish_lr(r, q);
   return r;
@@ -329,19 +321,20 @@ pointer vpackage(pointer p, scaled h, int m, scaled l) {
       case vlist_node:
       case rule_node:
       case unset_node: {
-        x += d + height(p);
+        addto(x, d);
+        addto(x, height(p));
         d = depth(p);
         scaled s = type(p) >= rule_node ? 0 : shift_amount(p);
-        if (width(p) + s > w) w = width(p) + s;
+        if (int64_t{width(p)} + s > w) w = capsum(int64_t{width(p)} + s);
         break;
       }
       case glue_node: {
-        x += d;
+        addto(x, d);
         d = 0;
         pointer g = glue_ptr(p);
-        x += width(g);
-        totalstretch[stretch_order(g)] += stretch(g);
-        totalshrink[shrink_order(g)] += shrink(g);
+        addto(x, width(g));
+        addto(totalstretch[stretch_order(g)], stretch(g));
+        addto(totalshrink[shrink_order(g)], shrink(g));
         if (subtype(p) >= a_leaders) {
           pointer g2 = leader_ptr(p);
           if (width(g2) > w) w = width(g2);
@@ -349,7 +342,8 @@ pointer vpackage(pointer p, scaled h, int m, scaled l) {
         break;
       }
       case kern_node:
-        x += d + width(p);
+        addto(x, d);
+        addto(x, width(p));
         d = 0;
         break;
       default:
@@ -358,14 +352,14 @@ pointer vpackage(pointer p, scaled h, int m, scaled l) {
   }
   width(r) = w;
   if (d > l) {
-    x += d - l;
+    addto(x, int64_t{d} - l);
     depth(r) = l;
   } else {
     depth(r) = d;
   }
-  if (m == additional) h = x + h;
+  if (m == additional) h = capsum(int64_t{x} + h);
   height(r) = h;
-  x = h - x;
+  x = capsum(int64_t{h} - x);
   if (set_glue(r, x, false, r + list_offset)) vbox_report_tail(r);
   return r;
 }

@@ -11,6 +11,13 @@ constexpr int additional = 1;  // the size argument is added to the natural size
 
 extern scaled totalstretch[4];  // stretch of the list being packed, per glue order
 extern scaled totalshrink[4];   // shrink of the list being packed, per glue order
+// The highest glue order (0 finite .. 3) whose total in t, totalstretch or totalshrink, is
+// nonzero; 0 when none is.
+inline int highest_order(const scaled* t) {
+  for (int o = 3; o > 0; --o)
+    if (t[o] != 0) return o;
+  return 0;
+}
 extern int lastbadness;         // badness of the last box packed; 1000000 when overfull
 extern pointer adjusttail;      // when not null, the tail receiving migrated material
 extern int packbeginline;       // 0; a paragraph's first line; minus an alignment's first

@@ -197,8 +197,8 @@ void append_insertion(pointer p) {
     broken_at(r) = null;
     q = equiv(skip_base + n);
     lower_goal(static_cast<int64_t>(by_count(ins_height(r), count(n))) + width(q));
-    pagesofar[2 + stretch_order(q)] += stretch(q);
-    pagesofar[page_shrink] += shrink(q);
+    addto(pagesofar[2 + stretch_order(q)], stretch(q));
+    addto(pagesofar[page_shrink], shrink(q));
     if (shrink_order(q) != normal && shrink(q) != 0) {
       printerr(s_page_ins_shrink);
       printint(n);
@@ -823,7 +823,7 @@ void buildpage() {
           link(contribution_head()) = q;
           continue;
         }
-        pagesofar[page_total] += pagesofar[page_depth] + height(p);
+        addto(pagesofar[page_total], int64_t{pagesofar[page_depth]} + height(p));
         pagesofar[page_depth] = depth(p);
         break;
       case whatsit_node:
@@ -895,21 +895,21 @@ void buildpage() {
         w = width(p);
       } else {
         pointer q = glue_ptr(p);
-        pagesofar[2 + stretch_order(q)] += stretch(q);
-        pagesofar[page_shrink] += shrink(q);
+        addto(pagesofar[2 + stretch_order(q)], stretch(q));
+        addto(pagesofar[page_shrink], shrink(q));
         if (shrink_order(q) != normal && shrink(q) != 0) {
           make_shrink_finite(p, s_page_infinite_shrink, s_page_shrink_help1);
           q = glue_ptr(p);
         }
         w = width(q);
       }
-      pagesofar[page_total] += pagesofar[page_depth] + w;
+      addto(pagesofar[page_total], int64_t{pagesofar[page_depth]} + w);
       pagesofar[page_depth] = 0;
       action = contribute;
     }
     if (action == contribute) {
       if (pagesofar[page_depth] > pagemaxdepth) {
-        pagesofar[page_total] += pagesofar[page_depth] - pagemaxdepth;
+        addto(pagesofar[page_total], int64_t{pagesofar[page_depth]} - pagemaxdepth);
         pagesofar[page_depth] = pagemaxdepth;
       }
       link(pagetail) = p;

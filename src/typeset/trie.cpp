@@ -230,8 +230,7 @@ void newpatterns() {
     flushlist(defref);
     return;
   }
-  const int lang = int_par(current_language);
-  curlang = lang >= 1 && lang <= 255 ? lang : 0;
+  curlang = normlanguage(int_par(current_language));
   scanleftbrace();
   int k = 0;
   hyf[0] = 0;

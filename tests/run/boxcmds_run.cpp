@@ -103,3 +103,37 @@ TEST(BoxCmdsRun, AccentsFollowTheHeightsAndTheSlant) {
 }
 
 }  // namespace
+
+// Natural sizes past the 32-bit range: three 16383pt kerns (or glue, or stacked rules) add
+// up beyond 2^31sp. Such a sum is held at the largest dimension instead of wrapping, both in
+// a box and in the page builder's totals, and nothing in the run is undefined.
+TEST(BoxCmdsRun, SumsOfHugeSizesAreHeldAtTheLargestDimension) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\boxdisplaydepth=1 \\boxdisplaybreadth=1\n"
+      "\\setbox1\\hbox{\\kern16383pt\\kern16383pt\\kern16383pt}\\showbox1\n"
+      "\\setbox1\\hbox to 0pt{\\hskip0pt plus 16383pt\\hskip0pt plus 16383pt"
+      "\\hskip0pt plus 16383pt\\kern-16383pt\\kern-16383pt\\kern-16383pt}\\showbox1\n"
+      "\\setbox1\\vbox{\\hrule height16383pt\\hrule height16383pt\\hrule height16383pt}"
+      "\\showbox1\n"
+      "\\hrule\\kern16383pt\\kern16383pt\\kern16383pt\\hrule\\kern16383pt\\hrule\n",
+      dir);
+  EXPECT_FALSE(has(r.err, "runtime error")) << r.err;
+  EXPECT_LE(r.status, 1) << r.out;
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(log, "> \\box1=\n\\hbox(0.0+0.0)x16383.99998\n")) << log;
+  EXPECT_TRUE(has(log, "> \\box1=\n\\vbox(16383.99998+0.0)x0.0\n")) << log;
+}
+
+// The largest display depth is cut down to what the pool has room for, without the sum of
+// the two overflowing: the nested boxes are all shown.
+TEST(BoxCmdsRun, TheLargestDisplayDepthIsCutToThePoolRoom) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\boxdisplaydepth=2147483647 \\boxdisplaybreadth=2147483647\n"
+      "\\setbox1\\hbox{\\hbox{\\hbox{\\kern1pt}}}\\showbox1\n",
+      dir);
+  EXPECT_FALSE(has(r.err, "runtime error")) << r.err;
+  const std::string log = read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(log, "\n...\\kern 1.0\n")) << log;
+}

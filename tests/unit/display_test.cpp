@@ -2,6 +2,7 @@
 // the breadth and depth limits, math lists, the nest with the page status, and one
 // equivalent of each region. Lists are built by hand with the real constructors and the
 // whole display is compared, captured from the terminal.
+#include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
@@ -22,7 +23,8 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "strings/seam_displays.h"
+#include "control/nest.h"
+#include "input/inputstack.h"
 #include "typeset/pagebuilder.h"
 
 using namespace xryl;
@@ -39,6 +41,7 @@ struct DisplayFixture : ::testing::Test {
   std::FILE* capture = nullptr;
 
   void SetUp() override {
+    freshstate::fresh_run_state();
     pool.assign(100000, 0);
     starts.assign(20000, 0);
     strpool = pool.data();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "frame/run.h"
@@ -59,6 +60,7 @@ struct Dvi : memtest::MemFixture {
     for (int k = 0; k < 256; ++k) xord[k] = static_cast<unsigned char>(k);
     for (auto c : {'p', 'g'}) append_char(c);
     jobname = makestring();
+    std::free(outputcomment);  // one an earlier test parsed from its options
     outputcomment = comment;
     int_par(magnification) = 1000;
     dvibufsize = 800;

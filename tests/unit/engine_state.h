@@ -2,6 +2,7 @@
 // pool with the table's strings, an equivalents table, a line buffer, the terminal output
 // and the transcript captured in temporary files, and terminal input fed from a string.
 #pragma once
+#include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
@@ -40,7 +41,10 @@ inline std::string pooltext(str_number s) { return std::string(pool_texts[s - 25
 
 struct EngineState : ::testing::Test {
   std::string input;  // what the terminal will answer
+  std::FILE* ownterm = nullptr;  // the captures made here: a test may point the streams
+  std::FILE* ownlog = nullptr;   // elsewhere (at standard error, say), which stays open
   void SetUp() override {
+    freshstate::fresh_run_state();
     static unsigned char pool[200000];
     static pool_pointer starts[20000];
     static memory_word table[eqtb_fixed_top + 1];
@@ -70,8 +74,8 @@ struct EngineState : ::testing::Test {
     paramsize = 60;
     initinputstack();
     first = last = maxbufstack = 0;
-    termout = std::tmpfile();
-    logfile = std::tmpfile();
+    termout = ownterm = std::tmpfile();
+    logfile = ownlog = std::tmpfile();
     termin = nullptr;
     selector = sel_terminal_and_log;
     termoffset = fileoffset = tally = 0;
@@ -91,9 +95,9 @@ struct EngineState : ::testing::Test {
     alignstate = 5;
   }
   void TearDown() override {
-    if (termin != nullptr) std::fclose(termin);
-    std::fclose(termout);
-    std::fclose(logfile);
+    if (termin != nullptr && termin != stdin) std::fclose(termin);
+    if (ownterm != nullptr) std::fclose(ownterm);
+    if (ownlog != nullptr) std::fclose(ownlog);
     termout = stdout;
     logfile = nullptr;
     termin = stdin;

@@ -3,6 +3,7 @@
 // input stack and the tokenizer reading a temporary source file, and the terminal output
 // captured. Macros are stored as the definition command would store them.
 #pragma once
+#include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <cctype>
 #include <cstdio>
@@ -45,6 +46,7 @@ struct ExpandFixture : ::testing::Test {
   int endloc = 0;  // the sentinel that ends a reading of the output
 
   void SetUp() override {
+    freshstate::fresh_run_state();
     pool.assign(400000, 0);
     starts.assign(30000, 0);
     strpool = pool.data();

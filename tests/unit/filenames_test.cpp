@@ -96,7 +96,7 @@ struct Transcript : FileNames {
     curinput.limit = 11;
     buffer[11] = '\r';
     std::fclose(logfile);
-    logfile = nullptr;
+    logfile = ownlog = nullptr;  // each case opens a transcript of its own
     logopened = false;
     jobname = 0;
   }

@@ -3,6 +3,7 @@
 // meanings start undefined and whose glue starts at the zero specification, an empty
 // save stack, and the terminal captured into a string.
 #pragma once
+#include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,7 @@ struct GroupFixture : ::testing::Test {
   std::FILE* capture = nullptr;
 
   void SetUp() override {
+    freshstate::fresh_run_state();
     static unsigned char pool[200000];
     static pool_pointer starts[20000];
     strpool = pool;

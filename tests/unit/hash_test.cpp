@@ -98,6 +98,7 @@ TEST_P(HashFull, NameBeyondTheCapacityStopsTheRun) {
       {
         start(extra);
         termout = stderr;
+        jobname = s_empty;  // a job name: the fatal end opens no transcript here
         for (int n = 0; n < hash_size + extra; ++n)
           if (make(nth_name(n)) == undefined_control_sequence) std::exit(2);
         if (cscount != hash_size + extra || find(nth_name(0)) != hash_base + hashcode(first, 3))
@@ -136,6 +137,7 @@ TEST_F(Hash, PrimitiveNameLongerThanTheBufferStopsTheRun) {
   EXPECT_EXIT(
       {
         termout = stderr;
+        jobname = s_empty;  // a job name: the fatal end opens no transcript here
         nonewcontrolsequence = false;
         first = bufsize - 3;  // "relax" needs five bytes
         primitive(s_prim_relax, cmd_relax, relax_code);

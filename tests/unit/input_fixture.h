@@ -2,6 +2,7 @@
 // small mem, eqtb, hash and buffer, the initial category codes, source files and terminal
 // lines fed through temporary files, and the terminal output captured.
 #pragma once
+#include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,7 @@ struct InputFixture : ::testing::Test {
   std::FILE* capture = nullptr;
 
   void SetUp() override {
+    freshstate::fresh_run_state();
     static unsigned char pool[200000];
     static pool_pointer starts[20000];
     static memory_word memory[mem_words];

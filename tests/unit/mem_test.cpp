@@ -1,8 +1,13 @@
 // Dynamic memory: the initial layout, first fit with its two refusals, lazy merging,
 // growth of both areas until they meet, the ordering before a dump, the extra memory
 // of a loaded format, and a random workload checked by the walker.
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <utility>
+#include "input/inputstack.h"
 #include "memory_fixture.h"
 
 using namespace memtest;
@@ -155,6 +160,35 @@ TEST_F(Mem, UpperAreaMeetsLowerAreaThenOverflow) {
   EXPECT_EQ(checkmem(), nullptr);
   EXPECT_EXIT((terminal_to_stderr(), getavail()), ::testing::ExitedWithCode(1),
               "main memory size=1201");
+}
+
+// An overflow during start-up, before there is a job name or an input stack: the fatal
+// end opens the transcript under the default name, writes the message to it and ends
+// with status 1 (there is no input to show as context yet).
+TEST_F(Mem, OverflowBeforeTheInputStackExists) {
+  start(1200);
+  while (himemmin > lomemmax + 1) getavail();
+  char tmpl[] = "/tmp/memtest-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  EXPECT_EXIT(
+      {
+        if (chdir(dir.c_str()) != 0) std::exit(3);
+        terminal_to_stderr();
+        jobname = 0;
+        inputstack = nullptr;
+        inputptr = 0;
+        curinput = {};
+        getavail();
+      },
+      ::testing::ExitedWithCode(1), "main memory size=1201");
+  std::string transcript;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".log") {
+      std::ifstream in(e.path());
+      transcript.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  EXPECT_NE(transcript.find("main memory size=1201"), std::string::npos) << transcript;
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Mem, LowerAreaCannotGrowThenOverflow) {

@@ -2,6 +2,7 @@
 // (so that overflow and internal-error messages print), a small equivalents table, and
 // a freshly initialised mem of a chosen size.
 #pragma once
+#include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <vector>
@@ -19,20 +20,18 @@ namespace memtest {
 
 using namespace xryl;
 
-// Loads the single characters and the pool-string table into a static pool, once.
+// Loads the single characters and the pool-string table into a static pool, afresh for
+// each test: another fixture may have pointed the pool elsewhere or changed the charset.
 inline void start_pool() {
   static unsigned char pool[200000];
   static pool_pointer starts[20000];
-  static bool done = false;
-  if (done) return;
-  done = true;
   strpool = pool;
   strstart = starts;
   poolsize = sizeof pool - 1;
   maxstrings = 19999;
   loadpooltable();
   for (int k = 0; k < 256; ++k) {
-    xchr[k] = static_cast<unsigned char>(k);
+    xord[k] = xchr[k] = static_cast<unsigned char>(k);
     isprintable[k] = k >= 32 && k < 127;
   }
 }
@@ -45,6 +44,7 @@ struct MemFixture : ::testing::Test {
   std::vector<two_halves> names;  // the hash, empty: displays find no font identifiers
 
   void start(int top, int below = 0, int above = 0) {
+    freshstate::fresh_run_state();
     start_pool();
     table.assign(eqtb_fixed_top + 1, memory_word{});
     eqtb = table.data();
@@ -68,9 +68,11 @@ struct MemFixture : ::testing::Test {
 };
 
 // Sends the terminal to standard error, where death tests look for the message, as in a
-// run that has had no error yet (an internal error then names its cause).
+// run that has had no error yet (an internal error then names its cause). The job name is
+// set, so the fatal end opens no transcript in the test's folder.
 inline void terminal_to_stderr() {
   termout = stderr;
+  jobname = s_empty;
   selector = sel_terminal;
   history = run_clean;
   interaction = scrollmode;

@@ -488,6 +488,7 @@ TEST_F(Page, DeadCycleLimitShipsByDefault) {
   const std::string old = getcwd(cwd, sizeof cwd);
   ASSERT_EQ(chdir(dir.c_str()), 0);
   static char comment[] = "t";
+  std::free(outputcomment);  // one an earlier test parsed from its options
   outputcomment = comment;
   int_par(magnification) = 1000;
   for (auto c : {'p', 'g'}) append_char(c);
@@ -507,6 +508,7 @@ TEST_F(Page, DeadCycleLimitShipsByDefault) {
   EXPECT_EQ(box(255), null);
   if (dvifile != nullptr) std::fclose(dvifile);
   dvifile = nullptr;
+  outputcomment = nullptr;
   EXPECT_EQ(chdir(old.c_str()), 0);
   std::system(("rm -rf " + dir).c_str());
 }

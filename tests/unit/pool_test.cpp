@@ -1,4 +1,6 @@
 // The string pool: loading the pool file, making, comparing and searching strings.
+#include "fresh_state.h"
+#include "search/ryl-file.h"
 #include <gtest/gtest.h>
 #include "memory/eqtb.h"
 #include "search/seekwell.h"
@@ -19,6 +21,7 @@ namespace {
 struct PoolFixture : ::testing::Test {
   std::string dir;
   void SetUp() override {
+    freshstate::fresh_run_state();
     static unsigned char pool[200001];
     static pool_pointer starts[20001];
     static unsigned char buf[1000];
@@ -37,9 +40,13 @@ struct PoolFixture : ::testing::Test {
     for (int k = 0; k < 256; ++k) xord[k] = xchr[k] = static_cast<unsigned char>(k);
     char tmpl[] = "/tmp/xryl-pool-XXXXXX";
     dir = mkdtemp(tmpl);
+    skw_forget_all();  // the search for the pool file must not remember an earlier test's
     setenv("RYLPOOL", dir.c_str(), 1);
   }
-  void TearDown() override { unsetenv("RYLPOOL"); }
+  void TearDown() override {
+    unsetenv("RYLPOOL");
+    skw_forget_all();
+  }
   void write_pool(const std::string& text) {
     std::ofstream(dir + "/xryl.pool", std::ios::binary) << text;
   }

@@ -1,4 +1,5 @@
 // The printers: numbers, two-caret notation and line wrapping, captured from the terminal.
+#include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 struct PrintFixture : ::testing::Test {
   std::FILE* capture = nullptr;
   void SetUp() override {
+    freshstate::fresh_run_state();
     static unsigned char pool[200000];
     static pool_pointer starts[20000];
     static memory_word table[eqtb_fixed_top + 1];

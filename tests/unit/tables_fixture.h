@@ -1,6 +1,7 @@
 // Shared set-up of the table tests: a pool holding the single characters and the table's
 // strings, a small mem, the line buffer, and eqtb and the hash sized for a given hash_extra.
 #pragma once
+#include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct TablesFixture : ::testing::Test {
 
   // Allocates everything for the given hash_extra and runs init_eqtb_ini.
   void start(int extra) {
+    freshstate::fresh_run_state();
     pool.assign(400000, 0);
     starts.assign(30000, 0);
     strpool = pool.data();
