@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include "control/maincontrol.h"
 #include "control/paragraph.h"
-#include "control/seam_boxcmds.h"  // linebreak, curlang and the page builder
+#include "control/maincontrol.h"
+#include "control/nest.h"
+#include "typeset/hyphenate.h"
+#include "typeset/linebreak.h"
+#include "typeset/pagebuilder.h"
 #include "files/fonts.h"
 #include "frame/run.h"
 #include "input/expand.h"

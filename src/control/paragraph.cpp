@@ -1,13 +1,16 @@
 // Paragraphs, insertions, discretionaries, accents, removal, unboxing and the ends of
 // groups. Relies on the box commands (control/boxcmds.h), the scanners, the save stack,
-// packaging, fonts, the assignments (doassignments) and, through their headers or the
-// seam while they are missing, the nest, line breaker, page builder, math and alignment.
+// packaging, fonts, the assignments (doassignments) and, through their headers, the nest, line breaker, page builder, math and alignment.
 #include "control/paragraph.h"
 #include <cstdlib>
 #include "control/boxcmds.h"
 #include "control/mathcmds.h"
 #include "control/prefixed.h"
-#include "control/seam_boxcmds.h"
+#include "control/maincontrol.h"
+#include "control/nest.h"
+#include "typeset/hyphenate.h"
+#include "typeset/linebreak.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/bidi.h"
 #include "files/fonts.h"
 #include "frame/run.h"
