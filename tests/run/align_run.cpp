@@ -11,10 +11,6 @@ using namespace runcase;
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 const std::string prelude =
     "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6 \\categorycode`\\&=4\n"
     "\\boxdisplaydepth=10 \\boxdisplaybreadth=100\n";

@@ -50,10 +50,6 @@ Outcome run_doc(const Doc& d) {
   return o;
 }
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The first of pieces that text does not hold, each after the one before; "" when all are.
 std::string missing_in_order(const std::string& text, const std::vector<std::string>& pieces) {
   size_t at = 0;

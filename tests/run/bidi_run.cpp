@@ -12,10 +12,6 @@ using namespace runcase;
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 const std::string prelude =
     "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n"
     "\\bidistate=1 \\font\\f=xrtext \\f\n";

@@ -11,8 +11,6 @@ using namespace runcase;
 
 namespace {
 
-bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
 // "This is Xryl, Version ...(initialising variant)  D MON YYYY HH:MM" with the day of the
 // month, three capitals of a month, the year, and a two-digit hour and minute.
 bool header_line_is_good(const std::string& line) {

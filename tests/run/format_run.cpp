@@ -13,10 +13,6 @@ using namespace runcase;
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 const std::string stymied = "(Fatal format file error; I'm stymied)\n";
 
 // The macros, registers and fonts a format under test carries.

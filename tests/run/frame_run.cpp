@@ -49,10 +49,6 @@ const std::string usage_lines =
 const std::string ouch = "Ouch---my internal constants have been clobbered!---case ";
 const std::string ini_mark = " (initialising variant)";
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // True when dir holds a file whose name ends in suffix.
 bool any_file_ending(const std::string& dir, const std::string& suffix) {
   DIR* d = opendir(dir.c_str());

@@ -12,10 +12,6 @@ using namespace runcase;
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // Letters of xrtext used below, in points: a 4.5, b 5, c 5.5, d 6, e 6.5, f 4.5, g 5,
 // h 5.5, x 6, the hyphen 3.3, the space 3.33. "x abcd-" is 33.6pt and "x abcdefgh" 51.8pt,
 // so on 40pt lines "x abcdefgh" can only break inside the word. Lines are ragged right,

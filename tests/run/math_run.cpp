@@ -11,10 +11,6 @@ using namespace runcase;
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The position of part in text after position from, or npos.
 size_t after(const std::string& text, const std::string& part, size_t from) {
   return from == std::string::npos ? from : text.find(part, from);

@@ -15,10 +15,6 @@ using namespace runcase;
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 constexpr int64_t pt = 65536;
 
 // \l{N} is a line N points wide, 8pt high and 2pt deep; pages are 100pt with a top glue of

@@ -14,10 +14,6 @@ using namespace runcase;
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // Our programs first on PATH, the metric-file cache inside dir: nothing of the caller's.
 std::map<std::string, std::string> env_for(const std::string& dir) {
   return {{"PATH", std::string(XRYL_BIN_DIR) + ":/usr/bin:/bin"},

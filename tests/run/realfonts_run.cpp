@@ -17,10 +17,6 @@ using namespace runcase;
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The environment of a case: our programs first on PATH, the metric-file cache inside
 // dir, nothing from the caller's configuration or cache.
 std::map<std::string, std::string> env_for(const std::string& dir) {

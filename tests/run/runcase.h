@@ -31,4 +31,7 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 
+// True when part occurs anywhere in text.
+bool has(const std::string& text, const std::string& part);
+
 }  // namespace runcase
