@@ -17,15 +17,15 @@ namespace {
 
 bool have_mkrylgly() { return file_exists(bin("mkrylgly")); }
 
-// The environment of a case: our programs first on PATH, the cache inside dir, nothing
-// else from the caller's configuration.
+// The environment of a case: our programs first on the caller's PATH, the cache inside
+// dir, nothing else from the caller's configuration.
 std::map<std::string, std::string> env_for(const std::string& dir,
                                            std::map<std::string, std::string> extra = {}) {
-  std::map<std::string, std::string> env = {
-      {"PATH", std::string(XRYL_BIN_DIR) + ":" + std::getenv("PATH")},
-      {"HOME", dir},         {"XDG_CACHE_HOME", dir + "/cache"}, {"GLYCACHE", ""},
-      {"GLYFONTS", ""},      {"RYLZOCNF", ""},  {"RYLZOOUTPUT", ""}, {"MISSFONT_LOG", ""},
-      {"MKRYLGLY", ""},      {"RYLFONTMAPS", ""}};
+  std::map<std::string, std::string> env =
+      isolated_env(dir, {{"PATH", std::string(XRYL_BIN_DIR) + ":" + std::getenv("PATH")},
+                         {"MISSFONT_LOG", ""},
+                         {"MKRYLGLY", ""},
+                         {"RYLFONTMAPS", ""}});
   for (auto& [k, v] : extra) env[k] = v;
   return env;
 }

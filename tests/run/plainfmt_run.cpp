@@ -16,14 +16,7 @@ namespace {
 
 // Our programs first on PATH, the metric-file cache inside dir: nothing of the caller's.
 std::map<std::string, std::string> env_for(const std::string& dir) {
-  return {{"PATH", std::string(XRYL_BIN_DIR) + ":/usr/bin:/bin"},
-          {"HOME", dir},
-          {"XDG_CACHE_HOME", dir + "/cache"},
-          {"GLYCACHE", ""},
-          {"GLYFONTS", ""},
-          {"RYLZOCNF", ""},
-          {"RYLZOOUTPUT", ""},
-          {"MKRYLGLY", ""}};
+  return isolated_env(dir, {{"MKRYLGLY", ""}});
 }
 
 Result typeset(const std::string& dir, const std::string& doc) {

@@ -20,17 +20,8 @@ namespace {
 // The environment of a case: our programs first on PATH, the metric-file cache inside
 // dir, nothing from the caller's configuration or cache.
 std::map<std::string, std::string> env_for(const std::string& dir) {
-  return {{"PATH", std::string(XRYL_BIN_DIR) + ":/usr/bin:/bin"},
-          {"HOME", dir},
-          {"XDG_CACHE_HOME", dir + "/cache"},
-          {"GLYCACHE", ""},
-          {"GLYFONTS", ""},
-          {"RYLFONTS", ""},
-          {"RYLZOCNF", ""},
-          {"RYLZOOUTPUT", ""},
-          {"RYLFONTMAPS", ""},
-          {"MISSFONT_LOG", ""},
-          {"MKRYLGLY", ""}};
+  return isolated_env(
+      dir, {{"RYLFONTS", ""}, {"RYLFONTMAPS", ""}, {"MISSFONT_LOG", ""}, {"MKRYLGLY", ""}});
 }
 
 // The PostScript names of the installed fonts whose names start with one of prefixes

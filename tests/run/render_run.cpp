@@ -36,15 +36,7 @@ std::string python() {
 // Our programs first on PATH, the metric-file cache inside dir, nothing of the caller's
 // configuration.
 std::map<std::string, std::string> env_for(const std::string& dir) {
-  return {{"PATH", std::string(XRYL_BIN_DIR) + ":/usr/bin:/bin"},
-          {"HOME", dir},
-          {"XDG_CACHE_HOME", dir + "/cache"},
-          {"GLYCACHE", ""},
-          {"GLYFONTS", ""},
-          {"RYLZOCNF", ""},
-          {"RYLZOOUTPUT", ""},
-          {"RYLFONTMAPS", ""},
-          {"SOURCE_DATE_EPOCH", ""}};
+  return isolated_env(dir, {{"RYLFONTMAPS", ""}, {"SOURCE_DATE_EPOCH", ""}});
 }
 
 // Sizes in scaled points.

@@ -136,4 +136,17 @@ bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+std::map<std::string, std::string> isolated_env(const std::string& dir,
+                                                const std::map<std::string, std::string>& extra) {
+  std::map<std::string, std::string> env = {{"PATH", std::string(XRYL_BIN_DIR) + ":/usr/bin:/bin"},
+                                            {"HOME", dir},
+                                            {"XDG_CACHE_HOME", dir + "/cache"},
+                                            {"GLYCACHE", ""},
+                                            {"GLYFONTS", ""},
+                                            {"RYLZOCNF", ""},
+                                            {"RYLZOOUTPUT", ""}};
+  for (const auto& [k, v] : extra) env[k] = v;
+  return env;
+}
+
 }  // namespace runcase

@@ -34,4 +34,11 @@ bool file_exists(const std::string& path);
 // True when part occurs anywhere in text.
 bool has(const std::string& text, const std::string& part);
 
+// An environment that keeps a run away from the caller's configuration and caches: our
+// programs first on PATH (then /usr/bin and /bin), HOME and the metric-file cache inside
+// dir, and the font-path, configuration and output variables cleared. The entries of
+// extra are laid on top, replacing any of these (an empty value clears the variable).
+std::map<std::string, std::string> isolated_env(const std::string& dir,
+                                                const std::map<std::string, std::string>& extra = {});
+
 }  // namespace runcase
