@@ -29,7 +29,7 @@ bool only_shows(const std::string& out) {
 
 // The transcript from the box display on, for comparing whole lines.
 std::string shown(const std::string& dir) {
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   const size_t at = log.find("> \\box1=");
   return at == std::string::npos ? log : log.substr(at);
 }
@@ -245,7 +245,7 @@ TEST(AlignRun, InterwovenPreamblesStopTheRun) {
   Result r = runbody("\\setbox1\\vbox{\\halign{#\\valign\\rowend \\kern1pt\\rowend}}\n", dir);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(has(r.out, "! Emergency stop")) << r.out;
-  EXPECT_TRUE(has(read_file(dir + "/doc.log"), "(alignment preambles are interwoven)")) << r.out;
+  EXPECT_TRUE(has(transcript(dir), "(alignment preambles are interwoven)")) << r.out;
 }
 
 }  // namespace

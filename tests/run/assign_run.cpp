@@ -46,7 +46,7 @@ Outcome run_doc(const Doc& d) {
   Result r = run(bin("xiniryl"), args, o.dir, d.env, d.input);
   o.status = r.status;
   o.out = r.out;
-  o.log = file_exists(o.dir + "/doc.log") ? read_file(o.dir + "/doc.log") : "";
+  o.log = file_exists(o.dir + "/doc.log") ? transcript(o.dir) : "";
   return o;
 }
 
@@ -815,7 +815,7 @@ TEST(AssignRun, AnInterruptHoldsTheDialogueWithoutDeletions) {
   const std::string script =
       "exec 3<&0; timeout 60 \"$0\" doc <&3 & p=$!; sleep 1; kill -INT $p; wait $p";
   Result r = run("/bin/sh", {"-c", script, bin("xiniryl")}, dir, {}, "W\nX\n");
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_IN_ORDER(log, {"! Interrupted.", "? W\nPress Enter to go on",
                         "  X to stop the run now\n? X"});
   EXPECT_FALSE(has(log, "a number from 1 to 99")) << log;
@@ -834,7 +834,7 @@ TEST(AssignRun, PatternsAreRefusedOutsideTheInitialisingVariant) {
              "\\def\\x{\\say{x}}\\afterassignment\\x\\patterns{a1b}\\say{between}"
              "\\integer1=1 \\say{end}\n\\stop\n");
   r = run(bin("xryl"), {"&mk", "doc"}, dir, {}, "h\n\n");
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_IN_ORDER(log, {"! Patterns can be loaded only by the initialising variant.",
                         "? h\nThere is no help for this error\n"
                         "Look at the input shown above to judge what went wrong\n",

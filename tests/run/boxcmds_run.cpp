@@ -69,7 +69,7 @@ TEST(BoxCmdsRun, TheDeletedDiscretionaryMaterialIsShownInTheTranscript) {
   const std::string dir = fresh_dir();
   Result r = runbody("\\noindent\\discretionary{\\kern 1pt\\penalty 7}{}{}\\endpar\n", dir);
   EXPECT_EQ(r.status, 1) << r.out;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "Removed from the discretionary text:")) << log;
   EXPECT_TRUE(has(log, "\\penalty 7")) << log;
 }
@@ -87,7 +87,7 @@ TEST(BoxCmdsRun, AccentsFollowTheHeightsAndTheSlant) {
       "\\setbox1\\hbox{\\accent45 b}\\showbox1\n"
       "\\setbox1\\hbox{\\accent200 a}\\showbox1\n",
       dir);
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_TRUE(has(log, ".\\kern 0.6 (for accent)\n.\\f -\n.\\kern -3.9 (for accent)\n.\\f a\n"
                        ".\\kern 0.85 (for accent)\n.\\hbox(")) << log;
   EXPECT_TRUE(has(log, ", shifted -2.5\n..\\f -\n.\\kern -4.15 (for accent)\n.\\f b\n")) << log;
@@ -116,7 +116,7 @@ TEST(BoxCmdsRun, SumsOfHugeSizesAreHeldAtTheLargestDimension) {
       dir);
   EXPECT_FALSE(has(r.err, "runtime error")) << r.err;
   EXPECT_LE(r.status, 1) << r.out;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "> \\box1=\n\\hbox(0.0+0.0)x16383.99998\n")) << log;
   EXPECT_TRUE(has(log, "> \\box1=\n\\vbox(16383.99998+0.0)x0.0\n")) << log;
 }
@@ -130,6 +130,6 @@ TEST(BoxCmdsRun, TheLargestDisplayDepthIsCutToThePoolRoom) {
       "\\setbox1\\hbox{\\hbox{\\hbox{\\kern1pt}}}\\showbox1\n",
       dir);
   EXPECT_FALSE(has(r.err, "runtime error")) << r.err;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "\n...\\kern 1.0\n")) << log;
 }

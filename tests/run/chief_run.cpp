@@ -21,7 +21,7 @@ TEST(ChiefRun, TheMainJobRunsToItsEnd) {
   EXPECT_TRUE(has(r.out, "(hello.ryl")) << r.out;
   EXPECT_TRUE(has(r.out, "Transcript written on hello.log.")) << r.out;
   EXPECT_FALSE(has(r.out, "\n! ")) << r.out;  // no error message (they begin a line)
-  const std::string log = read_file(dir + "/hello.log");
+  const std::string log = transcript(dir, "hello");
   EXPECT_TRUE(has(log, "Transcript written on hello.log.") || has(log, "Output written on")) << log;
 }
 
@@ -49,7 +49,7 @@ TEST(ChiefRun, TracingNamesTheModeWhenItChanges) {
   write_file(dir + "/doc.ryl", prelude + "\\tracecommandexecution=1\n\\relax A\\relax\n\\stop\n");
   Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir);
   EXPECT_EQ(r.status, 0) << r.out;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "{vertical mode: \\relax}\n{letter A}\n{horizontal mode: letter A}\n{\\relax}"))
       << log;
   EXPECT_TRUE(has(log, "{vertical mode: \\stop}")) << log;
@@ -65,7 +65,7 @@ TEST(ChiefRun, TheEndReportsOpenGroupsAndConditionals) {
   const std::string dir = fresh_dir();
   write_file(dir + "/doc.ryl", prelude + "{\\begingroup\n\\iftrue\n\\stop\n");
   Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir);
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "(doc.ryl )")) << log;
   EXPECT_TRUE(has(log, "(\\stop came inside a group at level 2)")) << log;
   EXPECT_TRUE(has(log, "(\\stop came when \\iftrue on line 3 was incomplete)")) << log;

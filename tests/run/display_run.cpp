@@ -33,7 +33,7 @@ std::string runlog(const std::string& body, const std::vector<std::string>& extr
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back("*doc");
   run(bin("xiniryl"), args, dir);
-  return read_file(dir + "/doc.log");
+  return transcript(dir);
 }
 
 // The transcript without the run's errors: only the shows' "! OK." may stop it.
@@ -121,7 +121,7 @@ TEST(DisplayRun, EveryPrimitiveMeansItsOwnName) {
     size_t k = 0;
     for (; k < names.size() && std::getline(got, line); ++k)
       EXPECT_EQ(line, "[" + names[k].meaning + "]") << (subst ? "with -subryl" : "");
-    EXPECT_EQ(k, names.size()) << read_file(dir + "/doc.log");
+    EXPECT_EQ(k, names.size()) << transcript(dir);
   }
 }
 

@@ -73,7 +73,7 @@ TEST(ExtRun, WritesReachTheirStreamsAtOnceAndAtShipOut) {
   // Openings are reported on the terminal too only while tracing goes there.
   EXPECT_FALSE(has(r.out, "Write stream 3")) << r.out;
   EXPECT_TRUE(has(r.out, "\nWrite stream 6 writes to \"shown.ryl\".\n")) << r.out;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   for (const char* line : {"to both early", "log only A", "as sixteen", "after closing",
                            "Write stream 3 writes to \"out.ryl\".",
                            "Write stream 4 writes to \"notes.txt\"."})
@@ -153,7 +153,7 @@ TEST(ExtRun, LanguageNodes) {
       "\\endpar \\setlanguage 5\n",
       dir);
   EXPECT_EQ(r.status, 1) << r.out;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   // Languages outside 1 .. 255 become 0 and the minima are clamped to 1 .. 63.
   EXPECT_TRUE(has(log, "\\setlanguage0 (hyphenmin 1,63)\n")) << log;
   EXPECT_TRUE(has(log, "\\setlanguage255 (hyphenmin 1,63)\n")) << log;
@@ -204,7 +204,7 @@ TEST(ExtRun, ShellEscapeStream) {
     const std::string dir = fresh_dir();
     Result r = runbody(c.body, dir, c.options, c.env);
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
-    const std::string log = read_file(dir + "/doc.log");
+    const std::string log = transcript(dir);
     EXPECT_TRUE(has(log, "\n" + c.report + "\n")) << c.name << "\n" << log;
     if (!c.made.empty()) {
       EXPECT_TRUE(file_exists(dir + "/" + c.made)) << c.name;

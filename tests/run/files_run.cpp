@@ -87,7 +87,7 @@ TEST(FilesRun, AMissingFileIsFatalInNonStopMode) {
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(has(r.out, "(found.ryl")) << r.out;
     // No file fixed the job name, so the transcript has the default one and tells why.
-    const std::string log = read_file(dir + "/xrylput.log");
+    const std::string log = transcript(dir, "xrylput");
     EXPECT_TRUE(has(log, "**lost\n")) << log;
     EXPECT_TRUE(has(log, "\n! ")) << log;
     EXPECT_FALSE(has(log, "(found.ryl")) << log;
@@ -101,7 +101,7 @@ TEST(FilesRun, AFirstLineBeginningWithTheEscapeCharacterReadsNoFile) {
   EXPECT_FALSE(has(r.out, "\n(")) << r.out;
   EXPECT_FALSE(has(r.out, ".ryl")) << r.out;
   // The transcript is still opened at the end, under the default job name.
-  EXPECT_TRUE(has(read_file(dir + "/xrylput.log"), "**\\relax\n"));
+  EXPECT_TRUE(has(transcript(dir, "xrylput"), "**\\relax\n"));
 }
 
 TEST(FilesRun, TheFontCharacterTestLooksInTheFont) {

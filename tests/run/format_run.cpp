@@ -216,7 +216,7 @@ TEST(FormatRun, LoadedFormatGivesTheSamePagesAsItsMacros) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
   // The narrow paragraph broke at the exception's hyphen (the patterns alone allow none).
-  EXPECT_TRUE(has(read_file(dir + "/doc.log"), " excep\n")) << read_file(dir + "/doc.log");
+  EXPECT_TRUE(has(transcript(dir), " excep\n")) << transcript(dir);
 
   // Memory added below and above the format's own changes nothing.
   std::remove((dir + "/doc.dvi").c_str());
@@ -243,7 +243,7 @@ TEST(FormatRun, DumpReportsWhatItWrote) {
   ASSERT_EQ(d.status, 0) << d.out << d.err;
   const std::string f = read_file(dir + "/fmt.xfmt");
   const FormatMap m = map_format(f);
-  const std::string log = read_file(dir + "/fmt.log");
+  const std::string log = transcript(dir, "fmt");
   for (const std::string& text : {d.out, log}) {
     EXPECT_TRUE(has(text, "\nWriting the format to fmt.xfmt\n")) << text;
     EXPECT_TRUE(is_identity_line(text, "fmt")) << text;

@@ -346,17 +346,11 @@ TEST(FrameRun, StatisticsReportTheRunsOwnFigures) {
              "\\begingroup\\begingroup\\endgroup\\endgroup\\stop\n");
   Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "st"}, dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::string log = read_file(dir + "/st.log");
-  const auto line_with = [&](const std::string& text) {
-    const size_t at = log.find(text);
-    if (at == std::string::npos) return std::string();
-    const size_t start = log.rfind('\n', at) + 1;
-    return log.substr(start, log.find('\n', at) - start);
-  };
-  const std::string memory = line_with(" words of memory out of ");
-  const std::string names = line_with(" multiletter control sequences out of ");
-  const std::string fonts = line_with(" words of font info for ");
-  const std::string stacks = line_with(" stack positions out of ");
+  const std::string log = transcript(dir, "st");
+  const std::string memory = line_containing(log, " words of memory out of ");
+  const std::string names = line_containing(log, " multiletter control sequences out of ");
+  const std::string fonts = line_containing(log, " words of font info for ");
+  const std::string stacks = line_containing(log, " stack positions out of ");
   ASSERT_FALSE(memory.empty() || names.empty() || fonts.empty() || stacks.empty()) << log;
   EXPECT_GT(std::stoi(memory), 0) << memory;
   EXPECT_GT(std::stoi(names), 0) << names;

@@ -129,7 +129,7 @@ TEST(HyphRun, DiscretionariesLeftInTheLines) {
     Result r = runbody(c.setup + "\n\\linewidth=200pt \\firstpasstolerance=-1 "
                                  "\\setbox1\\vbox{" + c.text + "\\endpar}\\showbox1\n",
                        dir);
-    const std::string log = read_file(dir + "/doc.log");
+    const std::string log = transcript(dir);
     EXPECT_EQ(shownlines(log), c.shown) << c.name << "\n" << log;
   }
 }
@@ -179,7 +179,7 @@ TEST(HyphRun, AfterAFormatOnlyExceptionsCanBeAdded) {
     Result r = run(bin(c.program), {"-interaction=nonstopmode", "&fmt", "doc"}, dir);
     EXPECT_EQ(r.status, 1) << c.program << "\n" << r.out;
     EXPECT_TRUE(has(r.out, c.message)) << c.program << "\n" << r.out;
-    EXPECT_EQ(shownlines(read_file(dir + "/doc.log")), "x ba=na=na") << c.program;
+    EXPECT_EQ(shownlines(transcript(dir)), "x ba=na=na") << c.program;
   }
 }
 
@@ -201,8 +201,8 @@ TEST(HyphRun, TheExceptionDictionaryHoldsExactlyItsSize) {
     // Entering a word again takes no room.
     Result r = runbody("\\tracestatistics=1 \\hyphenation{aa aa " + words(610) + "}\n", dir, env);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(has(read_file(dir + "/doc.log"), " 610 hyphenation exceptions out of 610"))
-        << read_file(dir + "/doc.log");
+    EXPECT_TRUE(has(transcript(dir), " 610 hyphenation exceptions out of 610"))
+        << transcript(dir);
   }
   {
     const std::string dir = fresh_dir();

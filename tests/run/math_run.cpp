@@ -43,7 +43,7 @@ TEST(MathRun, InlineFormulaSpacingAndPenaltiesInAParagraphOnly) {
       "\\noindent $1+2=3$\\showlists\n",
       dir);
   EXPECT_EQ(r.status, 1) << r.out;  // the listings count as errors
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   // In the box (a restricted list) no penalties; the glue between atoms all the same.
   size_t box = log.find("> \\box1=");
   ASSERT_NE(box, std::string::npos) << log;
@@ -134,7 +134,7 @@ TEST(MathRun, DisplaysAreCentredWithTheirGlueAndNumbers) {
     const std::string dir = fresh_dir();
     Result r = runmath(c.body + "\\showlists\n", dir);
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;  // the listing counts as an error
-    const std::string log = read_file(dir + "/doc.log");
+    const std::string log = transcript(dir);
     size_t p = log.find("### current page:");
     for (const std::string& l : c.lines) {
       const size_t q = after(log, l, p);
@@ -157,7 +157,7 @@ TEST(MathRun, DisplayLinesWithADirectionAreFramedByMathNodes) {
   Result r = runmath(
       "\\noindent 2 $$\\displayprecedingdirection=1 2\\eqnumber 1$$\\showlists\n", dir, true);
   EXPECT_EQ(r.status, 1) << r.out;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   size_t p = log.find("### current page:");
   for (const std::string l : {"\n\\hbox(6.4+0.0)x100.0\n", ".\\beginM\n", ".\\kern47.5\n",
                                ".\\hbox(6.4+0.0)x5.0, display\n", ".\\kern42.5\n",
@@ -177,7 +177,7 @@ TEST(MathRun, ListsBuiltByTheMathCommands) {
       dir, true);
   EXPECT_EQ(r.status, 1) << r.out;  // the double superscript, and the listing
   EXPECT_TRUE(has(r.out, "! Double superscript.")) << r.out;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   size_t p = log.find("### math mode entered");
   for (const std::string l : {
            "\\mathord\n.\\family5 A\n",           // a variable family takes the current one
@@ -201,7 +201,7 @@ TEST(MathRun, MathCodeOfAnActiveCharacterUsesItsMeaning) {
       "\\setbox1\\hbox{$x^x\\showlists$}\n",
       dir);
   EXPECT_EQ(r.status, 1) << r.out;  // the listing
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "\\mathord\n.\\family1 y\n^\\family1 y\n")) << log;
 }
 
@@ -244,7 +244,7 @@ TEST(MathRun, AFormulaWithoutMathFontsIsDeletedButItsNumberLineStays) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(has(r.out, "! Formula deleted: the symbol fonts (family 2) lack parameters"))
       << r.out;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "\\hbox(0.0+0.0)x0.0, shifted 50.0")) << log;
 }
 

@@ -148,7 +148,7 @@ TEST(PagesRun, PagesBreakAtTheCheapestLegalBreak) {
     Result r = runbody(c.body, dir);
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
     EXPECT_EQ(widths_by_page(dir), c.pages) << c.name;
-    const std::string log = read_file(dir + "/doc.log");
+    const std::string log = transcript(dir);
     for (const std::string& line : c.log) EXPECT_TRUE(has(log, line)) << c.name << ": " << line << "\n" << log;
     EXPECT_FALSE(has(log, "Underfull")) << c.name << "\n" << log;
   }
@@ -228,7 +228,7 @@ TEST(PagesRun, InsertionsGoToTheirBoxesWholeSplitOrHeld) {
     Result r = runbody(c.body, dir);
     EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
     EXPECT_EQ(widths_by_page(dir), c.pages) << c.name;
-    const std::string log = read_file(dir + "/doc.log");
+    const std::string log = transcript(dir);
     for (const std::string& line : c.log) EXPECT_TRUE(has(log, line)) << c.name << ": " << line << "\n" << log;
   }
 }
@@ -318,7 +318,7 @@ TEST(PagesRun, SplittingABoxAtAGivenHeight) {
   EXPECT_EQ(r.status, 1) << r.out;  // showing a box stops like an error
   EXPECT_TRUE(has(r.out, "[25.0pt+0.0pt|22.0pt+2.0pt]")) << r.out;
   EXPECT_TRUE(has(r.out, "[void]")) << r.out;  // the whole box went
-  std::string log = read_file(dir + "/doc.log");
+  std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "> \\box1=\n\\vbox(22.0+2.0)x4.0\n.\\glue(\\splittopglue) 2.0\n"
                        ".\\hbox(8.0+2.0)x3.0\n"))
       << log;
@@ -330,7 +330,7 @@ TEST(PagesRun, SplittingABoxAtAGivenHeight) {
   const std::string dir2 = fresh_dir();
   r = runbody(body, dir2, true);
   EXPECT_EQ(r.status, 1) << r.out;
-  log = read_file(dir2 + "/doc.log");
+  log = transcript(dir2);
   EXPECT_TRUE(has(log, "> \\box3=\n\\vbox(0.0+0.0)x0.0\n")) << log;
 }
 
@@ -388,7 +388,7 @@ TEST(PagesRun, TheListDisplayShowsThePageStatus) {
       "\\outputroutinetokens={\\showlists\\shipout\\box255 \\setbox0\\box100}\n",
       dir);
   EXPECT_EQ(r.status, 1) << r.out;  // showing the lists stops like an error
-  std::string log = read_file(dir + "/doc.log");
+  std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "### vertical mode entered at line 0\n### current page:\n")) << log;
   EXPECT_TRUE(has(log, "total height 22.0\n goal height 72.0\n"
                        "\\insert100 adds 21.98792, #1 might split\n")) << log;
@@ -407,7 +407,7 @@ TEST(PagesRun, TheListDisplayShowsThePageStatus) {
                 "\\insert100{}\\showlists\n",
                 dir2);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(has(read_file(dir2 + "/doc.log"), "\\insert100 adds " + adds + "\n"))
+    EXPECT_TRUE(has(transcript(dir2), "\\insert100 adds " + adds + "\n"))
         << count << r.out;
   }
 }
@@ -427,7 +427,7 @@ TEST(PagesRun, TheExampleDocumentMakesNumberedPages) {
   // went to the cache, not into the document's folder.
   EXPECT_TRUE(file_exists(dir + "/cache/xryl/DejaVuSerif.gly"));
   EXPECT_FALSE(file_exists(dir + "/DejaVuSerif.gly"));
-  const std::string log = read_file(dir + "/hello.log");
+  const std::string log = transcript(dir, "hello");
   for (const char* bad : {"\n! ", "Overfull", "Underfull"}) EXPECT_FALSE(has(log, bad)) << bad << "\n" << log;
 
   struct Counters : dviformat::Visitor {

@@ -245,7 +245,7 @@ TEST(PlainFormatRun, WithoutTheGeneratorTheFormatHasNoFacesButWorks) {
     write_file(dir + "/doc.ryl", "\\font\\tenrm=xrtext \\rm Hello.\\footnote{1}{A note.}\\bye\n");
     Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&plain", "doc"}, dir, env_for(dir));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_FALSE(has(read_file(dir + "/doc.log"), "Missing character")) << read_file(dir + "/doc.log");
+    EXPECT_FALSE(has(transcript(dir), "Missing character")) << transcript(dir);
     PageFile pf = read_pages(dir + "/doc.dvi");
     ASSERT_EQ(pf.pages.size(), 1u);
     EXPECT_EQ(pf.pages[0].text(), "Hello.11Anote.1");  // text, mark, the note, the number

@@ -196,7 +196,7 @@ TEST(RealFonts, ANameNoInstalledFontHasIsAMissingFontWithItsHelp) {
     std::string dir = fresh_dir();
     Result r = typeset(dir, "\\font\\x=NoSuchFontXyzzy at 12pt \\shipout\\hbox{\\x A}\n", c.mode);
     EXPECT_EQ(r.status, 1);
-    std::string log = read_file(dir + "/doc.log");
+    std::string log = transcript(dir);
     EXPECT_TRUE(has(log, error + "line 2 \\font\\x=NoSuchFontXyzzy at 12pt")) << log;
     EXPECT_TRUE(has(log, help)) << log;
     PageFile p = read_pages(dir + "/doc.dvi");  // \x is the null font: A is left out
@@ -234,7 +234,7 @@ TEST(RealFonts, EveryGeneratedFileLoadsWithoutAComplaint) {
   std::string dir = fresh_dir();
   Result r = typeset(dir, doc);
   EXPECT_EQ(r.status, 0) << r.out;
-  std::string log = read_file(dir + "/doc.log");
+  std::string log = transcript(dir);
   EXPECT_FALSE(has("\n" + log, "\n! ")) << log;
   EXPECT_EQ(count_of(r.err, "seekwell: Running mkrylgly"), int(fonts.size())) << r.err;
 

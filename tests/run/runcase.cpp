@@ -136,6 +136,18 @@ bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+std::string transcript(const std::string& dir, const std::string& job) {
+  return read_file(dir + "/" + job + ".log");
+}
+
+std::string line_containing(const std::string& text, const std::string& part) {
+  const size_t at = text.find(part);
+  if (at == std::string::npos) return "";
+  const size_t nl = text.rfind('\n', at);
+  const size_t start = nl == std::string::npos ? 0 : nl + 1;
+  return text.substr(start, text.find('\n', at) - start);
+}
+
 std::map<std::string, std::string> isolated_env(const std::string& dir,
                                                 const std::map<std::string, std::string>& extra) {
   std::map<std::string, std::string> env = {{"PATH", std::string(XRYL_BIN_DIR) + ":/usr/bin:/bin"},

@@ -34,6 +34,13 @@ bool file_exists(const std::string& path);
 // True when part occurs anywhere in text.
 bool has(const std::string& text, const std::string& part);
 
+// The transcript a run of job wrote in dir ("" when there is none).
+std::string transcript(const std::string& dir, const std::string& job = "doc");
+
+// The whole line of text holding the first occurrence of part, without its newline; ""
+// when part does not occur.
+std::string line_containing(const std::string& text, const std::string& part);
+
 // An environment that keeps a run away from the caller's configuration and caches: our
 // programs first on PATH (then /usr/bin and /bin), HOME and the metric-file cache inside
 // dir, and the font-path, configuration and output variables cleared. The entries of
