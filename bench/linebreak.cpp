@@ -21,7 +21,7 @@
 #include "strings/print.h"
 #include "typeset/linebreak.h"
 #include "typeset/pack.h"
-#include "typeset/seam_linebreak.h"
+#include "control/nest.h"
 
 using namespace xryl;
 

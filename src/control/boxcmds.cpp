@@ -1,11 +1,15 @@
 // Box commands and the simple list items. Relies on the scanners (input/scanning.h), the
 // token-list builder, packaging (typeset/pack.h), the save stack and the sparse box
 // registers, the page writer for shipping out, and the nest and page builder through
-// their headers (the seam while they are missing).
+// their headers.
 #include "control/boxcmds.h"
 #include <cstdlib>
 #include "control/paragraph.h"
-#include "control/seam_boxcmds.h"
+#include "control/maincontrol.h"
+#include "control/nest.h"
+#include "typeset/hyphenate.h"
+#include "typeset/linebreak.h"
+#include "typeset/pagebuilder.h"
 #include "typeset/bidi.h"
 #include "frame/run.h"
 #include "input/expand.h"

@@ -18,7 +18,7 @@
 #include "typeset/pagebuilder.h"
 #include "output/dvi.h"
 #include "strings/display.h"
-#include "strings/seam_displays.h"
+#include "typeset/pagebuilder.h"
 #include "input/tokenizer.h"
 #include "memory/arith.h"
 #include "memory/cmdchr.h"

@@ -3,7 +3,8 @@
 // (control/nest.h), the tokenizer and expansion, the fonts and the command routines.
 #pragma once
 #include "memory/word.h"
-#include "control/seam_chief.h"
+#include "control/boxcmds.h"
+#include "control/paragraph.h"
 #include "files/fonts.h"
 
 namespace xryl {

@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include "control/maincontrol.h"
 #include "control/paragraph.h"
-#include "control/seam_boxcmds.h"  // linebreak, curlang and the page builder
+#include "control/maincontrol.h"
+#include "control/nest.h"
+#include "typeset/hyphenate.h"
+#include "typeset/linebreak.h"
+#include "typeset/pagebuilder.h"
 #include "files/fonts.h"
 #include "frame/run.h"
 #include "input/expand.h"
@@ -40,8 +44,9 @@ constexpr int var_code = 0x7000;       // math codes from here take the current 
 constexpr int delimited_fraction = 3;  // fraction modifiers from here scan two delimiters
 constexpr int given_thickness = 0;     // fraction modifier mod 3: a given rule thickness
 constexpr int default_thickness = 1;   // the default thickness
-constexpr quarterword left_to_right_begin = 6;  // math node subtypes of a left-to-right run
-constexpr quarterword left_to_right_end = 7;
+// The math node subtypes of a left-to-right run.
+constexpr quarterword left_to_right_begin = L_code + begin_M_code;
+constexpr quarterword left_to_right_end = L_code + end_M_code;
 
 // A 64-bit intermediate brought back to a dimension, saturated at max_dimen.
 scaled fit_dimen(int64_t v) {
@@ -67,6 +72,8 @@ void backasactive() {
   backinput();
 }
 
+// Fills field p with math character c: its character and family, the current family
+// instead for a variable-family code when that family is 0 .. 15.
 void setmathfield(pointer p, int c) {
   math_type(p) = field_char;
   character(p) = static_cast<quarterword>(c % 256);
@@ -275,16 +282,6 @@ bool checkmathfonts() {
   return true;
 }
 
-// A display must end with two math shifts; a single one is accepted after the error.
-void checkseconddollar() {
-  getxtoken();
-  if (curcmd != cmd_math_shift) {
-    printerr(s_math_display_end);
-    help(s_math_display_end_help1, s_math_display_end_help2);
-    backerror();
-  }
-}
-
 // The translation of math list p in style s, penalties as given, behind scratch_list_head.
 pointer convert(pointer p, int s, bool penalties) {
   curmlist = p;
@@ -396,11 +393,27 @@ void finishdisplay(pointer p, pointer a, bool left, bool danger, pointer j) {
 
 }  // namespace
 
+void checkseconddollar() {
+  getxtoken();
+  if (curcmd != cmd_math_shift) {
+    printerr(s_math_display_end);
+    help(s_math_display_end_help1, s_math_display_end_help2);
+    backerror();
+  }
+}
+
 void pushmath(int c) {
   pushnest();
   mode() = -math_mode;
   pending_fraction() = null;
   newsavelevel(c);
+}
+
+// Opens an in-line formula (or an equation number): no current family, every-math.
+static void begintextformula() {
+  pushmath(math_shift_group);
+  eqworddefine(int_base + current_family, -1);
+  insertevery(every_math_loc, tl_every_math);
 }
 
 void initmath() {
@@ -410,17 +423,13 @@ void initmath() {
     return;
   }
   backinput();
-  pushmath(math_shift_group);
-  eqworddefine(int_base + current_family, -1);
-  insertevery(every_math_loc, tl_every_math);
+  begintextformula();
 }
 
 void starteqno() {
   saved(0) = curchr;
   ++saveptr;
-  pushmath(math_shift_group);
-  eqworddefine(int_base + current_family, -1);
-  insertevery(every_math_loc, tl_every_math);
+  begintextformula();
 }
 
 void scanmath(pointer p) {
@@ -470,14 +479,8 @@ void setmathchar(int c) {
     return;
   }
   const pointer p = newnoad();
-  setmathfield(nucleus(p), c);
-  fam(nucleus(p)) = static_cast<quarterword>((c / 256) % 16);
-  if (c >= var_code) {
-    if (faminrange()) fam(nucleus(p)) = static_cast<quarterword>(int_par(current_family));
-    type(p) = ord_noad;
-  } else {
-    type(p) = static_cast<quarterword>(ord_noad + c / 010000);
-  }
+  setmathfield(nucleus(p), c);  // the family too, a variable one included
+  type(p) = static_cast<quarterword>(c >= var_code ? ord_noad : ord_noad + c / 010000);
   tail_append(p);
 }
 

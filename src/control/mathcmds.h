@@ -46,5 +46,8 @@ void appdisplay(pointer j, pointer b, scaled d);
 void aftermath();
 // Resumes the paragraph after a display.
 void resumeafterdisplay();
+// Reads the second math shift that ends a display; a single one is accepted after the
+// error. Also after a display's alignment.
+void checkseconddollar();
 
 }  // namespace xryl

@@ -4,7 +4,11 @@
 #include "control/prefixed.h"
 #include <cstdlib>
 #include "control/nest.h"
-#include "control/seam_assign.h"
+#include "input/scanning.h"
+#include "typeset/pagebuilder.h"
+#include "input/toklists.h"
+#include "control/maincontrol.h"
+#include "output/dvi.h"
 #include "frame/run.h"
 #include "input/expand.h"
 #include "input/inputstack.h"

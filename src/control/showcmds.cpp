@@ -2,7 +2,9 @@
 // the token-list builders, file names, the host's file opening and the displays.
 #include "control/showcmds.h"
 #include <cstdio>
-#include "control/seam_assign.h"
+#include "input/scanning.h"
+#include "files/transcript.h"
+#include "input/toklists.h"
 #include "frame/host.h"
 #include "input/conditional.h"
 #include "input/expand.h"

@@ -1,6 +1,6 @@
 // File names: area, name and extension built character by character in the pool, the host
 // name buffer, and the prompt for another name. Relies on the pool, printing, errors, the
-// line buffer, the terminal, the input stack and tokenizer, and (for now) the seam of expansion.
+// line buffer, the terminal, the input stack, tokenizer and expansion.
 #include "files/filenames.h"
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Font metric files: loading and checking a metric file into fontinfo, the font-definition
 // command with its size rules and reuse, font parameters, character nodes, the missing-
 // character warning and the character-substitution layer. Relies on file names, the pool,
-// printing and errors, the equivalents, and (for now) the seams of the scanners and nodes.
+// printing and errors, the equivalents, the scanners and the nodes.
 #include "files/fonts.h"
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The character translation tables' set-up and the translation file reader. Relies on the
-// file search for host files (through a seam until it lands) and on the printer.
+// file search for host files and on the printer.
 #include "frame/charset.h"
 #include "search/seekwell.h"
 #include <cctype>

@@ -1,6 +1,6 @@
 // The end of a run: the final clean-up after the chief loop, and the termination that
-// closes every file and prints the summaries. Relies on the printer and on the seams
-// for the state of the input stack, groups, conditionals, formats and the page file.
+// closes every file and prints the summaries. Relies on the printer and on the owners
+// of the state of the input stack, groups, conditionals, formats and the page file.
 #include <cstdio>
 #include "control/nest.h"
 #include "files/fonts.h"
@@ -14,7 +14,7 @@
 #include "memory/savestack.h"
 #include "input/conditional.h"
 #include "input/inputstack.h"
-#include "frame/seams.h"
+#include "frame/runsteps.h"
 #include "frame/sizes.h"
 #include "memory/eqtb.h"
 #include "memory/hash.h"

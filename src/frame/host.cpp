@@ -16,7 +16,7 @@
 #include <vector>
 #include "frame/lineinput.h"
 #include "frame/run.h"
-#include "frame/seams.h"
+#include "frame/runsteps.h"
 #include "search/seekwell.h"
 #include "strings/error.h"
 #include "strings/pool.h"

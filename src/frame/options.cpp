@@ -1,6 +1,6 @@
 // The command line: the option parser, the usage and version texts, the choice of program
 // name, variant and format name, and the look at a "%&" first line of the main input file.
-// Relies on the host's configuration values (frame/host.h) and the search seams.
+// Relies on the host's configuration values (frame/host.h) and the search library's glue (frame/searchglue.h).
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "frame/host.h"
 #include "frame/run.h"
 #include "frame/searchglue.h"
-#include "frame/seams.h"
+#include "frame/runsteps.h"
 
 namespace xryl {
 

@@ -1,6 +1,6 @@
 // The run from start to end: the run settings, the start-up sequence as one recipe, and
 // the final end with the exit status. Relies on frame/startup.cpp for the start-up
-// pieces, frame/closing.cpp for the end, and frame/seams.h for the unlanded subsystems.
+// pieces, frame/closing.cpp for the end, and frame/runsteps.h for the unlanded subsystems.
 #include "frame/run.h"
 #include "memory/sparse.h"
 #include "memory/primitives.h"
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include "frame/host.h"
 #include "frame/lineinput.h"
-#include "frame/seams.h"
+#include "frame/runsteps.h"
 #include "control/maincontrol.h"
 #include "frame/sizes.h"
 #include "memory/eqtb.h"

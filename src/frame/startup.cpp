@@ -1,6 +1,6 @@
 // Start-up pieces of the run: allocating the arrays from the configured sizes, the
 // starting values set by initialize, the banner, and opening the format file.
-// Relies on the sizes (frame/sizes.h) and on the seams for other subsystems' state.
+// Relies on the sizes (frame/sizes.h) and on the run steps for other subsystems' state.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +10,7 @@
 #include "frame/lineinput.h"
 #include "frame/run.h"
 #include "frame/searchglue.h"
-#include "frame/seams.h"
+#include "frame/runsteps.h"
 #include "frame/sizes.h"
 #include "memory/eqtb.h"
 #include "strings/error.h"

@@ -5,7 +5,16 @@
 #include <cstdlib>
 #include "input/expand.h"  // the token constants and the expanding getters
 #include "files/fonts.h"
-#include "input/seam_scanning.h"
+#include "input/inputstack.h"
+#include "input/conditional.h"
+#include "input/tokenizer.h"
+#include "memory/arith.h"
+#include "memory/nodes.h"
+#include "memory/savestack.h"
+#include "memory/sparse.h"
+#include "output/dvi.h"
+#include "typeset/pack.h"
+#include "control/nest.h"
 #include "typeset/pagebuilder.h"
 #include "memory/cmdchr.h"
 #include "memory/commands.h"
@@ -409,6 +418,15 @@ void scan_register(int32_t m) {
     case lvl_glue: curval = equiv(skip_base + curval); break;
     default: curval = equiv(mu_skip_base + curval); break;
   }
+}
+
+// The lines already broken of the paragraph being built: prev_graf of the innermost list
+// of the nest that is vertical (the current one included).
+int enclosingprevgraf() {
+  nest[nestptr] = curlist;
+  int p = nestptr;
+  while (p > 0 && std::abs(static_cast<int>(nest[p].mode)) != vertical_mode) --p;
+  return nest[p].prev_graf;
 }
 
 }  // namespace

@@ -7,7 +7,12 @@
 #include "input/scanning.h"
 #include "input/expand.h"  // the token constants and the expanding getters
 #include "files/fonts.h"
-#include "input/seam_scanning.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
+#include "memory/nodes.h"
+#include "files/transcript.h"
+#include "strings/display.h"
+#include "typeset/pagebuilder.h"
 #include "memory/commands.h"
 #include "memory/eqtb.h"
 #include "strings/error.h"

@@ -127,6 +127,8 @@ inline halfword& leader_ptr(pointer p) { return link(p + 1); }
 
 // ---- Penalties ----
 inline int32_t& penalty(pointer p) { return intval(p + 1); }
+constexpr int32_t inf_penalty = 10000;     // this or more forbids a break
+constexpr int32_t eject_penalty = -10000;  // this or less forces one
 
 // ---- Glue specifications (count in glue_ref_count, word.h) ----
 inline quarterword& stretch_order(pointer p) { return type(p); }

@@ -1,7 +1,7 @@
 // The save stack and grouping: opening and closing groups, local and global assignment
 // to equivalents, after-group tokens, and the tracing and display of open groups.
 // Relies on the equivalents (memory/eqtb.h), the sparse arrays (memory/sparse.h), the
-// printers and errors, and (through the seam header for now) nodes, input stack and nest.
+// printers and errors, nodes, the input stack and the nest.
 #include "memory/savestack.h"
 #include "control/nest.h"
 #include "frame/sizes.h"

@@ -1,6 +1,6 @@
 // The sparse register arrays: lookup and creation of elements in the per-kind trees,
 // their reference counts, local and global assignment with save records, and tracing.
-// Relies on the allocators and node releases (seam header for now), the save stack
+// Relies on the allocators and node releases, the save stack
 // (memory/savestack.h) for the restore entries, and the printers.
 #include "memory/sparse.h"
 #include "memory/savestack.h"

@@ -2,7 +2,7 @@
 // position the file's reader is at, so a move is written only when something is drawn.
 // Relies on nodes, arithmetic, printing, errors, the fonts' metrics and definition fields,
 // file names and the transcript, the frame's closing path, the extensions' whatsit action
-// and the remaining seam (the direction stack).
+// and the direction stack.
 #include "output/dvi.h"
 #include <cerrno>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "files/transcript.h"
 #include "frame/host.h"
 #include "frame/run.h"
-#include "frame/seams.h"
+#include "frame/runsteps.h"
 #include "frame/sizes.h"
 #include "input/scanning.h"
 #include "memory/arith.h"

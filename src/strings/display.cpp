@@ -1,7 +1,7 @@
 // Diagnostic displays of token lists, node lists, meanings, the nest and the equivalents.
 // Relies on the printers and the pool, the node layouts (memory/nodes.h), the equivalents
-// layout, printcmdchr (memory/cmdchr.h), the input stack's context split, and for the nest
-// and page status on seam_displays.h until those pieces land.
+// layout, printcmdchr (memory/cmdchr.h), the input stack's context split, the nest and the
+// page builder's status.
 #include "strings/display.h"
 #include <cmath>
 #include <cstdint>
@@ -22,7 +22,7 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "strings/seam_displays.h"
+#include "control/nest.h"
 #include "typeset/pagebuilder.h"
 
 namespace xryl {
@@ -616,6 +616,8 @@ void showbox(pointer p) {
   depththreshold = int_par(box_display_depth);
   breadthmax = int_par(box_display_breadth);
   if (breadthmax <= 0) breadthmax = 5;
+  // The prefix is built in the pool, so it must fit in the room left there; compared
+  // without the sum, which a huge depth parameter would make overflow.
   if (depththreshold >= poolsize - poolptr) depththreshold = poolsize - poolptr - 1;
   shownodelist(p);
   println();

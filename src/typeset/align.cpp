@@ -437,12 +437,7 @@ void check_display_end() {
     backerror();
     return;
   }
-  getxtoken();
-  if (curcmd != cmd_math_shift) {
-    printerr(s_al_display_end);
-    help(s_al_display_end_help1, s_al_display_end_help2);
-    backerror();
-  }
+  checkseconddollar();
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 // trybreak, the tracing of feasible breaks, and postlinebreak, which packs the lines.
 // Relies on nodes and allocators (memory/), the parameters (memory/eqtb.h), badness
 // (memory/arith.h), printing, errors and displays (strings/), character widths
-// (files/fonts.h), packaging (typeset/pack.h), and the nest and hyphenation through
-// typeset/seam_linebreak.h until those land.
+// (files/fonts.h), packaging (typeset/pack.h), the nest and hyphenation.
 #include "typeset/linebreak.h"
 
 #include <cstdlib>
@@ -20,7 +19,7 @@
 #include "strings/print.h"
 #include "typeset/pack.h"
 #include "typeset/hyphenate.h"
-#include "typeset/seam_linebreak.h"
+#include "control/nest.h"
 #include "typeset/trie.h"
 
 namespace xryl {

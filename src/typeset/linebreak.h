@@ -3,6 +3,7 @@
 // the enclosing vertical list with their penalties. Relies on the node layout
 // (memory/nodes.h), the parameters of memory/eqtb.h, packaging and the semantic nest.
 #pragma once
+#include "memory/nodes.h"
 #include "memory/word.h"
 
 namespace xryl {
@@ -22,8 +23,6 @@ constexpr quarterword decent_fit = 2;
 constexpr quarterword tight_fit = 3;
 
 constexpr int32_t infinite_demerits = 07777777777;  // 2^30 - 1: no break recorded yet
-constexpr int32_t inf_penalty = 10000;   // a penalty never broken at
-constexpr int32_t eject_penalty = -10000;  // a penalty always broken at
 
 // Active nodes: fitness in subtype, line number and break in word 1, total in word 2.
 inline quarterword& fitness(pointer p) { return subtype(p); }

@@ -31,14 +31,6 @@ int magicoffset = 0;
 
 namespace {
 
-// A 64-bit intermediate brought back to a dimension: unchanged when it fits 32 bits,
-// else saturated at max_dimen with its sign (huge boxes and parameters must not wrap).
-scaled fit(int64_t v) {
-  if (v > INT32_MAX) return max_dimen;
-  if (v < INT32_MIN) return -max_dimen;
-  return static_cast<scaled>(v);
-}
-
 // Parameter n of font f; 0 when the font has fewer.
 scaled fontparam_or_zero(int f, int n) {
   if (f < 0 || f > fontptr || n > fontparams[f]) return 0;  // defensive: refused before layout
@@ -178,7 +170,7 @@ pointer extensiblebox(int f, int c, scaled v) {
     for (int64_t m = 1; m <= n; ++m) stackintobox(b, f, rep);
   }
   if (ext_top(r) != 0) stackintobox(b, f, ext_top(r));
-  depth(b) = fit(w - height(b));
+  depth(b) = capsum(w - height(b));
   return b;
 }
 
@@ -239,7 +231,7 @@ pointer vardelimiter(pointer d, int s, scaled v) {
     b = newnullbox();
     width(b) = dimen_par(empty_delimiter_width);
   }
-  shift_amount(b) = fit(int64_t{half(height(b) - depth(b))} - sy_axis_height(s));
+  shift_amount(b) = capsum(int64_t{half(height(b) - depth(b))} - sy_axis_height(s));
   return b;
 }
 
@@ -378,19 +370,19 @@ namespace {
 
 void makeover(pointer q) {
   info(nucleus(q)) = overbar(cleanbox(nucleus(q), cramped_style(curstyle)),
-                             fit(3 * int64_t{ex_rule_thickness()}), ex_rule_thickness());
+                             capsum(3 * int64_t{ex_rule_thickness()}), ex_rule_thickness());
   math_type(nucleus(q)) = field_box;
 }
 
 void makeunder(pointer q) {
   const pointer x = cleanbox(nucleus(q), curstyle);
-  const pointer p = newkern(fit(3 * int64_t{ex_rule_thickness()}));
+  const pointer p = newkern(capsum(3 * int64_t{ex_rule_thickness()}));
   link(x) = p;
   link(p) = fractionrule(ex_rule_thickness());
   const pointer y = vpack(x, 0, additional);
   const int64_t delta = hd(y) + ex_rule_thickness();
   height(y) = height(x);
-  depth(y) = fit(delta - height(y));
+  depth(y) = capsum(delta - height(y));
   info(nucleus(q)) = y;
   math_type(nucleus(q)) = field_box;
 }
@@ -399,8 +391,8 @@ void makevcenter(pointer q) {
   const pointer v = info(nucleus(q));
   if (type(v) != vlist_node) confusion(s_math_confusion_vcenter);
   const int64_t delta = hd(v);
-  height(v) = fit(sy_axis_height(cursize) + int64_t{half(fit(delta))});
-  depth(v) = fit(delta - height(v));
+  height(v) = capsum(sy_axis_height(cursize) + int64_t{half(capsum(delta))});
+  depth(v) = capsum(delta - height(v));
 }
 
 void makeradical(pointer q) {
@@ -411,11 +403,11 @@ void makeradical(pointer q) {
     clr = t + std::abs(int64_t{sy_x_height(cursize)}) / 4;
   else
     clr = t + std::abs(t) / 4;
-  const pointer y = vardelimiter(left_delimiter(q), cursize, fit(hd(x) + clr + t));
+  const pointer y = vardelimiter(left_delimiter(q), cursize, capsum(hd(x) + clr + t));
   const int64_t delta = depth(y) - (hd(x) + clr);
-  if (delta > 0) clr += half(fit(delta));
-  shift_amount(y) = fit(-(height(x) + clr));
-  link(y) = overbar(x, fit(clr), height(y));
+  if (delta > 0) clr += half(capsum(delta));
+  shift_amount(y) = capsum(-(height(x) + clr));
+  link(y) = overbar(x, capsum(clr), height(y));
   info(nucleus(q)) = hpack(y, 0, additional);
   math_type(nucleus(q)) = field_box;
 }
@@ -478,9 +470,9 @@ void makemathaccent(pointer q) {
     h = height(x);
   }
   pointer y = charbox(f, c);
-  shift_amount(y) = fit(int64_t{s} + half(fit(int64_t{w} - width(y))));
+  shift_amount(y) = capsum(int64_t{s} + half(capsum(int64_t{w} - width(y))));
   width(y) = 0;
-  pointer p = newkern(fit(-delta));
+  pointer p = newkern(capsum(-delta));
   link(p) = x;
   link(y) = p;
   y = vpack(y, 0, additional);
@@ -517,33 +509,33 @@ void makefraction(pointer q) {
   int64_t delta;
   if (t == 0) {
     const int64_t gap = (display ? 7 : 3) * int64_t{ex_rule_thickness()};
-    delta = half(fit(gap - ((raiseby - depth(x)) - (height(z) - dropby))));
+    delta = half(capsum(gap - ((raiseby - depth(x)) - (height(z) - dropby))));
     if (delta > 0) {
       raiseby += delta;
       dropby += delta;
     }
   } else {
     const int64_t gap = display ? 3 * t : t;
-    delta = half(fit(t));
+    delta = half(capsum(t));
     const int64_t d1 = gap - ((raiseby - depth(x)) - (axis + delta));
     const int64_t d2 = gap - ((axis - delta) - (height(z) - dropby));
     if (d1 > 0) raiseby += d1;
     if (d2 > 0) dropby += d2;
   }
   const pointer v = newvlistnode();
-  height(v) = fit(raiseby + height(x));
-  depth(v) = fit(depth(z) + dropby);
+  height(v) = capsum(raiseby + height(x));
+  depth(v) = capsum(depth(z) + dropby);
   width(v) = width(x);
   pointer p;
   if (t == 0) {
-    p = newkern(fit((raiseby - depth(x)) - (height(z) - dropby)));
+    p = newkern(capsum((raiseby - depth(x)) - (height(z) - dropby)));
     link(p) = z;
   } else {
-    const pointer y = fractionrule(fit(t));
-    p = newkern(fit((axis - delta) - (height(z) - dropby)));
+    const pointer y = fractionrule(capsum(t));
+    p = newkern(capsum((axis - delta) - (height(z) - dropby)));
     link(y) = p;
     link(p) = z;
-    p = newkern(fit((raiseby - depth(x)) - (axis + delta)));
+    p = newkern(capsum((raiseby - depth(x)) - (axis + delta)));
     link(p) = y;
   }
   link(x) = p;
@@ -576,7 +568,7 @@ scaled makeop(pointer q) {
     delta = charitalic(curf, curi);
     const pointer x = cleanbox(nucleus(q), curstyle);
     if (math_type(subscr(q)) != field_empty && subtype(q) != op_limits) width(x) -= delta;
-    shift_amount(x) = fit(int64_t{half(height(x) - depth(x))} - sy_axis_height(cursize));
+    shift_amount(x) = capsum(int64_t{half(height(x) - depth(x))} - sy_axis_height(cursize));
     math_type(nucleus(q)) = field_box;
     info(nucleus(q)) = x;
   }
@@ -600,25 +592,25 @@ scaled makeop(pointer q) {
     } else {
       const int64_t raiseby =
           std::max(int64_t{ex_upper_limit_rise()} - depth(x), int64_t{ex_upper_limit_gap()});
-      pointer p = newkern(fit(raiseby));
+      pointer p = newkern(capsum(raiseby));
       link(p) = y;
       link(x) = p;
-      p = newkern(fit(pad));
+      p = newkern(capsum(pad));
       link(p) = x;
       list_ptr(v) = p;
-      height(v) = fit(height(v) + pad + hd(x) + raiseby);
+      height(v) = capsum(height(v) + pad + hd(x) + raiseby);
     }
     if (math_type(subscr(q)) == field_empty) {
       freenode(z, box_node_size);
     } else {
       const int64_t dropby =
           std::max(int64_t{ex_lower_limit_drop()} - height(z), int64_t{ex_lower_limit_gap()});
-      pointer p = newkern(fit(dropby));
+      pointer p = newkern(capsum(dropby));
       link(y) = p;
       link(p) = z;
-      p = newkern(fit(pad));
+      p = newkern(capsum(pad));
       link(z) = p;
-      depth(v) = fit(depth(v) + pad + hd(z) + dropby);
+      depth(v) = capsum(depth(v) + pad + hd(z) + dropby);
     }
     new_hlist(q) = v;
   }
@@ -710,7 +702,7 @@ void makescripts(pointer q, scaled delta) {
     addto(width(x), dimen_par(script_trailing_space));
     dropby = std::max({dropby, int64_t{sy_sub_shift_alone(cursize)},
                        height(x) - std::abs(xh * 4) / 5});
-    shift_amount(x) = fit(dropby);
+    shift_amount(x) = capsum(dropby);
   } else {
     x = cleanbox(supscr(q), sup_style(curstyle));
     addto(width(x), dimen_par(script_trailing_space));
@@ -723,7 +715,7 @@ void makescripts(pointer q, scaled delta) {
       gap = sy_sup_shift_text(cursize);
     raiseby = std::max({raiseby, gap, std::abs(xh) / 4 + depth(x)});
     if (math_type(subscr(q)) == field_empty) {
-      shift_amount(x) = fit(-raiseby);
+      shift_amount(x) = capsum(-raiseby);
     } else {
       const pointer y = cleanbox(subscr(q), sub_style(curstyle));
       addto(width(y), dimen_par(script_trailing_space));
@@ -738,11 +730,11 @@ void makescripts(pointer q, scaled delta) {
         }
       }
       shift_amount(x) = delta;
-      p = newkern(fit((raiseby - depth(x)) - (height(y) - dropby)));
+      p = newkern(capsum((raiseby - depth(x)) - (height(y) - dropby)));
       link(x) = p;
       link(p) = y;
       x = vpack(x, 0, additional);
-      shift_amount(x) = fit(dropby);
+      shift_amount(x) = capsum(dropby);
     }
   }
   if (new_hlist(q) == null) {
@@ -763,7 +755,7 @@ quarterword makeleftright(pointer q, int style, scaled listdepth, scaled listhei
   // The coverage is a product of a dimension and a free integer: 64 bits, then saturated.
   const int64_t delta = (d1 / 500) * int_par(delimiter_coverage_factor);
   d2 = 2 * d1 - dimen_par(delimiter_max_shortfall);
-  new_hlist(q) = vardelimiter(delimiter(q), cursize, fit(std::max(delta, d2)));
+  new_hlist(q) = vardelimiter(delimiter(q), cursize, capsum(std::max(delta, d2)));
   return static_cast<quarterword>(type(q) - (left_noad - open_noad));
 }
 

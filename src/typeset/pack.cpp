@@ -1,12 +1,12 @@
 // Packaging boxes: one pass over the list measures it and sums its glue per order, then the
 // glue is set and a badly set box is reported with its context and contents.
 // Relies on nodes, arithmetic, printing and errors, the font metrics (characters are
-// measured through the substitution layer) and the temporary seams of packaging.
+// measured through the substitution layer), the page builder and the direction stack.
 #include "typeset/pack.h"
 #include "memory/savestack.h"
 #include "input/scanning.h"
 #include "files/fonts.h"
-#include "frame/seams.h"
+#include "frame/runsteps.h"
 #include "memory/arith.h"
 #include "memory/eqtb.h"
 #include "memory/mem.h"

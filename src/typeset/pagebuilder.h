@@ -4,6 +4,7 @@
 // save stack and the page writer.
 #pragma once
 #include "memory/mem.h"
+#include "memory/nodes.h"
 #include "memory/word.h"
 
 namespace xryl {
@@ -22,8 +23,6 @@ constexpr int page_depth = 7;
 // The cost of a break that must not be taken; the cost of one whose badness is too big.
 constexpr int32_t infinite_cost = 07777777777;  // 2^30 - 1
 constexpr int32_t deplorable = 100000;
-constexpr int32_t eject_penalty = -10000;  // this or less forces a break
-constexpr int32_t inf_penalty = 10000;     // this or more forbids one
 
 // Page insertion records: a ring after page_insert_head in increasing class order.
 constexpr int page_ins_node_size = 4;

@@ -231,7 +231,7 @@ TEST(AlignRun, DisplayAlignmentErrors) {
       {"no $$ after it", "\\noindent$$\\halign{#\\rowend\\kern1pt\\rowend}\\endpar\n",
        "! Missing $$ after a display alignment"},
       {"a single $ after it", "\\noindent$$\\halign{#\\rowend\\kern1pt\\rowend}$ \\endpar\n",
-       "! A display alignment must end with $$"},
+       "! A display must end with two math shifts"},
   };
   for (const Case& c : cases) {
     const std::string dir = fresh_dir();

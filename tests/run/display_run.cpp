@@ -191,6 +191,18 @@ TEST(DisplayRun, DepthLimitElidesFormulaFields) {
       << log;
 }
 
+// The largest depth limit is bounded by the room in the string pool, not added to it:
+// the whole box is shown and the run goes on.
+TEST(DisplayRun, TheLargestDepthLimitShowsEverything) {
+  const std::string log = runlog(
+      "\\boxdisplaydepth=2147483647 \\setbox1\\hbox{\\hbox{\\hbox{\\kern1pt}}}\\showbox1\n");
+  EXPECT_TRUE(no_errors(log)) << log;
+  EXPECT_TRUE(has(log, "> \\box1=\n\\hbox(0.0+0.0)x1.0\n.\\hbox(0.0+0.0)x1.0\n"
+                       "..\\hbox(0.0+0.0)x1.0\n...\\kern 1.0\n"))
+      << log;
+  EXPECT_TRUE(has(log, "No pages of output.")) << log;
+}
+
 // Alignment levels: the row and the entry being built are restricted horizontal levels
 // (the row's space factor 0), the rows so far an internal vertical one (previous depth 0)
 // holding unset boxes; an entry spanning two columns says so, with its total stretch.
@@ -239,6 +251,31 @@ TEST(DisplayRun, AlignmentLevelsAndUnsetBoxes) {
       << v;
 }
 
+// Below the outermost level: the current page, its totals and goal, and the contributions
+// not yet on it. In the output routine the page has gone to the routine's box and its
+// level says it is the output routine's; the penalty at the break waits as a
+// contribution, made 10000.
+TEST(DisplayRun, PageStatusAndTheOutputLevel) {
+  const std::string log = runlog(
+      "\\pageheight=200pt \\linewidth=100pt \\hbox to 5pt{}\\kern1pt\\showlists\n"
+      "\\outputroutinetokens{\\showlists\\shipout\\box255}\\penalty-10000\n");
+  EXPECT_TRUE(no_errors(log)) << log;
+  EXPECT_TRUE(has(log,
+                  "### vertical mode entered at line 0\n"
+                  "### current page:\n\\glue(\\pagetopglue) 0.0\n\\hbox(0.0+0.0)x5.0\n"
+                  "total height 0.0\n goal height 200.0\n"
+                  "### recent contributions:\n\\kern 1.0\n"
+                  "previous depth 0.0\n"))
+      << log;
+  EXPECT_TRUE(has(log,
+                  "### internal vertical mode entered at line 11 (output routine)\n"
+                  "previous depth ignored\n"
+                  "### vertical mode entered at line 0\n"
+                  "### recent contributions:\n\\penalty 10000\n"
+                  "previous depth 0.0\n"))
+      << log;
+}
+
 // Direction markers, the extension items and a discretionary in a box display.
 TEST(DisplayRun, MarkersExtensionsAndDiscretionariesInABox) {
   const std::string log = runlog(
@@ -273,6 +310,18 @@ TEST(DisplayRun, EachKindOfGroup) {
       {"adjusted hbox", "\\hbox spread 1pt{\\showgroups}",
        "### adjusting hbox group (level 1) opened at line 10 (\\hbox spread 1.0pt{)"},
       {"vbox", "\\vbox{\\showgroups}", "### vbox group (level 1) opened at line 10 (\\vbox{)"},
+      // The box's context: a move (its amount right after the command), a global box
+      // assignment, leaders or a ship-out.
+      {"moved left", "\\moveleft 3pt\\hbox{\\showgroups}",
+       "### adjusting hbox group (level 1) opened at line 10 (\\moveleft3.0pt\\hbox{)"},
+      {"lowered", "\\noindent\\movedown 2pt\\vbox{\\showgroups}\\endpar",
+       "### vbox group (level 1) opened at line 10 (\\movedown2.0pt\\vbox{)"},
+      {"global box", "\\global\\setbox7=\\vbox{\\showgroups}",
+       "### vbox group (level 1) opened at line 10 (\\global\\setbox7=\\vbox{)"},
+      {"leaders", "\\noindent\\centeredleaders\\hbox{\\showgroups}\\hfil\\endpar",
+       "### hbox group (level 1) opened at line 10 (\\centeredleaders\\hbox{)"},
+      {"ship-out", "\\shipout\\vbox{\\showgroups}",
+       "### vbox group (level 1) opened at line 10 (\\shipout\\vbox{)"},
       {"topvbox", "\\topvbox{\\showgroups}",
        "### vtop group (level 1) opened at line 10 (\\topvbox{)"},
       {"first entry", "\\halign{#\\rowend\\showgroups\\rowend}",

@@ -3,6 +3,7 @@
 // stream off, on and restricted, and write-stream names refused by the openness policy.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include "runcase.h"
@@ -60,7 +61,8 @@ TEST(ExtRun, WritesReachTheirStreamsAtOnceAndAtShipOut) {
       "\\immediate\\write3{after closing}\n"
       "\\immediate\\openwrite4 notes.txt \\immediate\\write4{n}\\immediate\\closewrite4\n"
       "\\immediate\\openwrite5 a \\immediate\\write5{first}\n"
-      "\\immediate\\openwrite5 b \\immediate\\write5{second}\n",
+      "\\immediate\\openwrite5 b \\immediate\\write5{second}\n"
+      "\\tracetoterminal=1 \\immediate\\openwrite6 shown\n",
       dir);
   EXPECT_EQ(r.status, 0) << r.out;
   // The deferred text is expanded when its box is shipped, with the definitions then in force.
@@ -72,6 +74,9 @@ TEST(ExtRun, WritesReachTheirStreamsAtOnceAndAtShipOut) {
   for (const char* line : {"to both early", "as sixteen", "as sixteen too", "after closing"})
     EXPECT_TRUE(has(r.out, std::string("\n") + line + "\n")) << line << "\n" << r.out;
   EXPECT_FALSE(has(r.out, "log only")) << r.out;
+  // Openings are reported on the terminal too only while tracing goes there.
+  EXPECT_FALSE(has(r.out, "Write stream 3")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nWrite stream 6 writes to \"shown.ryl\".\n")) << r.out;
   const std::string log = read_file(dir + "/doc.log");
   for (const char* line : {"to both early", "log only A", "as sixteen", "after closing",
                            "Write stream 3 writes to \"out.ryl\".",
@@ -264,6 +269,31 @@ TEST(ExtRun, WriteFileNamesRefusedByTheOpennessPolicy) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "Please type another output file name")) << r.out;
   EXPECT_EQ(read_file(dir + "/good.ryl"), "text\n");
+}
+
+TEST(ExtRun, AWriteFileThatCannotBeWrittenIsAnError) {
+  // A full disk: the run goes on, but the lost text is reported and the run has failed.
+  const std::string dir = fresh_dir();
+  ASSERT_EQ(symlink("/dev/full", (dir + "/full.txt").c_str()), 0);
+  Result r = runbody(
+      "\\immediate\\openwrite1 full.txt \\immediate\\write1{text}\\immediate\\closewrite1\n"
+      "\\immediate\\write16{after}\n",
+      dir);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "\nafter\n")) << r.out;
+  EXPECT_TRUE(has(r.err, "writefile: No space left on device")) << r.err;
+}
+
+TEST(ExtRun, ShellReportBeforeTheTranscriptIsOpenGoesToTheTerminal) {
+  // Read from the command line, nothing has opened the transcript yet.
+  const std::string dir = fresh_dir();
+  Result r = run(bin("xiniryl"),
+                 {"-interaction=nonstopmode",
+                  "\\categorycode`\\{=1 \\categorycode`\\}=2 \\immediate\\write18{touch made}\\stop"},
+                 dir, plain_env());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "\nShell command \"\" was not run: shell escape is off.\n")) << r.out;
+  EXPECT_FALSE(file_exists(dir + "/made"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 #include "../../tools/dviformat.h"
 #include "runcase.h"
@@ -400,13 +401,19 @@ TEST(PagesRun, TheListDisplayShowsThePageStatus) {
                        "### current page: (held over for the next output)\n"
                        "\\insert100, natural size 22.0;")) << log;
 
-  // A huge count saturates instead of wrapping (an empty note, 10pt already in the box).
-  const std::string dir2 = fresh_dir();
-  r = runbody("\\setbox100\\vbox{\\l5}\\integer100=2147483647 \\dimension100=30pt "
-              "\\insert100{}\\showlists\n",
-              dir2);
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_TRUE(has(read_file(dir2 + "/doc.log"), "\\insert100 adds 32767.99998\n")) << r.out;
+  // A huge count either way saturates instead of wrapping (an empty note, 10pt already in
+  // the box).
+  const std::pair<std::string, std::string> huge[] = {{"2147483647", "32767.99998"},
+                                                      {"-2147483647", "-32767.99998"}};
+  for (const auto& [count, adds] : huge) {
+    const std::string dir2 = fresh_dir();
+    r = runbody("\\setbox100\\vbox{\\l5}\\integer100=" + count + " \\dimension100=30pt "
+                "\\insert100{}\\showlists\n",
+                dir2);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(read_file(dir2 + "/doc.log"), "\\insert100 adds " + adds + "\n"))
+        << count << r.out;
+  }
 }
 
 // The README's example: several pages through its own output routine, numbered from 1

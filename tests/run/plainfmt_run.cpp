@@ -218,4 +218,50 @@ TEST(PlainFormatRun, ByeFlushesHeldOverNotesAndRomanNumbers) {
   }
 }
 
+// A heading that would fall at the foot of a page goes to the next one with the text after
+// it; the page it leaves ends with the text before it.
+TEST(PlainFormatRun, SectionIsKeptWithTheTextAfterIt) {
+  NEED_FACES();
+  const std::string dir = fresh_dir();
+  std::string filler;  // 54 one-line paragraphs: the page has room for two lines more
+  for (int i = 0; i < 54; i++) filler += "Filler.\\endpar\n";
+  Result r = typeset(dir, filler + "\\section{Heading}\nAfter.\n\\bye\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  PageFile pf = read_pages(dir + "/doc.dvi");
+  ASSERT_EQ(pf.pages.size(), 2u);
+  EXPECT_EQ(pf.pages[1].text(), "HeadingAfter.2");
+  EXPECT_EQ(pf.pages[0].chars[0].font, "plain-serif");
+  EXPECT_EQ(pf.pages[1].chars[0].font, "plain-serif-bold");
+}
+
+// Without the font generator, or with one that cannot make the faces, the dump step still
+// writes a plain format (and says why it has no real fonts); its faces all stand for
+// \tenrm, so a document that loads one font gets its text, notes and page numbers in it.
+TEST(PlainFormatRun, WithoutTheGeneratorTheFormatHasNoFacesButWorks) {
+  struct Case {
+    const char* generator;
+    const char* says;  // on standard output of the dump step
+  } cases[] = {{"", ""}, {"/bin/false", "could not be made"}};
+  for (const Case& c : cases) {
+    const std::string dir = fresh_dir();
+    Result d = run("/usr/bin/env",
+                   {"cmake", "-DBIN=" + std::string(XRYL_BIN_DIR), "-DWORK=" + dir + "/work",
+                    "-DOUT=" + dir + "/plain.xfmt", "-DFONTDIR=" + dir + "/fonts",
+                    "-DGENERATOR=" + std::string(c.generator), "-P",
+                    std::string(XRYL_SOURCE_DIR) + "/tools/dump-plain.cmake"},
+                   dir, env_for(dir));
+    ASSERT_EQ(d.status, 0) << c.generator << d.out << d.err;
+    EXPECT_TRUE(has(d.out, c.says)) << d.out;
+    ASSERT_TRUE(file_exists(dir + "/plain.xfmt")) << c.generator;
+    write_file(dir + "/doc.ryl", "\\font\\tenrm=xrtext \\rm Hello.\\footnote{1}{A note.}\\bye\n");
+    Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&plain", "doc"}, dir, env_for(dir));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(has(read_file(dir + "/doc.log"), "Missing character")) << read_file(dir + "/doc.log");
+    PageFile pf = read_pages(dir + "/doc.dvi");
+    ASSERT_EQ(pf.pages.size(), 1u);
+    EXPECT_EQ(pf.pages[0].text(), "Hello.11Anote.1");  // text, mark, the note, the number
+    for (auto& [k, f] : pf.fonts) EXPECT_EQ(f.name, "xrtext");
+  }
+}
+
 }  // namespace

@@ -9,7 +9,11 @@
 #include "control/paragraph.h"
 #include "control/prefixed.h"
 #include "control/nest.h"
-#include "control/seam_boxcmds.h"  // TEMPORARY: the discards of the page builder
+#include "control/maincontrol.h"
+#include "control/nest.h"
+#include "typeset/hyphenate.h"
+#include "typeset/linebreak.h"
+#include "typeset/pagebuilder.h"
 #include "expand_fixture.h"
 #include "files/fonts.h"
 #include "frame/run.h"

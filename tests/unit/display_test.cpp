@@ -23,7 +23,8 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "strings/seam_displays.h"
+#include "control/nest.h"
+#include "input/inputstack.h"
 #include "typeset/pagebuilder.h"
 
 using namespace xryl;

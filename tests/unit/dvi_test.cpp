@@ -47,17 +47,10 @@ struct Dvi : memtest::MemFixture {
     maxprintline = 79;
     history = run_clean;
     interaction = scrollmode;
-    stacksize = 40;
-    maxinopen = 6;
-    paramsize = 60;
-    static unsigned char lines[1001];
-    buffer = lines;
-    bufsize = 1000;
     errorline = 79;
     halferrorline = 50;
-    initinputstack();
+    freshstate::small_input_stack();
     first = last = 0;
-    for (int k = 0; k < 256; ++k) xord[k] = static_cast<unsigned char>(k);
     for (auto c : {'p', 'g'}) append_char(c);
     jobname = makestring();
     std::free(outputcomment);  // one an earlier test parsed from its options

@@ -45,34 +45,17 @@ struct EngineState : ::testing::Test {
   std::FILE* ownlog = nullptr;   // elsewhere (at standard error, say), which stays open
   void SetUp() override {
     freshstate::fresh_run_state();
-    static unsigned char pool[200000];
-    static pool_pointer starts[20000];
-    static memory_word table[eqtb_fixed_top + 1];
-    static unsigned char lines[1001];
-    strpool = pool;
-    strstart = starts;
-    poolsize = sizeof pool - 1;
-    maxstrings = 19999;
-    loadpooltable();
-    eqtb = table;
+    freshstate::fresh_pool();
+    freshstate::fresh_eqtb();
     int_par(escape_character) = '\\';
     int_par(newline_character) = -1;
     int_par(trace_to_terminal) = 0;
-    for (int k = 0; k < 256; ++k) {
-      xord[k] = xchr[k] = static_cast<unsigned char>(k);
-      isprintable[k] = k >= 32 && k < 127;
-    }
     static memory_word words[3000];
     mem = words;
     memmin = 0;
     memtop = memmax = 2999;
     init_memory_ini();
-    buffer = lines;
-    bufsize = 1000;
-    stacksize = 40;
-    maxinopen = 6;
-    paramsize = 60;
-    initinputstack();
+    freshstate::small_input_stack();
     first = last = maxbufstack = 0;
     termout = ownterm = std::tmpfile();
     logfile = ownlog = std::tmpfile();

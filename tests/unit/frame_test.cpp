@@ -5,13 +5,19 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "control/nest.h"
+#include "files/fonts.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
+#include "input/inputstack.h"
+#include "memory/hash.h"
+#include "memory/savestack.h"
 #include "strings/error.h"
 #include "strings/pool.h"
 #include "strings/print.h"
+#include "typeset/hyphenate.h"
 
 using namespace xryl;
 
@@ -150,6 +156,8 @@ TEST(Run, StatisticsLines) {
   strptr = 301;
   poolptr = 47;
   maxbufstack = 12;
+  cscount = fmemptr = fontptr = hyphcount = 0;  // nothing else used yet
+  maxinstack = maxneststack = maxparamstack = maxsavestack = 0;
   logfile = std::tmpfile();
   printstatistics();
   std::rewind(logfile);

@@ -5,13 +5,18 @@
 // and then sets what it needs.
 #pragma once
 #include <cstdio>
+#include <cstring>
 #include "files/filenames.h"
 #include "files/transcript.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
+#include "frame/sizes.h"
+#include "input/inputstack.h"
+#include "memory/eqtb.h"
 #include "output/dvi.h"
 #include "strings/error.h"
 #include "strings/pool.h"
+#include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/bidi.h"
 
@@ -49,6 +54,40 @@ inline void fresh_run_state() {
   delete[] dvibuf;
   dvibuf = nullptr;
   initdvi();
+}
+
+// The single characters and the table's strings, in a pool of 200000 bytes and 20000
+// strings shared by the fixtures.
+inline void fresh_pool() {
+  using namespace xryl;
+  static unsigned char pool[200000];
+  static pool_pointer starts[20000];
+  strpool = pool;
+  strstart = starts;
+  poolsize = sizeof pool - 1;
+  maxstrings = 19999;
+  loadpooltable();
+}
+
+// An equivalents table of the fixed size, all zero.
+inline void fresh_eqtb() {
+  using namespace xryl;
+  static memory_word table[eqtb_fixed_top + 1];
+  std::memset(table, 0, sizeof table);
+  eqtb = table;
+}
+
+// An empty input stack at small sizes (40 levels, 6 files, 60 parameters) over a line
+// buffer of 1000 bytes.
+inline void small_input_stack() {
+  using namespace xryl;
+  static unsigned char lines[1001];
+  buffer = lines;
+  bufsize = 1000;
+  stacksize = 40;
+  maxinopen = 6;
+  paramsize = 60;
+  initinputstack();
 }
 
 }  // namespace freshstate

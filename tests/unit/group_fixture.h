@@ -39,17 +39,7 @@ struct GroupFixture : ::testing::Test {
 
   void SetUp() override {
     freshstate::fresh_run_state();
-    static unsigned char pool[200000];
-    static pool_pointer starts[20000];
-    strpool = pool;
-    strstart = starts;
-    poolsize = sizeof pool - 1;
-    maxstrings = 19999;
-    loadpooltable();
-    for (int k = 0; k < 256; ++k) {
-      xchr[k] = static_cast<unsigned char>(k);
-      isprintable[k] = k >= 32 && k < 127;
-    }
+    freshstate::fresh_pool();
 
     static memory_word memory[40000];
     mem = memory;
@@ -57,10 +47,8 @@ struct GroupFixture : ::testing::Test {
     memtop = memmax = 39999;
     init_memory_ini();
 
-    static memory_word table[eqtb_fixed_top + 1];
     static unsigned char levels[eqtb_fixed_top + 1];
-    std::memset(table, 0, sizeof table);
-    eqtb = table;
+    freshstate::fresh_eqtb();
     int_region_levels = levels;
     eqtbtop = eqtb_fixed_top;
     for (int p = 1; p <= undefined_control_sequence; ++p) {
@@ -88,14 +76,8 @@ struct GroupFixture : ::testing::Test {
     init_savestack();
     init_sparse_ini();
 
-    static unsigned char lines[1001];
-    buffer = lines;
-    bufsize = 1000;
+    freshstate::small_input_stack();
     first = last = 1;
-    stacksize = 40;
-    maxinopen = 6;
-    paramsize = 60;
-    initinputstack();
     Xrylmode = 0;
     line = 0;
     inopen = 0;

@@ -13,7 +13,7 @@
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
-#include "frame/seams.h"
+#include "frame/runsteps.h"
 #include "search/seekwell.h"
 #include "search_fixture.h"
 #include "strings/error.h"

@@ -54,18 +54,11 @@ struct InputFixture : ::testing::Test {
 
   void SetUp() override {
     freshstate::fresh_run_state();
-    static unsigned char pool[200000];
-    static pool_pointer starts[20000];
     static memory_word memory[mem_words];
-    static memory_word table[eqtb_fixed_top + 1];
     static two_halves names[undefined_control_sequence + 2];
     static unsigned char levels[eqtb_fixed_top + 1];
     static unsigned char buf[601];
-    strpool = pool;
-    strstart = starts;
-    poolsize = sizeof pool - 1;
-    maxstrings = 19999;
-    loadpooltable();
+    freshstate::fresh_pool();
     initpoolptr = poolptr;
     initstrptr = strptr;
 
@@ -73,8 +66,7 @@ struct InputFixture : ::testing::Test {
     mem = memory;
     memmin = 0;
     memtop = memmax = mem_words - 1;
-    std::memset(table, 0, sizeof table);
-    eqtb = table;
+    freshstate::fresh_eqtb();
     std::memset(names, 0, sizeof names);
     hash = names;
     hashtop = undefined_control_sequence;

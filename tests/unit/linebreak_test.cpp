@@ -14,7 +14,7 @@
 #include "typeset/linebreak.h"
 #include "typeset/pack.h"
 #include "typeset/bidi.h"
-#include "typeset/seam_linebreak.h"
+#include "control/nest.h"
 
 namespace {
 

@@ -20,22 +20,6 @@ namespace memtest {
 
 using namespace xryl;
 
-// Loads the single characters and the pool-string table into a static pool, afresh for
-// each test: another fixture may have pointed the pool elsewhere or changed the charset.
-inline void start_pool() {
-  static unsigned char pool[200000];
-  static pool_pointer starts[20000];
-  strpool = pool;
-  strstart = starts;
-  poolsize = sizeof pool - 1;
-  maxstrings = 19999;
-  loadpooltable();
-  for (int k = 0; k < 256; ++k) {
-    xord[k] = xchr[k] = static_cast<unsigned char>(k);
-    isprintable[k] = k >= 32 && k < 127;
-  }
-}
-
 // A fresh memory of words 0 .. top in the initialising variant's layout, with every
 // glue parameter pointing at the zero specification.
 struct MemFixture : ::testing::Test {
@@ -45,7 +29,7 @@ struct MemFixture : ::testing::Test {
 
   void start(int top, int below = 0, int above = 0) {
     freshstate::fresh_run_state();
-    start_pool();
+    freshstate::fresh_pool();
     table.assign(eqtb_fixed_top + 1, memory_word{});
     eqtb = table.data();
     names.assign(undefined_control_sequence + 2, two_halves{});

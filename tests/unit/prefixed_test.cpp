@@ -4,7 +4,9 @@
 #include "control/nest.h"
 #include <gtest/gtest.h>
 #include "control/prefixed.h"
-#include "control/seam_assign.h"  // TEMPORARY: the nest and page quantities
+#include "files/transcript.h"
+#include "typeset/pagebuilder.h"
+#include "output/dvi.h"
 #include "control/showcmds.h"
 #include "expand_fixture.h"
 #include "frame/run.h"

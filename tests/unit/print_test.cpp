@@ -20,19 +20,8 @@ struct PrintFixture : ::testing::Test {
   std::FILE* capture = nullptr;
   void SetUp() override {
     freshstate::fresh_run_state();
-    static unsigned char pool[200000];
-    static pool_pointer starts[20000];
-    static memory_word table[eqtb_fixed_top + 1];
-    strpool = pool;
-    strstart = starts;
-    poolsize = sizeof pool - 1;
-    maxstrings = 19999;
-    loadpooltable();
-    eqtb = table;
-    for (int k = 0; k < 256; ++k) {
-      xchr[k] = static_cast<unsigned char>(k);
-      isprintable[k] = k >= 32 && k < 127;
-    }
+    freshstate::fresh_pool();
+    freshstate::fresh_eqtb();
     int_par(escape_character) = '\\';
     int_par(newline_character) = -1;
     capture = std::tmpfile();

@@ -11,7 +11,24 @@
 #include "engine_state.h"
 #include "files/fonts.h"
 #include "input/scanning.h"
-#include "input/seam_scanning.h"
+#include "frame/sizes.h"
+#include "input/inputstack.h"
+#include "input/conditional.h"
+#include "input/expand.h"
+#include "strings/display.h"
+#include "input/tokenizer.h"
+#include "memory/arith.h"
+#include "memory/mem.h"
+#include "memory/nodes.h"
+#include "frame/run.h"
+#include "memory/cmdchr.h"
+#include "files/filenames.h"
+#include "files/transcript.h"
+#include "memory/word.h"
+#include "output/dvi.h"
+#include "typeset/pack.h"
+#include "control/nest.h"
+#include "typeset/pagebuilder.h"
 #include "input/toklists.h"
 #include "input_fixture.h"
 #include "memory/commands.h"
@@ -42,7 +59,9 @@ struct ScanFixture : xryl_test::InputFixture {
     alignstate = 1000000;
     scannerstatus = ss_normal;
     initreadstreams();
-    seam_scanning_reset();
+    if (nestsize < 40) nestsize = 40;  // the outer vertical list, and room for nesting
+    allocnest();
+    initnest();
     define("relax", cmd_relax, relax_code);
     // Reading past the text under test reaches the terminal; these lines keep such a
     // mistake from ending the run, and its prompts show in the output.

@@ -1,6 +1,6 @@
-// TEMPORARY: the pieces of other subsystems that the run sequence calls before they
-// exist. Each is a stub in seam_frame.cpp; delete a declaration and its stub as the
-// real piece lands (the real one must keep the name, or the caller changes with it).
+// The steps of the run sequence that reach into the other subsystems: table set-up,
+// allocation of the arrays they own, their starting values, and the page file's end.
+// The glue steps are defined in runsteps.cpp; the rest by their owners.
 #pragma once
 #include <cstdio>
 #include "files/fonts.h"
@@ -18,7 +18,6 @@ void init_other_runtime_values(); // starting values owned by other subsystems
 void allocate_other_arrays(bool ini);  // the arrays whose element types live elsewhere
 void setupcharset();              // the character tables (terminal and line input)
 
-// The search library.
 
 // Terminal input and the input stack.
 void resetinputmachinery();       // the input stack, buffer and file state emptied
@@ -26,7 +25,6 @@ bool initterminal();              // the first line into buffer[loc .. last-1]
 int& curloc();                    // reading position of the current input level
 int& curlimit();                  // end of the current input level's line
 
-// The tables' mode of operation.
 
 // Steps of the start-up sequence owned by fonts, trie and page file.
 void setupfontsandtrie();         // trie and per-font arrays and the null font, if needed
@@ -34,6 +32,4 @@ void setupfontsandtrie();         // trie and per-font arrays and the null font,
 // Files, the chief loop, format files, the page file, the editor.
 void finishpagefile();            // closes the page file or says there was no output
 [[noreturn]] void calledit();     // runs the editor on the file the user asked for
-
-
 }  // namespace xryl

@@ -1,5 +1,5 @@
-// TEMPORARY stubs for the pieces declared in frame/seams.h: each does the least that lets
-// a run start and end. Remove a stub when the subsystem that owns it lands.
+// The run sequence's glue steps (frame/runsteps.h): each calls the subsystems that own the
+// arrays and starting values in the order a run needs them.
 #include "files/fonts.h"
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
-#include "frame/seams.h"
+#include "frame/runsteps.h"
 #include "frame/sizes.h"
 #include "memory/eqtb.h"
 #include "strings/error.h"
@@ -17,7 +17,6 @@
 #include "output/dvi.h"
 #include "memory/savestack.h"
 #include "control/nest.h"
-#include "control/seam_chief.h"
 #include "input/inputstack.h"
 #include "memory/word.h"
 #include "files/filenames.h"
@@ -31,9 +30,8 @@
 
 namespace xryl {
 
-// Seam: starting values of the nest, page builder, marks, read streams, conditionals,
-// page file, packaging, math, alignment, hyphenation, bidirectional state, pseudo files
-// and sparse arrays.
+// Starting values of the page writer, nest, page builder, save stack, sparse arrays and
+// hyphenation tables (and, initialising, of the sparse registers and the trie).
 void init_other_runtime_values() {
   initdvi();  // the page writer's starting values (it allocates its buffer the first time)
   initnest();
@@ -45,15 +43,15 @@ void init_other_runtime_values() {
   if (iniversion) init_trie_ini();
 }
 
-// Seam: nest, save stack, input stack, input files, parameter stack, page buffer,
-// hyphenation exceptions and (initialising variant) font information.
+// The arrays the save stack, the nest and the exception dictionary own.
 void allocate_other_arrays(bool) {
   savestack = new memory_word[savesize + 1]();
   allocnest();
   allochyphexceptions();
 }
 
-// Seam: the input stack: the current level's loc and limit until the input stack lands.
+// The current input level's reading position and line end, and the emptied input stack
+// with the command line's words waiting as the first line.
 int& curloc() { return curinput.loc; }
 int& curlimit() { return curinput.limit; }
 void resetinputmachinery() {
@@ -70,7 +68,7 @@ void resetinputmachinery() {
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }
 
-// Seam: fonts, trie, page file.
+// The trie and the per-font arrays; the null font unless a format brought the fonts.
 void setupfontsandtrie() {
   if (trienotready) {
     alloctrie();
