@@ -41,6 +41,9 @@ PRELUDE = (
     "\\textfont3=\\ex \\scriptfont3=\\ex \\scriptscriptfont3=\\ex\n"
     "\\linewidth=200pt \\pageheight=300pt \\baselinedistanceglue=12pt \\paragraphindent=10pt\n"
     "\\deadcyclelimit=25 \\errorcontextlinecount=5\n"
+    "\\delimitercode`(=\"028304 \\delimitercode`)=\"029305 \\delimitercode`|=\"07C300\n"
+    "\\delimitercode`[=\"05B302 \\delimitercode`]=\"05D303 \\delimitercode`.=0\n"
+    "\\mathcode`+=\"202B \\mathcode`==\"303D \\mathcode`(=\"4028 \\mathcode`)=\"5029\n"
 )
 
 WORDS = ["alpha", "beta", "office", "waffle", "hyphenation", "x", "AV", "fi", "ffl",
@@ -184,7 +187,8 @@ class Gen:
                     r.choice(["(", ".", "\\delimiter" + self.num()]), self.math(depth - 1),
                     r.choice(["", "\\middle|"]), r.choice([")", ".", "]"])))
             elif c < 0.7:
-                atoms.append("\\radical%s{%s}" % (self.num(), self.math(depth - 1)))
+                atoms.append("\\radical%s{%s}" % (r.choice(['"270304', '"000305', self.num()]),
+                                                  self.math(depth - 1)))
             elif c < 0.74:
                 atoms.append("\\mathchoice{%s}{x}{y}{z}" % self.math(depth - 1))
             elif c < 0.78:

@@ -106,28 +106,7 @@ void finishoutput() {
   unsave();
   outputactive = false;
   insertpenalties = 0;
-  if (fetchbox(255) != null) {
-    printerr(s_bp_output_box);
-    printesc(s_prim_box);
-    printint(255);
-    help(s_bp_output_box_help1, s_bp_output_box_help2, s_bp_output_box_help3);
-    boxerror(255);
-  }
-  if (tail() != head()) {  // material the routine left goes after the held insertions
-    link(pagetail) = link(head());
-    pagetail = tail();
-  }
-  if (link(page_list_head()) != null) {  // the page list goes back before the contributions
-    if (link(contribution_head()) == null) nest[0].tail = pagetail;
-    link(pagetail) = link(contribution_head());
-    link(contribution_head()) = link(page_list_head());
-    link(page_list_head()) = null;
-    pagetail = page_list_head();
-  }
-  flushnodelist(discptr[2]);
-  discptr[2] = null;
-  popnest();
-  buildpage();
+  resumepagebuilder();
 }
 
 void finishvcenter() {

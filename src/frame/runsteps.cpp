@@ -55,15 +55,7 @@ void allocate_other_arrays(bool) {
 int& curloc() { return curinput.loc; }
 int& curlimit() { return curinput.limit; }
 void resetinputmachinery() {
-  initinputstack();
-  first = 1;
-  curinput.state = st_new_line;
-  curinput.start = 1;
-  curinput.index = 0;
-  curinput.name = 0;
-  line = 0;
-  forceeof = false;
-  alignstate = 1000000;
+  initinputstack();  // also the first line's state: a new line at buffer position 1
   termwords = argv + firstnonoption;
   termwordcount = argc > firstnonoption ? argc - firstnonoption : 0;
 }

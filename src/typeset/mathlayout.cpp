@@ -699,13 +699,13 @@ void makescripts(pointer q, scaled delta) {
   pointer x;
   if (math_type(supscr(q)) == field_empty) {
     x = cleanbox(subscr(q), sub_style(curstyle));
-    width(x) += dimen_par(script_trailing_space);
+    addto(width(x), dimen_par(script_trailing_space));
     dropby = std::max({dropby, int64_t{sy_sub_shift_alone(cursize)},
                        height(x) - std::abs(xh * 4) / 5});
     shift_amount(x) = capsum(dropby);
   } else {
     x = cleanbox(supscr(q), sup_style(curstyle));
-    width(x) += dimen_par(script_trailing_space);
+    addto(width(x), dimen_par(script_trailing_space));
     int64_t gap;
     if (curstyle % 2 == 1)
       gap = sy_sup_shift_cramped(cursize);
@@ -718,7 +718,7 @@ void makescripts(pointer q, scaled delta) {
       shift_amount(x) = capsum(-raiseby);
     } else {
       const pointer y = cleanbox(subscr(q), sub_style(curstyle));
-      width(y) += dimen_par(script_trailing_space);
+      addto(width(y), dimen_par(script_trailing_space));
       dropby = std::max(dropby, int64_t{sy_sub_shift_with_sup(cursize)});
       gap = 4 * int64_t{ex_rule_thickness()} - ((raiseby - depth(x)) - (height(y) - dropby));
       if (gap > 0) {

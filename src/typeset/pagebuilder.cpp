@@ -761,10 +761,10 @@ void fireup(pointer c) {
 
 void resumepagebuilder() {
   if (box(255) != null) {
-    printerr(s_page_unused_box);
+    printerr(s_bp_output_box);
     printesc(s_prim_box);
     printint(255);
-    help(s_page_unused_help1, s_page_unused_help2, s_page_unused_help3);
+    help(s_bp_output_box_help1, s_bp_output_box_help2, s_bp_output_box_help3);
     boxerror(255);
   }
   if (tail() != head()) {  // what the output routine left goes after the held ones

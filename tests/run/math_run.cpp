@@ -248,4 +248,21 @@ TEST(MathRun, AFormulaWithoutMathFontsIsDeletedButItsNumberLineStays) {
   EXPECT_TRUE(has(log, "\\hbox(0.0+0.0)x0.0, shifted 50.0")) << log;
 }
 
+// A script whose box is already wider than the largest dimension: adding the trailing
+// space would pass 2^31sp, so the width is held at the largest dimension instead.
+TEST(MathRun, TrailingSpaceAfterAHugeScriptIsHeldAtTheLargestDimension) {
+  const std::string dir = fresh_dir();
+  Result r = runmath(
+      "\\scripttrailingspace=16383pt\n"
+      "\\setbox1\\hbox{$x^{\\hbox{\\kern16383pt\\kern16383pt}}$}\\showbox1\n"
+      "\\setbox1\\hbox{$x_{\\hbox{\\kern16383pt\\kern16383pt}}$}\\showbox1\n",
+      dir);
+  EXPECT_FALSE(has(r.err, "runtime error")) << r.err;
+  const std::string log = read_file(dir + "/doc.log");
+  size_t at = log.find("\\hbox(0.0+0.0)x16383.99998, shifted -");
+  EXPECT_NE(at, std::string::npos) << log;               // the superscript, raised
+  EXPECT_TRUE(has(log, "\\hbox(0.0+0.0)x16383.99998, shifted ")) << log;
+  EXPECT_FALSE(has(log, "x-")) << log;                       // no width wrapped negative
+}
+
 }  // namespace

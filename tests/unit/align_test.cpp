@@ -21,18 +21,7 @@ constexpr scaled pt = unity;
 struct Align : ExpandFixture {
   void SetUp() override {
     ExpandFixture::SetUp();
-    nestsize = 40;
-    allocnest();
-    initnest();
-    if (fontinfo == nullptr || fontmemsize < 5000 || fontmax < 10) {
-      fontmemsize = 20000;
-      fontmax = 10;
-      allocfontarrays();
-    }
-    std::memset(fontinfo, 0, sizeof(font_word) * (fontmemsize + 1));
-    initnullfont();
-    initpagebuilder();
-    deadcycles = 0;
+    typesetting_setup();
     cat_code('&') = cmd_tab_mark;
     for (int c : {'.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) cat_code(c) = cmd_other_char;
     int_par(hbox_badness_limit) = 10000;

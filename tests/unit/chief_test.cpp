@@ -19,18 +19,7 @@ namespace {
 struct ChiefFixture : ExpandFixture {
   void SetUp() override {
     ExpandFixture::SetUp();
-    nestsize = 40;
-    allocnest();
-    initnest();
-    if (fontinfo == nullptr || fontmemsize < 5000 || fontmax < 10) {
-      fontmemsize = 20000;
-      fontmax = 10;
-      allocfontarrays();
-    }
-    std::memset(fontinfo, 0, sizeof(font_word) * (fontmemsize + 1));
-    initnullfont();
-    initpagebuilder();
-    deadcycles = 0;
+    typesetting_setup();
     // Every paragraph here is one line, every job one page, and the output routine keeps
     // the page in box 9 for the cases to look at.
     dimen_par(line_width) = 1000 * 65536;

@@ -13,6 +13,9 @@
 #include "frame/lineinput.h"
 #include "frame/sizes.h"
 #include "control/nest.h"
+#include "files/fonts.h"
+#include "output/dvi.h"
+#include "typeset/pagebuilder.h"
 #include "input/conditional.h"
 #include "input/expand.h"
 #include "input/inputstack.h"
@@ -227,6 +230,23 @@ struct ExpandFixture : ::testing::Test {
   }
 
   // Opens text as a source file level, as the input command would.
+  // What typesetting adds on top: the nest at the outer vertical list, the font arrays
+  // (cleared) with the null font, and an empty page with no dead cycles.
+  void typesetting_setup() {
+    nestsize = 40;
+    allocnest();
+    initnest();
+    if (fontinfo == nullptr || fontmemsize < 5000 || fontmax < 10) {
+      fontmemsize = 20000;
+      fontmax = 10;
+      allocfontarrays();
+    }
+    std::memset(fontinfo, 0, sizeof(font_word) * (fontmemsize + 1));
+    initnullfont();
+    initpagebuilder();
+    deadcycles = 0;
+  }
+
   void openfile(const std::string& text, const char* fname = "t.ryl") {
     std::FILE* f = std::tmpfile();
     std::fputs(text.c_str(), f);
