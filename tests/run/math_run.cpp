@@ -258,7 +258,7 @@ TEST(MathRun, TrailingSpaceAfterAHugeScriptIsHeldAtTheLargestDimension) {
       "\\setbox1\\hbox{$x_{\\hbox{\\kern16383pt\\kern16383pt}}$}\\showbox1\n",
       dir);
   EXPECT_FALSE(has(r.err, "runtime error")) << r.err;
-  const std::string log = read_file(dir + "/doc.log");
+  const std::string log = transcript(dir);
   size_t at = log.find("\\hbox(0.0+0.0)x16383.99998, shifted -");
   EXPECT_NE(at, std::string::npos) << log;               // the superscript, raised
   EXPECT_TRUE(has(log, "\\hbox(0.0+0.0)x16383.99998, shifted ")) << log;
