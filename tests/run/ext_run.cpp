@@ -12,12 +12,6 @@ using namespace runcase;
 
 namespace {
 
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 const std::string prelude =
     "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6 \\categorycode`\\^=7\n";
 
@@ -112,7 +106,7 @@ TEST(ExtRun, LeadersRepeatSpecialsButNotWrites) {
   EXPECT_TRUE(has(r.out, "outside")) << r.out;
   EXPECT_FALSE(has(r.out, "in leaders")) << r.out;
   Result d = run(bin("xryl-pagedump"), {dir + "/doc.dvi"}, dir);
-  EXPECT_EQ(count(d.out, "special/1 \"lead\""), 3) << d.out;
+  EXPECT_EQ(occurrences(d.out, "special/1 \"lead\""), 3) << d.out;
 }
 
 TEST(ExtRun, WriteTextsAreExpandedOutsideEveryList) {
@@ -162,7 +156,7 @@ TEST(ExtRun, LanguageNodes) {
   const std::string lists = log.substr(log.find("### horizontal mode"));
   EXPECT_TRUE(has(lists, "\\setlanguage9 (hyphenmin 2,3)\n")) << lists;
   EXPECT_TRUE(has(lists, "\\setlanguage0 (hyphenmin 2,3)\n")) << lists;
-  EXPECT_EQ(count(lists.substr(0, lists.find("### vertical mode")), "\\setlanguage"), 2) << lists;
+  EXPECT_EQ(occurrences(lists.substr(0, lists.find("### vertical mode")), "\\setlanguage"), 2) << lists;
   EXPECT_TRUE(has(r.out, "\\setlanguage is not allowed in vertical mode")) << r.out;
 }
 

@@ -49,12 +49,6 @@ Result typeset(const std::string& dir, const std::string& doc,
   return run(bin("xiniryl"), {mode, "doc"}, dir, env_for(dir));
 }
 
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-  return n;
-}
-
 glyformat::Gly read_metrics(const std::string& path) {
   std::string s = read_file(path);
   glyformat::Gly g;
@@ -137,7 +131,7 @@ TEST(RealFonts, TwoSizesShareOneGeneratedFileAndTheNextRunMakesNothing) {
   Result r = typeset(dir, doc);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(has(r.out, "\n! ")) << r.out;
-  EXPECT_EQ(count_of(r.err, "Running"), 1) << r.err;
+  EXPECT_EQ(occurrences(r.err, "Running"), 1) << r.err;
   EXPECT_TRUE(has(r.err, running)) << r.err;
 
   const std::string cache = dir + "/cache/xryl/";
@@ -236,7 +230,7 @@ TEST(RealFonts, EveryGeneratedFileLoadsWithoutAComplaint) {
   EXPECT_EQ(r.status, 0) << r.out;
   std::string log = transcript(dir);
   EXPECT_FALSE(has("\n" + log, "\n! ")) << log;
-  EXPECT_EQ(count_of(r.err, "seekwell: Running mkrylgly"), int(fonts.size())) << r.err;
+  EXPECT_EQ(occurrences(r.err, "seekwell: Running mkrylgly"), int(fonts.size())) << r.err;
 
   PageFile p = read_pages(dir + "/doc.dvi");
   EXPECT_EQ(p.pages, int(2 * fonts.size()));

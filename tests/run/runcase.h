@@ -34,6 +34,9 @@ bool file_exists(const std::string& path);
 // True when part occurs anywhere in text.
 bool has(const std::string& text, const std::string& part);
 
+// How many times part occurs in text, overlapping occurrences included.
+int occurrences(const std::string& text, const std::string& part);
+
 // The transcript a run of job wrote in dir ("" when there is none).
 std::string transcript(const std::string& dir, const std::string& job = "doc");
 
