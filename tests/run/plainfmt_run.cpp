@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "../../tools/dviformat.h"
+#include "pagefile.h"
 #include "../../tools/glyformat.h"
 #include "runcase.h"
 
@@ -78,15 +79,6 @@ struct PageFile : dviformat::Visitor {
   }
 };
 
-PageFile read_pages(const std::string& path) {
-  std::string s = read_file(path);
-  PageFile p;
-  dviformat::Fault f;
-  EXPECT_TRUE(dviformat::read_dvi(std::vector<uint8_t>(s.begin(), s.end()), p, f))
-      << path << ": byte " << f.offset << ": " << f.reason;
-  return p;
-}
-
 uint32_t checksum_of(const std::string& path) {
   std::string s = read_file(path);
   glyformat::Gly g;
@@ -123,7 +115,7 @@ TEST(PlainFormatRun, PagesHaveNumbersNotesAndPaper) {
   Result r = typeset(dir, doc);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(has(r.out, "Overfull") || has(r.out, "Underfull") || has(r.out, "!")) << r.out;
-  PageFile pf = read_pages(dir + "/doc.dvi");
+  PageFile pf = read_pages<PageFile>(dir + "/doc.dvi");
   ASSERT_EQ(pf.pages.size(), 2u);
   const double text_width = mm(210) - 2 * 72.27, foot = mm(297) - 2 * 72.27;
   for (int i = 0; i < 2; i++) {
@@ -161,7 +153,7 @@ TEST(PlainFormatRun, FacesMatchTheirMetricFilesAndRender) {
   NEED_FACES();
   const std::string dir = fresh_dir();
   ASSERT_EQ(typeset(dir, doc).status, 0);
-  PageFile pf = read_pages(dir + "/doc.dvi");
+  PageFile pf = read_pages<PageFile>(dir + "/doc.dvi");
   std::map<std::string, int> seen;
   for (auto& [k, d] : pf.fonts) {
     const std::string gly = std::string(XRYL_SHARE_DIR) + "/fonts/plain/" + d.name + ".gly";
@@ -191,7 +183,7 @@ TEST(PlainFormatRun, ByeFlushesHeldOverNotesAndRomanNumbers) {
   Result r = typeset(dir, "\\pagenumber=-1 \\dimension\\footins=40pt\n"
                           "Text.\\footnote{1}{Start " + note + "Finis.}\n\\bye\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  PageFile pf = read_pages(dir + "/doc.dvi");
+  PageFile pf = read_pages<PageFile>(dir + "/doc.dvi");
   ASSERT_GE(pf.pages.size(), 2u);
   EXPECT_TRUE(has(pf.pages[0].text(), "Start"));
   EXPECT_TRUE(has(pf.pages.back().text(), "Finis.")) << pf.pages.back().text();
@@ -216,7 +208,7 @@ TEST(PlainFormatRun, SectionIsKeptWithTheTextAfterIt) {
   for (int i = 0; i < 54; i++) filler += "Filler.\\endpar\n";
   Result r = typeset(dir, filler + "\\section{Heading}\nAfter.\n\\bye\n");
   ASSERT_EQ(r.status, 0) << r.out;
-  PageFile pf = read_pages(dir + "/doc.dvi");
+  PageFile pf = read_pages<PageFile>(dir + "/doc.dvi");
   ASSERT_EQ(pf.pages.size(), 2u);
   EXPECT_EQ(pf.pages[1].text(), "HeadingAfter.2");
   EXPECT_EQ(pf.pages[0].chars[0].font, "plain-serif");
@@ -246,7 +238,7 @@ TEST(PlainFormatRun, WithoutTheGeneratorTheFormatHasNoFacesButWorks) {
     Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&plain", "doc"}, dir, env_for(dir));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(has(transcript(dir), "Missing character")) << transcript(dir);
-    PageFile pf = read_pages(dir + "/doc.dvi");
+    PageFile pf = read_pages<PageFile>(dir + "/doc.dvi");
     ASSERT_EQ(pf.pages.size(), 1u);
     EXPECT_EQ(pf.pages[0].text(), "Hello.11Anote.1");  // text, mark, the note, the number
     for (auto& [k, f] : pf.fonts) EXPECT_EQ(f.name, "xrtext");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "../../tools/dviformat.h"
+#include "pagefile.h"
 #include "../../tools/glyformat.h"
 #include "runcase.h"
 
@@ -100,15 +101,6 @@ struct PageFile : dviformat::Visitor {
   }
 };
 
-PageFile read_pages(const std::string& path) {
-  std::string s = read_file(path);
-  PageFile p;
-  dviformat::Fault f;
-  EXPECT_TRUE(dviformat::read_dvi(std::vector<uint8_t>(s.begin(), s.end()), p, f))
-      << path << ": byte " << f.offset << ": " << f.reason;
-  return p;
-}
-
 int64_t modified(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return -1;
@@ -138,7 +130,7 @@ TEST(RealFonts, TwoSizesShareOneGeneratedFileAndTheNextRunMakesNothing) {
   glyformat::Gly g = read_metrics(cache + "DejaVuSerif.gly");
   ASSERT_GE(g.header.size(), 2u);
   EXPECT_TRUE(file_exists(cache + "DejaVuSerif.glm"));
-  PageFile p = read_pages(dir + "/doc.dvi");
+  PageFile p = read_pages<PageFile>(dir + "/doc.dvi");
   ASSERT_EQ(p.fonts.size(), 2u);
   std::set<int32_t> sizes;
   for (auto& f : p.fonts) {
@@ -168,7 +160,7 @@ TEST(RealFonts, TwoSizesShareOneGeneratedFileAndTheNextRunMakesNothing) {
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_FALSE(has(again.err, "Running")) << again.err;
   EXPECT_EQ(modified(cache + "DejaVuSerif.gly"), made);
-  EXPECT_EQ(read_pages(dir + "/doc.dvi").fonts, p.fonts);
+  EXPECT_EQ(read_pages<PageFile>(dir + "/doc.dvi").fonts, p.fonts);
 }
 
 TEST(RealFonts, ANameNoInstalledFontHasIsAMissingFontWithItsHelp) {
@@ -193,7 +185,7 @@ TEST(RealFonts, ANameNoInstalledFontHasIsAMissingFontWithItsHelp) {
     std::string log = transcript(dir);
     EXPECT_TRUE(has(log, error + "line 2 \\font\\x=NoSuchFontXyzzy at 12pt")) << log;
     EXPECT_TRUE(has(log, help)) << log;
-    PageFile p = read_pages(dir + "/doc.dvi");  // \x is the null font: A is left out
+    PageFile p = read_pages<PageFile>(dir + "/doc.dvi");  // \x is the null font: A is left out
     EXPECT_EQ(p.pages, 1);
     EXPECT_TRUE(p.fonts.empty());
     EXPECT_TRUE(p.chars.empty());
@@ -232,7 +224,7 @@ TEST(RealFonts, EveryGeneratedFileLoadsWithoutAComplaint) {
   EXPECT_FALSE(has("\n" + log, "\n! ")) << log;
   EXPECT_EQ(occurrences(r.err, "seekwell: Running mkrylgly"), int(fonts.size())) << r.err;
 
-  PageFile p = read_pages(dir + "/doc.dvi");
+  PageFile p = read_pages<PageFile>(dir + "/doc.dvi");
   EXPECT_EQ(p.pages, int(2 * fonts.size()));
   ASSERT_EQ(p.fonts.size(), 2 * fonts.size());
   for (size_t k = 0; k < fonts.size(); k++) {
@@ -256,7 +248,7 @@ TEST(RealFonts, AnAliasOfTheFontNameMapNamesAnInstalledFontFile) {
   Result r = typeset(dir, "\\font\\x=MySerif \\font\\y=DejaVuSerif \\shipout\\hbox{\\x AV\\y AV}\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(has(r.err, "seekwell: Running mkrylgly  'MySerif'\n")) << r.err;
-  PageFile p = read_pages(dir + "/doc.dvi");
+  PageFile p = read_pages<PageFile>(dir + "/doc.dvi");
   ASSERT_EQ(p.fonts.size(), 2u);
   EXPECT_EQ(p.fonts[0].name, "MySerif");
   EXPECT_EQ(p.fonts[1].name, "DejaVuSerif");

@@ -202,15 +202,7 @@ TEST_F(Align, ADisplayAlignmentIsShiftedAndFramedLikeADisplay) {
   dimen_par(display_line_indent) = 7 * pt;
   int_par(before_display_penalty) = 11;
   int_par(after_display_penalty) = 22;
-  const pointer out = getavail();
-  token_ref_count(out) = null;
-  pointer t = out;
-  for (halfword x : toks("{\\global\\setbox9\\box255 \\deadcycles=0}", true)) {
-    link(t) = getavail();
-    t = link(t);
-    info(t) = x;
-  }
-  equiv(output_routine_loc) = out;
+  equiv(output_routine_loc) = tokenlist("{\\global\\setbox9\\box255 \\deadcycles=0}");
   // A box on the page first, so that the display's penalty and glue are not discarded at
   // its top; then the display's formula level, as the display opening leaves it.
   tail_append(newnullbox());

@@ -24,15 +24,7 @@ struct ChiefFixture : ExpandFixture {
     // the page in box 9 for the cases to look at.
     dimen_par(line_width) = 1000 * 65536;
     dimen_par(page_height) = 1000 * 65536;
-    const pointer out = getavail();
-    token_ref_count(out) = null;
-    pointer t = out;
-    for (halfword x : toks("{\\global\\setbox9\\box255 \\deadcycles=0}", true)) {
-      link(t) = getavail();
-      t = link(t);
-      info(t) = x;
-    }
-    equiv(output_routine_loc) = out;
+    equiv(output_routine_loc) = tokenlist("{\\global\\setbox9\\box255 \\deadcycles=0}");
     cancelboundary = false;
     int_par(default_hyphen_character) = '-';
     cat_code('$') = cmd_math_shift;

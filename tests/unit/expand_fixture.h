@@ -247,6 +247,20 @@ struct ExpandFixture : ::testing::Test {
     deadcycles = 0;
   }
 
+  // A stored token list (reference count first) holding text, as a token-list register's
+  // meaning is kept.
+  pointer tokenlist(const std::string& text) {
+    const pointer head = getavail();
+    token_ref_count(head) = null;
+    pointer t = head;
+    for (halfword x : toks(text, true)) {
+      link(t) = getavail();
+      t = link(t);
+      info(t) = x;
+    }
+    return head;
+  }
+
   void openfile(const std::string& text, const char* fname = "t.ryl") {
     std::FILE* f = std::tmpfile();
     std::fputs(text.c_str(), f);

@@ -203,24 +203,10 @@ TEST_F(ExpandFixture, MacroTracingShowsEachArgument) {
   EXPECT_TRUE(printed("#2" + pooltext(s_argument_arrow) + "b")) << output();
 }
 
-// A reference-counted token list of the text, as marks are kept.
-pointer markof(ExpandFixture& f, const std::string& text) {
-  const pointer head = getavail();
-  token_ref_count(head) = null;
-  pointer tail = head;
-  for (halfword t : f.toks(text, true)) {
-    const pointer q = getavail();
-    info(q) = t;
-    link(tail) = q;
-    tail = q;
-  }
-  return head;
-}
-
 TEST_F(ExpandFixture, MarksOfClassZeroAndOfNumberedClasses) {
-  curmark[top_mark_code] = markof(*this, "ab");
+  curmark[top_mark_code] = tokenlist("ab");
   findsaelement(kind_mark_class, 7, true);
-  sa_mark(curptr, bot_mark_code) = markof(*this, "cd");
+  sa_mark(curptr, bot_mark_code) = tokenlist("cd");
   EXPECT_EQ(expanded("\\topmark\\bottommark\\topmarks 0 "), "abab");
   EXPECT_EQ(expanded("\\bottommarks 7 \\topmarks 7 \\bottommarks 8 x"), "cdx");
   EXPECT_EQ(token_ref_count(curmark[top_mark_code]), null);  // the levels gave theirs back
