@@ -150,17 +150,9 @@ bool openfmttemp() {
 }
 
 void closefmttemp() {
-  bool failed = std::ferror(fmtfile) != 0;
-  int saved = failed ? EIO : 0;
-  if (std::fflush(fmtfile) != 0 && !failed) {
-    failed = true;
-    saved = errno;
-  }
-  if (std::fclose(fmtfile) != 0 && !failed) {
-    failed = true;
-    saved = errno;
-  }
-  fmtfile = nullptr;
+  const int e = closefile(fmtfile);
+  bool failed = e != 0;
+  int saved = e < 0 ? EIO : e;
   // mkstemp made the file for this user only; a format is as readable as any other output.
   if (!failed) {
     const mode_t mask = umask(0);

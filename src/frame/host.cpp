@@ -171,8 +171,7 @@ bool open_output(std::FILE*& f, const char* mode) {
   return f != nullptr;
 }
 
-void aclose(std::FILE*& f, const char* label) {
-  if (!f) return;
+int closefile(std::FILE*& f) {
   errno = 0;
   bool failed = std::ferror(f) != 0;
   int saved = 0;
@@ -186,10 +185,16 @@ void aclose(std::FILE*& f, const char* label) {
     saved = errno;
   }
   f = nullptr;
-  if (!failed) return;
+  return !failed ? 0 : saved ? saved : -1;
+}
+
+void aclose(std::FILE*& f, const char* label) {
+  if (!f) return;
+  const int e = closefile(f);
+  if (e == 0) return;
   // A full disk must not pass for a clean run.
   std::fprintf(stderr, "%s: %s: %s\n", hostprogramname, label,
-               saved ? std::strerror(saved) : "write error");
+               e > 0 ? std::strerror(e) : "write error");
   std::fflush(stderr);
   if (history < run_errors) history = run_errors;
 }

@@ -54,6 +54,9 @@ bool open_input(std::FILE*& f, int kind, const char* mode);
 // RYLZOOUTPUT directory, which then becomes nameoffile. False when neither opens.
 bool open_output(std::FILE*& f, const char* mode);
 
+// Flushes and closes f and sets it null: 0 when all went well, else the error number of the
+// first failure, or -1 for an earlier write error that left none.
+int closefile(std::FILE*& f);
 // Closes f if open and sets it to nullptr. A write or close error is reported on
 // standard error with label and the host's error text, and raises history to errors.
 void aclose(std::FILE*& f, const char* label = "fclose");
