@@ -137,8 +137,8 @@ bool openfmttemp() {
   std::string made;
   fmtfile = opentempbeside(target, made);
   if (!fmtfile) {
-    const char* dir = hostconfigvalue("RYLZOOUTPUT");
-    if (!dir || !*dir || target.empty() || target[0] == '/') return false;
+    const char* dir = outputdirectory();
+    if (!dir || target.empty() || target[0] == '/') return false;
     target = std::string(dir) + "/" + target;
     fmtfile = opentempbeside(target, made);
     if (!fmtfile) return false;

@@ -84,7 +84,6 @@ void catchinterrupt(int) {
 
 inline bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-// The RYLZOOUTPUT directory, or nullptr when unset or empty.
 const char* outputdirectory() { return hostconfigvalue("RYLZOOUTPUT"); }
 
 // Whether name lies inside the RYLZOOUTPUT directory: its value (trailing separators

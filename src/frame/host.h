@@ -50,6 +50,10 @@ void get_date_and_time(int* minutes, int* day, int* month, int* year);
 // For font metric files the first byte is read into glytemp. False when not found.
 bool open_input(std::FILE*& f, int kind, const char* mode);
 
+// The RYLZOOUTPUT directory, where output goes when the current folder takes none, or
+// nullptr when unset or empty.
+const char* outputdirectory();
+
 // Opens nameoffile for writing in mode; where that fails, the same name inside the
 // RYLZOOUTPUT directory, which then becomes nameoffile. False when neither opens.
 bool open_output(std::FILE*& f, const char* mode);
