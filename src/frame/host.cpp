@@ -74,6 +74,8 @@ void setupboundvariable(int* var, const char* name, int dflt) {
   *var = static_cast<int>(n);
 }
 
+const char* outputdirectory() { return hostconfigvalue("RYLZOOUTPUT"); }
+
 namespace {
 
 // Only stores the flag and re-arms: nothing else is safe inside a signal handler.
@@ -83,8 +85,6 @@ void catchinterrupt(int) {
 }
 
 inline bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-const char* outputdirectory() { return hostconfigvalue("RYLZOOUTPUT"); }
 
 // Whether name lies inside the RYLZOOUTPUT directory: its value (trailing separators
 // left out) followed by a separator.
