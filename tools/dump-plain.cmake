@@ -36,12 +36,29 @@ if(GENERATOR AND EXISTS "${GENERATOR}")
   endforeach()
 endif()
 
+# The math fonts of STIX Math (letters, symbols, extension) go beside the faces; without
+# them the format has the math commands but no math fonts.
+set(mathfonts "")
+if(real)
+  set(mathfonts "\\let\\plainmathfonts\\relax ")
+  foreach(kind letters symbols extension)
+    execute_process(COMMAND ${env} ${GENERATOR} STIXMath-Regular-${kind} WORKING_DIRECTORY ${WORK}
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE why)
+    if(NOT rc EQUAL 0 OR NOT EXISTS ${FONTDIR}/STIXMath-Regular-${kind}.gly)
+      string(STRIP "${why}" why)
+      message(STATUS "plain: the math font STIXMath-Regular-${kind} could not be made (${why}); the format has no math fonts")
+      set(mathfonts "")
+      break()
+    endif()
+  endforeach()
+endif()
+
 file(REMOVE ${WORK}/plain.xfmt)
 set(rc 1)
 if(real)
   # Generation is off here: every face must come from FONTDIR.
   execute_process(COMMAND ${env} MKRYLGLY=0 ${BIN}/xiniryl -interaction=batchmode
-                          "\\let\\plainrealfonts\\relax \\input plain"
+                          "${mathfonts}\\let\\plainrealfonts\\relax \\input plain"
                   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
   if(NOT rc EQUAL 0)
     message(STATUS "plain: the dump with real fonts failed (see ${WORK}/plain.log); dumping without them")
