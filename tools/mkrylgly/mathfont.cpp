@@ -204,6 +204,11 @@ void Builder::build_symbols() {
       plain(c, g);
       accentable(c);
     }
+  for (int c = 'a'; c <= 'z'; c++)
+    if (glyph_of(double_struck(c), g)) {
+      plain(c, g);
+      accentable(c);
+    }
 }
 
 // Fits a glyph assembly into the four-piece form (bottom, repeated, middle, top): at most

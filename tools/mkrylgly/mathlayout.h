@@ -55,7 +55,7 @@ constexpr int letters_skew_code = 0xBA;  // the vector accent: kerns to it place
 constexpr int letters_free_from = 0xC0;  // wider accents are given codes from here
 
 // The symbols font: binary operators, relations, arrows, ordinary symbols, the small sizes
-// of the delimiters, primes and (at A..Z) calligraphic capitals.
+// of the delimiters, primes, calligraphic capitals (at A..Z) and double-struck ones (a..z).
 inline constexpr MathSlot symbol_slots[] = {
     // Binary operators.
     {0x00, 0x00B1}, {0x01, 0x2213}, {0x02, 0x00D7}, {0x03, 0x00F7}, {0x04, 0x22C5},
@@ -109,6 +109,19 @@ inline uint32_t calligraphic(int c) {
     case 'M': return 0x2133;
     case 'R': return 0x211B;
     default: return c >= 'A' && c <= 'Z' ? 0x1D49C + uint32_t(c - 'A') : 0;
+  }
+}
+// Double-struck capitals at a..z (for \mathbb; seven letters have older characters).
+inline uint32_t double_struck(int c) {
+  switch (c) {
+    case 'c': return 0x2102;
+    case 'h': return 0x210D;
+    case 'n': return 0x2115;
+    case 'p': return 0x2119;
+    case 'q': return 0x211A;
+    case 'r': return 0x211D;
+    case 'z': return 0x2124;
+    default: return c >= 'a' && c <= 'z' ? 0x1D538 + uint32_t(c - 'a') : 0;
   }
 }
 constexpr int symbols_skew_code = 0x27;  // the prime: kerns to it place accents on A..Z
