@@ -137,12 +137,10 @@ void display_whatsit(pointer p) {
 
 void display_glue(pointer p) {
   if (subtype(p) >= a_leaders) {
-    printesc(s_empty);
-    if (subtype(p) == c_leaders)
-      printchar('c');
-    else if (subtype(p) == x_leaders)
-      printchar('x');
-    print(s_disp_leaders);
+    printesc(subtype(p) == c_leaders   ? s_prim_centeredleaders
+             : subtype(p) == x_leaders ? s_prim_expandedleaders
+                                       : s_prim_leaders);
+    printchar(' ');
     printspec(glue_ptr(p), 0);
     show_sublist(leader_ptr(p), '.');
     return;

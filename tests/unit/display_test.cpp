@@ -412,9 +412,9 @@ TEST_F(DisplayFixture, EveryNodeKind) {
       "\n." + e + t(s_disp_end) + "L" +
       "\n." + e + t(s_prim_mark) + "{ab}" +
       "\n." + e + t(s_prim_mark) + "s3{c}" +
-      "\n." + e + t(s_disp_leaders) + "0.0" + t(s_disp_plus) + "1.0" + t(s_disp_fil) + "l" +
+      "\n." + e + t(s_prim_leaders) + " 0.0" + t(s_disp_plus) + "1.0" + t(s_disp_fil) + "l" +
       "\n.." + e + t(s_disp_rule) + "*+*" + t(s_disp_times) + "*" +
-      "\n.\\x" + t(s_disp_leaders) + "1.0" +
+      "\n." + e + t(s_prim_expandedleaders) + " 1.0" +
       "\n." + e + t(s_prim_insert) + "100" + t(s_disp_natural) + "20.0" + t(s_disp_split) +
       "0.0,4.0" + t(s_disp_float_cost) + "50" +
       "\n.." + e + t(s_prim_vbox) + "(0.0+0.0" + t(s_disp_times) + "0.0" +
