@@ -5,8 +5,11 @@
 #include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+#include "control/showcmds.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
@@ -826,6 +829,24 @@ TEST_F(DisplayFixture, EquivalentOfEachRegion) {
   for (const auto& c : cases) {
     showeqtb(c.n);
     EXPECT_EQ(out(), c.want) << c.n;
+  }
+}
+
+// The tables and the printing layer (memory/, strings/) serve the stages above them and
+// include none of their headers: the displays that read the nest, the page or the
+// command being executed live with the show commands.
+TEST(DisplayLayers, TablesAndPrintingIncludeNothingFromTheStagesAbove) {
+  namespace fs = std::filesystem;
+  for (const char* folder : {"memory", "strings"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(XRYL_SOURCE_DIR) / "src" / folder)) {
+      std::ifstream in(entry.path());
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.rfind("#include \"", 0) != 0) continue;
+        for (const char* above : {"control/", "typeset/"})
+          EXPECT_EQ(line.find(above), std::string::npos) << entry.path() << ": " << line;
+      }
+    }
   }
 }
 
