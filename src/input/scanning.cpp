@@ -435,7 +435,10 @@ int enclosingprevgraf() {
 
 }  // namespace
 
-void scansomethinginternal(int level, bool negative) {
+// The value of an internal quantity, before coercion to the level asked for.
+// A register number or code scanned here may itself be an internal quantity, so this is
+// where the scanners re-enter themselves; scansomethinginternal bounds that nesting.
+static void scaninternalvalue(int level, bool negative) {
   const int32_t m = curchr;
   bool owned = false;  // the value already belongs to the caller (expressions, conversions)
   switch (curcmd) {
@@ -607,6 +610,16 @@ void scansomethinginternal(int level, bool negative) {
   } else if (curvallevel >= lvl_glue && curvallevel <= lvl_mu && !owned) {
     add_glue_ref(curval);
   }
+}
+
+void scansomethinginternal(int level, bool negative) {
+  // Each nested quantity holds machine-stack frames like a nested expansion does, and a
+  // chain may alternate the two (a condition's number is a register whose number is a
+  // condition ...), so both count against the one bound.
+  if (expandlevel >= expanddepth) overflow(s_overflow_expand_depth, expanddepth);
+  ++expandlevel;
+  scaninternalvalue(level, negative);
+  --expandlevel;
 }
 
 void scanint() {
