@@ -10,6 +10,7 @@
 #include "memory/savestack.h"
 #include "frame/charset.h"
 #include "frame/lineinput.h"
+#include "frame/utf8input.h"
 #include "memory/eqtb.h"
 #include "memory/primitives.h"
 #include "strings/error.h"
@@ -139,6 +140,7 @@ void startinput() {
     --curinput.limit;
   first = curinput.limit + 1;
   curinput.loc = curinput.start;
+  if (linefaultcount > 0) reportlinefaults();
 }
 
 }  // namespace xryl
