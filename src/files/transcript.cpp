@@ -140,7 +140,9 @@ void startinput() {
     --curinput.limit;
   first = curinput.limit + 1;
   curinput.loc = curinput.start;
-  if (linefaultcount > 0) reportlinefaults();
+  // The main file's first line is read before the run's outcome counts; the run reports
+  // its faults as the chief loop begins.
+  if (linefaultcount > 0 && history != run_fatal) reportlinefaults();
 }
 
 }  // namespace xryl

@@ -3,6 +3,7 @@
 // pieces, frame/closing.cpp for the end, and frame/runsteps.h for the unlanded subsystems.
 #include "frame/run.h"
 #include "frame/utf8input.h"
+#include "input/tokenizer.h"
 #include "memory/sparse.h"
 #include "memory/primitives.h"
 #include "memory/hash.h"
@@ -127,6 +128,7 @@ void mainbody() {
   if (curloc() < curlimit() && cat_code(buffer[curloc()]) != 0) startinput();
 
   history = run_clean;
+  if (linefaultcount > 0) reportlinefaults();  // of the main file's first line
   int c = maincontrol();
   finalcleanup(c);
   closefilesandterminate();

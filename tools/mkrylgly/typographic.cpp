@@ -22,9 +22,23 @@ void put_first(std::vector<Step>& program, const Step& s) {
 }  // namespace
 
 void add_typographic_ligatures(const bool present[256], std::vector<Step> steps[256]) {
+  // A letter before ' or ` is kerned as before the curly quote the pair turns into, so
+  // that typing the quote and typing its ASCII form give the same line.
+  const struct { int quote, curly; } singles[] = {{'`', left_single}, {'\'', right_single}};
+  for (int c = 0; c < 256; c++) {
+    std::vector<Step>& program = steps[c];
+    for (auto [quote, curly] : singles) {
+      program.erase(std::remove_if(program.begin(), program.end(),
+                                   [&](const Step& t) { return t.next == quote && !t.lig; }),
+                    program.end());
+      const size_t n = program.size();
+      for (size_t i = 0; i < n; i++)
+        if (program[i].next == curly && !program[i].lig && present[quote])
+          program.push_back({quote, false, program[i].value});
+    }
+  }
   // A lone quote becomes the curly one whatever follows; the pairs below then take the
   // place of the steps for their own next codes.
-  const struct { int quote, curly; } singles[] = {{'`', left_single}, {'\'', right_single}};
   for (auto [quote, curly] : singles) {
     if (!present[quote] || !present[curly]) continue;
     steps[quote].clear();  // every next code gets a step: kerns would never be reached
