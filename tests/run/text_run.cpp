@@ -302,3 +302,44 @@ TEST(TextRun, AccentedWordsHyphenateAtTheirPatterns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The indented blocks of a markdown file that end with \bye: the documents it shows.
+std::vector<std::string> documents_in(const std::string& markdown) {
+  std::vector<std::string> docs;
+  std::string block;
+  size_t at = 0;
+  while (at < markdown.size()) {
+    size_t end = markdown.find('\n', at);
+    if (end == std::string::npos) end = markdown.size();
+    const std::string line = markdown.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("    ", 0) == 0) {
+      block += line.substr(4) + "\n";
+      continue;
+    }
+    if (block.size() >= 5 && block.compare(block.size() - 5, 5, "\\bye\n") == 0)
+      docs.push_back(block);
+    block.clear();
+  }
+  return docs;
+}
+
+// The text manual's documents, and the README's first one, typeset without a complaint.
+TEST(TextRun, TheManualsDocumentsRun) {
+  NEED_FACES();
+  std::vector<std::string> docs = documents_in(read_file(XRYL_SOURCE_DIR "/docs/text.md"));
+  ASSERT_FALSE(docs.empty());
+  for (const std::string& d : documents_in(read_file(XRYL_SOURCE_DIR "/README.md")))
+    if (d.rfind("\\section{Caf", 0) == 0) docs.push_back(d);
+  ASSERT_EQ(docs.size(), 2u);
+  EXPECT_EQ(docs[0], docs[1]);  // the README shows the manual's first document
+  const std::string dir = fresh_dir();
+  Result r = typeset(dir, docs[0]);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(has(r.out, "\n! ")) << r.out;
+  EXPECT_TRUE(has(r.out, "Output written on doc.dvi (1 page")) << r.out;
+}
+
+}  // namespace
