@@ -9,17 +9,14 @@
 #include <vector>
 #include "../../tools/dviformat.h"
 #include "pagefile.h"
+#include "plaindoc.h"
 #include "runcase.h"
 
 using namespace runcase;
 
 namespace {
 
-Result typeset(const std::string& dir, const std::string& doc) {
-  write_file(dir + "/doc.ryl", doc);
-  return run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir,
-             isolated_env(dir, {{"MKRYLGLY", ""}}));
-}
+using plaindoc::typeset;
 
 // The characters a page file sets, in order, each with the name of its font.
 struct Setting : dviformat::Visitor {
@@ -72,13 +69,6 @@ std::string pages_without_comment(const std::string& dir) {
   const std::string s = read_file(dir + "/doc.dvi");
   return s.size() < 15 ? s : s.substr(15 + static_cast<unsigned char>(s[14]));
 }
-
-#define NEED_FACES()                                                                     \
-  do {                                                                                   \
-    const std::string d = fresh_dir();                                                   \
-    if (!has(typeset(d, "\\message{[\\fontname\\tenrm]}\\stop\n").out, "[plain-serif]")) \
-      GTEST_SKIP() << "the plain format was dumped without real fonts";                  \
-  } while (0)
 
 // Every character of the text layout typed in UTF-8 sets the layout's code for it (the
 // table of "Real fonts: mkrylgly" in the README), each one alone between spaces.
@@ -296,8 +286,7 @@ TEST(TextRun, AccentedWordsHyphenateAtTheirPatterns) {
              "\\setbox0\\vbox{\\linewidth=16000pt \\lastlinefillglue=0pt \\firstpasstolerance=-1 "
              "\\secondpasstolerance=-1 \\hboxbadnesslimit=0 \\boxdisplaydepth=0\n"
              "\\noindent\\hskip0pt Ärger Straße société España\\endpar}\\stop\n");
-  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir,
-                 isolated_env(dir, {{"MKRYLGLY", ""}}));
+  run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir, plaindoc::env_for(dir));
   EXPECT_TRUE(has(transcript(dir), "Är-ger Stra-ße socié-té Es-pa-ña")) << transcript(dir);
 }
 
