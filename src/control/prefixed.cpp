@@ -3,6 +3,7 @@
 // builders, the save stack (eqdefine and friends), the sparse arrays and the arithmetic.
 #include "control/prefixed.h"
 #include <cstdlib>
+#include "control/showcmds.h"
 #include "control/nest.h"
 #include "frame/utf8input.h"
 #include "files/fonts.h"
@@ -456,7 +457,7 @@ void prefixedcommand() {
           break;
         }
         printerr(s_as_patterns_ini);
-        help();
+        help(s_as_patterns_ini_help1, s_as_patterns_ini_help2);
         error();
         do gettoken(); while (curcmd != cmd_right_brace);
         return;

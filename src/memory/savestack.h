@@ -66,6 +66,5 @@ void restoretrace(int p, str_number s);
 void printgroup(bool e);
 void grouptrace(bool e);
 void groupwarning();
-void showsavegroups();
 
 }  // namespace xryl
