@@ -64,6 +64,9 @@ else()
 endif()
 
 # The format xryl: named by -xfmt, so its job, transcript and file are xryl.
+if(NOT XRYLOUT)
+  return()
+endif()
 execute_process(COMMAND ${env} MKRYLGLY=0 ${BIN}/xryl -ini -interaction=batchmode -xfmt=xryl
                         "${withfaces}\\input xryl"
                 WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
