@@ -385,6 +385,14 @@ void printsizespec() {
 
 bool grouplinesrecorded() { return Xrylmode == 1 || opengrouplines; }
 
+// One step of a walk over the open groups: from the boundary at saveptr to the enclosing
+// group's, as if the group had ended.
+static void stepoutward() {
+  --curlevel;
+  curgroup = save_level(saveptr);
+  saveptr = save_index(saveptr);
+}
+
 void listopengroups() {
   const int v = saveptr, l = curlevel, c = curgroup;
   saveptr = curboundary;
@@ -402,9 +410,7 @@ void listopengroups() {
       print(s_grp_opened_in);
       printtextname(file);
     }
-    --curlevel;
-    curgroup = save_level(saveptr);
-    saveptr = save_index(saveptr);
+    stepoutward();
   }
   saveptr = v;
   curlevel = l;
@@ -529,9 +535,7 @@ void showsavegroups() {
       printchar('{');
     }
     printchar(')');
-    --curlevel;
-    curgroup = save_level(saveptr);
-    saveptr = save_index(saveptr);
+    stepoutward();
   }
   saveptr = v;
   curlevel = l;
