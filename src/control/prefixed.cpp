@@ -454,7 +454,7 @@ void prefixedcommand() {
           break;
         }
         printerr(s_as_patterns_ini);
-        help();
+        help(s_as_patterns_ini_help1, s_as_patterns_ini_help2);
         error();
         do gettoken(); while (curcmd != cmd_right_brace);
         return;

@@ -466,13 +466,12 @@ done:
     static const str_number text[] = {0, s_font_bad_file, s_font_no_room, s_font_not_found};
     fontloaderror(u, nom, aire, s, text[result]);
     if (result == noroom)
-      help(s_font_no_room_help1, s_font_null_help1, s_font_null_help2, s_font_no_room_help2);
+      help(s_font_no_room_help1, s_font_no_room_help2, s_font_no_room_help3);
     else if (result == bad)
-      help(s_font_bad_help1, s_font_null_help1, s_font_null_help2, s_font_bad_help2,
-           s_font_bad_help3);
+      help(s_font_bad_help1, s_font_bad_help2, s_font_bad_help3, s_font_bad_help4);
     else
-      help(s_font_not_found_help1, s_font_null_help1, s_font_null_help2,
-           s_font_not_found_help2, s_font_not_found_help3);
+      help(s_font_not_found_help1, s_font_not_found_help2, s_font_not_found_help3,
+           s_font_not_found_help4, s_font_not_found_help5);
     error();
   }
   if (in.f != nullptr) aclose(in.f);

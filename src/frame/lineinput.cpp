@@ -1,11 +1,14 @@
 // Line input and the character translation tables. Relies on the configured buffer size
-// (frame/sizes.h) and, for an overflow in a running engine, on the error routines' exit.
+// (frame/sizes.h) and, for an overflow in a running engine, on the error routines' exit
+// and the transcript.
 #include "frame/lineinput.h"
 #include <cerrno>
 #include "frame/host.h"
 #include "frame/sizes.h"
 #include "strings/error.h"
 #include "frame/run.h"
+#include "files/transcript.h"
+#include "strings/print.h"
 
 namespace xryl {
 
@@ -30,8 +33,15 @@ static int readbyte(std::FILE* f) {
 }
 
 void bufferoverflow() {
-  std::fprintf(stderr, "! Unable to read an entire line---bufsize=%u.\n", unsigned(bufsize));
-  std::fputs("Please increase buf_size in rylzo.cnf.\n", stderr);
+  // The reason goes to the transcript as well, where an author looks after a batch run.
+  std::FILE* const to[2] = {stderr, logopened ? logfile : nullptr};
+  for (std::FILE* f : to) {
+    if (f == nullptr) continue;
+    if (f == logfile && fileoffset > 0) std::fputc('\n', f);
+    std::fprintf(f, "! Unable to read an entire line---bufsize=%u.\n", unsigned(bufsize));
+    std::fputs("Please increase buf_size in rylzo.cnf.\n", f);
+  }
+  if (logopened) fileoffset = 0;
   // Once the engine runs, end through the closing path so the transcript is complete
   // and the pages already shipped are kept.
   if (readyalready == 314159) {

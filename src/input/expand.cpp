@@ -142,7 +142,7 @@ static bool prefixunless() {
   print(s_cannot_use_before);
   printcmdchr(curcmd, curchr);
   printchar('\'');
-  help(s_invalid_char_help2);
+  help(s_cannot_use_help1, s_cannot_use_help2);
   backerror();
   return false;
 }

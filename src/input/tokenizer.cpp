@@ -417,11 +417,12 @@ void checkoutervalidity() {
     printcmdchr(cmd_if_test, curif);
     print(s_skipped_since);
     printint(skipline);
-    help(s_skipped_help_forbidden, s_skipped_help2, s_skipped_help3);
-    if (curcs != 0)
+    if (curcs != 0) {
+      help(s_skipped_help_forbidden, s_skipped_help2, s_skipped_help3);
       curcs = 0;
-    else
-      helpline[2] = s_skipped_help_file_ended;
+    } else {
+      help(s_skipped_help_file_ended, s_skipped_help2, s_skipped_help3);
+    }
     curtok = cs_token_flag + frozen_fi_cs;
     inserror();
   }

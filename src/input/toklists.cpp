@@ -207,7 +207,7 @@ pointer scantoks(bool macrodef, bool xpand) {
     }
     p = store_token(p, end_match_token);
     if (curcmd == cmd_right_brace) {
-      printerr(s_missing_left_brace);
+      printerr(s_def_missing_brace);
       help(s_def_missing_brace_help1, s_def_missing_brace_help2);
       ++alignstate;
       error();

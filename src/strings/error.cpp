@@ -163,10 +163,10 @@ static void errordialogue() {
           giveerrhelp();
           useerrhelp = false;
         } else {
-          if (helpptr == 0) help(s_no_help1, s_help_shared);
+          if (helpptr == 0) help(s_no_help1, s_no_help2);
           printhelplines();
         }
-        help(s_already_helped1, s_help_shared, s_already_helped3, s_already_helped4);
+        help(s_already_helped1, s_already_helped2, s_already_helped3, s_already_helped4);
         continue;
       case 'I':
         insertresponse();

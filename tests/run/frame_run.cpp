@@ -277,6 +277,21 @@ TEST(FrameRun, CommandLineLongerThanTheBufferIsRefused) {
   EXPECT_EQ(r.status, 1);
 }
 
+// A document line too long for the buffer: the reason reaches the transcript too, where a
+// batch run's author reads it, and the run still ends through its closing lines.
+TEST(FrameRun, DocumentLineLongerThanTheBufferIsExplainedInTheTranscript) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl", "\\relax\n" + std::string(700, 'a') + "\n\\stop\n");
+  Result r = run(bin("xiniryl"), {"-interaction=batchmode", "doc"}, dir, {{"buf_size", "500"}});
+  const std::string reason =
+      "! Unable to read an entire line---bufsize=500.\nPlease increase buf_size in rylzo.cnf.\n";
+  EXPECT_EQ(r.err, reason);
+  EXPECT_EQ(r.status, 1);
+  const std::string log = transcript(dir);
+  EXPECT_TRUE(has(log, "\n" + reason)) << log;
+  EXPECT_TRUE(has(log, "No pages of output.")) << log;
+}
+
 TEST(FrameRun, PoolFileProblems) {
   std::string good = real_pool();
   ASSERT_GT(good.size(), 11u);
