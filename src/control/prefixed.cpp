@@ -3,6 +3,7 @@
 // builders, the save stack (eqdefine and friends), the sparse arrays and the arithmetic.
 #include "control/prefixed.h"
 #include <cstdlib>
+#include "control/showcmds.h"
 #include "control/nest.h"
 #include "input/scanning.h"
 #include "typeset/pagebuilder.h"

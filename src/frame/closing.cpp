@@ -3,6 +3,7 @@
 // of the state of the input stack, groups, conditionals, formats and the page file.
 #include <cstdio>
 #include "control/nest.h"
+#include "control/showcmds.h"
 #include "files/fonts.h"
 #include "format/dump.h"
 #include "frame/host.h"

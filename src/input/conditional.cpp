@@ -3,6 +3,7 @@
 // (conditions read with it), the scanners, and the input stack's per-file records.
 #include "input/conditional.h"
 #include <cstdlib>
+#include "control/showcmds.h"
 #include "input/expand.h"
 #include "files/fonts.h"
 #include "control/nest.h"

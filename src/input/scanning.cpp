@@ -336,6 +336,7 @@ void scan_last_item(int m, bool& owned) {
       const pointer q = curval;
       curval = m == glue_stretch_order_code ? stretch_order(q) : shrink_order(q);
       deleteglueref(q);
+      curvallevel = lvl_int;  // the glue scan left its own level behind
       break;
     }
     case font_char_wd_code:
