@@ -29,6 +29,7 @@ int extdelimiter = 0;
 bool nameinprogress = false;
 bool stopatspace = true;
 str_number jobname = 0;
+bool missinginputgiveup = false;
 
 // Starts a name: no separator and no period seen yet.
 void beginname() {
@@ -157,17 +158,45 @@ str_number makenamestring() {
   return makestring();
 }
 
-void promptfilename(str_number s, str_number e) {
+// Whether the answer in buffer[first .. last-1] gives the file up: empty, or X alone.
+static bool givesup() {
+  int k = first;
+  while (k < last && buffer[k] == ' ') ++k;
+  return k == last || (k + 1 == last && (buffer[k] == 'x' || buffer[k] == 'X'));
+}
+
+// Ends the report of an input file given up: the run counts it as an error.
+static bool giveup() {
+  printnl(s_input_given_up);
+  println();
+  if (history < run_errors) history = run_errors;
+  return false;
+}
+
+bool promptfilename(str_number s, str_number e) {
+  const bool mayskip = s == s_subject_input && missinginputgiveup;
   printerr(s == s_subject_input ? s_cannot_find_file : s_cannot_write_file);
   printfilename(curname, curarea, curext);
   print(s_file_quote_close);
+  if (mayskip && interaction < scrollmode) {
+    help(s_input_skipped_help1, s_input_skipped_help2);
+    error();
+    return false;
+  }
   if (e == s_ext_source || e == s_empty) showcontext();
   printnl(s_please_type_another);
   print(s);
   if (interaction < scrollmode) fatalerror(s_file_error_nonstop);
-  print(s_file_prompt);
-  std::fflush(termout);
-  terminput();
+  if (mayskip) {
+    print(s_input_give_up_hint);
+    print(s_file_prompt);
+    std::fflush(termout);
+    if (!terminputinterruptible() || givesup()) return giveup();
+  } else {
+    print(s_file_prompt);
+    std::fflush(termout);
+    terminput();
+  }
   beginname();
   int k = first;
   while (k < last && buffer[k] == ' ') ++k;
@@ -175,6 +204,7 @@ void promptfilename(str_number s, str_number e) {
   endname();
   if (curext == s_empty) curext = e;
   packfilename(curname, curarea, curext);
+  return true;
 }
 
 }  // namespace xryl

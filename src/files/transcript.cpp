@@ -92,7 +92,7 @@ void startinput() {
         open_input(inputfile[curinput.index], skw_ryl_format, "rb"))
       break;
     endfilereading();
-    promptfilename(s_subject_input, s_empty);
+    if (!promptfilename(s_subject_input, s_empty)) return;  // given up: nothing is read
   }
   // The search may have found the file under a longer name: split that one.
   nameinprogress = true;

@@ -20,12 +20,16 @@ unsigned char xord[256];
 unsigned char xchr[256];
 bool isprintable[256];
 
-// One byte of f, retrying reads interrupted by a signal.
+bool readsinterruptible = false;
+
+// One byte of f, retrying reads interrupted by a signal, unless the interrupt key may end
+// the read (then EOF).
 static int readbyte(std::FILE* f) {
   for (;;) {
     int c = std::getc(f);
     if (c != EOF || !std::ferror(f) || errno != EINTR) return c;
     std::clearerr(f);
+    if (readsinterruptible && interrupt != 0) return EOF;
   }
 }
 

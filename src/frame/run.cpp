@@ -27,6 +27,8 @@ int argc = 0;
 char** argv = nullptr;
 int firstnonoption = 1;
 int interactionoption = 4;
+int filelineoption = -1;
+bool openatendiserror = false;
 bool iniversion = false;
 bool subrylp = false;
 bool shellenabledp = false;
@@ -48,6 +50,7 @@ void resetrunsettings() {
   argv = nullptr;
   firstnonoption = 1;
   interactionoption = 4;
+  filelineoption = -1;
   iniversion = subrylp = shellenabledp = shellrestrictedp = debugformatfile = false;
   for (char** s : {&outputcomment, &translate_filename, &default_translate_filename,
                    &program_name_option, &format_name_choice, &RYLformatdefault}) {
