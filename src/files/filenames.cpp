@@ -10,6 +10,7 @@
 #include "input/tokenizer.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
+#include "frame/utf8input.h"
 #include "frame/sizes.h"
 #include "frame/terminal.h"
 #include "memory/commands.h"
@@ -114,9 +115,22 @@ static char* newnamebuffer(int64_t len) {
 }
 
 void packfilename(str_number n, str_number a, str_number e) {
-  char* p = newnamebuffer(int64_t(length(a)) + length(n) + length(e));
+  // With UTF-8 input a name's layout characters are written in UTF-8, as the host names
+  // files typed in UTF-8.
+  unsigned char b[4];
+  auto bytesof = [&b](int c) {
+    const uint32_t u = unicodeinput > 0 ? printedcodepoint(c) : 0;
+    if (u != 0) return utf8encode(u, b);
+    b[0] = xchr[c];
+    return 1;
+  };
+  int64_t len = 0;
   for (str_number s : {a, n, e})
-    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j) *p++ = char(xchr[strpool[j]]);
+    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j) len += bytesof(strpool[j]);
+  char* p = newnamebuffer(len);
+  for (str_number s : {a, n, e})
+    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j)
+      for (int i = 0, k = bytesof(strpool[j]); i < k; ++i) *p++ = char(b[i]);
 }
 
 void packjobname(str_number e) {

@@ -10,6 +10,7 @@
 #include "memory/savestack.h"
 #include "frame/charset.h"
 #include "frame/lineinput.h"
+#include "frame/utf8input.h"
 #include "memory/eqtb.h"
 #include "memory/primitives.h"
 #include "strings/error.h"
@@ -139,6 +140,9 @@ void startinput() {
     --curinput.limit;
   first = curinput.limit + 1;
   curinput.loc = curinput.start;
+  // The main file's first line is read before the run's outcome counts; the run reports
+  // its faults as the chief loop begins.
+  if (linefaultcount > 0 && history != run_fatal) reportlinefaults();
 }
 
 }  // namespace xryl

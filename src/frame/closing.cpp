@@ -115,6 +115,11 @@ void printstatistics() {
 void closefilesandterminate() {
   for (auto& w : writefile) aclose(w, "writefile");
   if (logfile && eqtb && int_par(trace_statistics) > 0) printstatistics();
+  if (missingcharcount > 0) {
+    printnl(s_empty);
+    printint(missingcharcount);
+    print(missingcharcount == 1 ? s_missing_count_one : s_missing_count_many);
+  }
   finishpagefile();
   if (logfile) {
     std::putc('\n', logfile);
