@@ -27,6 +27,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ot.h>
 #include <hb.h>
+#include "toolhelp.h"
 
 #include "encoding.h"
 #include "glyformat.h"
@@ -607,7 +608,22 @@ bool write_whole(const std::string& path, const void* bytes, size_t n) {
 }  // namespace
 
 // One argument: the requested metric name, with or without ".gly".
+const char* const help_text =
+    "Usage: mkrylgly NAME\n"
+    "Makes the metric file NAME.gly, which the engine reads, and the glyph map NAME.glm,\n"
+    "which xryl-render reads, for the installed font whose PostScript name is NAME (see\n"
+    "fc-list : postscriptname), or for the font file a font-name map gives for NAME.\n"
+    "The engine runs it by itself when a document asks for a font that has no metric\n"
+    "file yet. The files go to the cache folder GLYCACHE (~/.cache/xryl by default).\n"
+    "\n"
+    "  --help    this text\n"
+    "\n"
+    "On success the metric file's full name is printed, and nothing else; on failure the\n"
+    "reason goes to standard error. Exit status: 0 made, 1 not made, 2 wrong command line.\n"
+    "See man mkrylgly.\n";
+
 int main(int argc, char** argv) {
+  if (print_help_if_asked(argc, argv, help_text)) return 0;
   if (argc != 2) {
     std::fputs("Usage: mkrylgly NAME\n"
                "Makes NAME.gly and NAME.glm for the installed font whose PostScript name is NAME\n"
