@@ -538,6 +538,23 @@ bool make_folders(const std::string& dir) {
   return errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+const char* const help_text =
+    "Usage: xryl-render FILE[.dvi] [-o OUT.pdf] [--png FOLDER] [--dpi N] [--pages FIRST-LAST]\n"
+    "Draws the pages of a page file into a PDF (FILE.pdf in the current folder unless -o\n"
+    "names another), with its fonts embedded and its text searchable, or into PNG images.\n"
+    "FILE may be the job's name without .dvi.\n"
+    "\n"
+    "  -o OUT.pdf       write the PDF to OUT.pdf\n"
+    "  --png FOLDER     write one image a page, FOLDER/FILE-N.png (folders are made);\n"
+    "                   then no PDF unless -o is given too\n"
+    "  --dpi N          dots an inch of the images, 1 to 4800 (150 if not given)\n"
+    "  --pages RANGE    only these pages, counted from 1: 3, 2-5, 4- or -2\n"
+    "  --help           this text\n"
+    "\n"
+    "Exit status: 0 all drawn; 1 drawn, but a font was missing or wrong (drawn as boxes);\n"
+    "2 nothing drawn (a bad page file, no page in the range, a wrong command line, or the\n"
+    "output cannot be written). See man xryl-render.\n";
+
 int usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
   std::fprintf(stderr, "usage: xryl-render FILE.dvi [-o OUT.pdf] [--png DIR] [--dpi N] [--pages FIRST-LAST]\n");
@@ -589,7 +606,7 @@ int main(int argc, char** argv) {
     } else if (a == "--pages") {
       if (!value(v) || !parse_pages(v, r.first, r.last)) return usage("--pages wants FIRST-LAST, counted from 1");
     } else if (a == "--help" || a == "-h") {
-      usage("");
+      std::fputs(help_text, stdout);
       return 0;
     } else if (!a.empty() && a[0] == '-') {
       return usage("unknown option " + a);
