@@ -168,7 +168,15 @@ bool nameok(const char* name, const char* var, const char* dflt) {
 
 }  // namespace
 
-bool openinnameok(const char* name) { return nameok(name, "openin_any", "a"); }
+bool openinnameok(const char* name) {
+  // The search expands variables and a leading "~" in the name before it looks, so the
+  // policy vets the name it will look for as well as the one written.
+  if (!nameok(name, "openin_any", "a")) return false;
+  char* expanded = skw_expand(name);
+  const bool ok = nameok(expanded, "openin_any", "a");
+  std::free(expanded);
+  return ok;
+}
 bool openoutnameok(const char* name) { return nameok(name, "openout_any", "p"); }
 
 void get_date_and_time(int* minutes, int* day, int* month, int* year) {
@@ -295,6 +303,21 @@ void discard_staged_output(std::FILE*& f, staged_output& s) {
   unlink(s.temp.c_str());
   forget_staged(s.temp);
   s.temp.clear();
+}
+
+bool samefile(const char* name, std::FILE* f) {
+  struct stat a, b;
+  return f != nullptr && stat(name, &a) == 0 && fstat(fileno(f), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool samefilename(const char* x, const char* y) {
+  struct stat a, b;
+  const bool ax = stat(x, &a) == 0, by = stat(y, &b) == 0;
+  if (ax || by) return ax && by && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  while (x[0] == '.' && is_separator(x[1])) x += 2;
+  while (y[0] == '.' && is_separator(y[1])) y += 2;
+  return std::strcmp(x, y) == 0;
 }
 
 int closefile(std::FILE*& f) {

@@ -86,6 +86,12 @@ void discard_staged_output(std::FILE*& f, staged_output& s);
 // termination first remove the staged temporaries.
 void installhostsignals();
 
+// Whether name is the file f has open (the same file on the host, whatever the name).
+bool samefile(const char* name, std::FILE* f);
+// Whether two names name one file: the same file on the host where either exists, else
+// the same name (a leading "./" aside).
+bool samefilename(const char* x, const char* y);
+
 // Flushes and closes f and sets it null: 0 when all went well, else the error number of the
 // first failure, or -1 for an earlier write error that left none.
 int closefile(std::FILE*& f);
@@ -94,7 +100,9 @@ int closefile(std::FILE*& f);
 void aclose(std::FILE*& f, const char* label = "fclose");
 
 // The openness policy: whether a document or read-stream file (openin_any, default "a")
-// or a write-stream file (openout_any, default "p") of this name may be opened.
+// or a write-stream file (openout_any, default "p") of this name may be opened. An input
+// name is vetted both as written and as the search will use it, after its variables and
+// "~" are expanded.
 bool openinnameok(const char* name);
 bool openoutnameok(const char* name);
 

@@ -6,6 +6,7 @@
 #include "output/dvi.h"
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include "files/filenames.h"
 #include "files/fonts.h"
 #include "files/transcript.h"
@@ -986,6 +987,23 @@ void shipout(pointer p) {
     printint(himemmin - lomemmax - 1);
     println();
   }
+}
+
+bool ispagefile(const char* name) {
+  // The name the page file has, or the one the first page will give it in this folder.
+  std::string page;
+  auto append = [&page](str_number t) {
+    for (pool_pointer k = strstart[t]; k < strstart[t + 1]; ++k) page += char(xchr[strpool[k]]);
+  };
+  if (outputfilename != 0) {
+    append(outputfilename);
+  } else if (jobname != 0) {
+    append(jobname);
+    append(s_dvi_ext);
+  } else {
+    return false;
+  }
+  return samefilename(name, page.c_str());
 }
 
 void finishpagefile() {
