@@ -3,7 +3,10 @@
 // builders, the save stack (eqdefine and friends), the sparse arrays and the arithmetic.
 #include "control/prefixed.h"
 #include <cstdlib>
+#include "control/showcmds.h"
 #include "control/nest.h"
+#include "frame/utf8input.h"
+#include "files/fonts.h"
 #include "input/scanning.h"
 #include "typeset/pagebuilder.h"
 #include "input/toklists.h"
@@ -669,6 +672,10 @@ void alterinteger() {
       curchr = curval;
       newinteraction();
     }
+  } else if (c == set_unicode_input) {
+    unicodeinput = curval;  // for the lines read from now on
+  } else if (c == set_report_missing_chars) {
+    reportmissingchars = curval;
   } else {
     insertpenalties = curval;
   }

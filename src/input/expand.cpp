@@ -2,6 +2,7 @@
 // Relies on the tokenizer and input stack for reading and putting back, the conditionals,
 // the scanners (which save nothing themselves) and the hash for built names.
 #include "input/expand.h"
+#include "control/showcmds.h"
 #include "frame/lineinput.h"
 #include "input/conditional.h"
 #include "strings/display.h"

@@ -4,6 +4,7 @@
 #include "input/scanning.h"
 #include <cstdlib>
 #include "input/expand.h"  // the token constants and the expanding getters
+#include "frame/utf8input.h"
 #include "files/fonts.h"
 #include "input/inputstack.h"
 #include "input/conditional.h"
@@ -336,6 +337,7 @@ void scan_last_item(int m, bool& owned) {
       const pointer q = curval;
       curval = m == glue_stretch_order_code ? stretch_order(q) : shrink_order(q);
       deleteglueref(q);
+      curvallevel = lvl_int;  // the glue scan left its own level behind
       break;
     }
     case font_char_wd_code:
@@ -518,6 +520,8 @@ static void scaninternalvalue(int level, bool negative) {
     case cmd_set_page_int:
       if (m == set_page_dead_cycles) curval = deadcycles;
       else if (m == set_page_interaction) curval = interaction;
+      else if (m == set_unicode_input) curval = unicodeinput;
+      else if (m == set_report_missing_chars) curval = reportmissingchars;
       else curval = insertpenalties;
       curvallevel = lvl_int;
       break;

@@ -3,6 +3,7 @@
 // printers (printing into a new string) and the error routines.
 #include "input/toklists.h"
 #include "frame/lineinput.h"
+#include "frame/utf8input.h"
 #include "frame/terminal.h"
 #include "input/scanning.h"
 #include "input/expand.h"  // the token constants and the expanding getters
@@ -332,6 +333,7 @@ void readtoks(int32_t n, pointer r, int j) {
     first = curinput.limit + 1;
     curinput.loc = curinput.start;
     curinput.state = st_new_line;
+    if (linefaultcount > 0) reportlinefaults();
     if (j == 1) {
       // Every character as it stands: no categories, spaces as space tokens.
       while (curinput.loc <= curinput.limit) {

@@ -521,6 +521,43 @@ TEST(AssignRun, ListPageAndBoxQuantities) {
   });
 }
 
+// The infinity orders of glue (0 finite, 1 fil, 2 fill, 3 filll) read from every source
+// of glue, each source with orders of its own so that no source passes on another's.
+TEST(AssignRun, GlueOrdersFromEverySource) {
+  const std::string orders = "\\showvalue\\gluestretchorder";
+  const std::string shrinks = "\\showvalue\\glueshrinkorder";
+  run_cases({
+      {"written out", orders + " 1pt plus 1fill minus 2fil " + shrinks + " 0pt minus 1filll\n",
+       {"> 2.", "> 3."}},
+      {"finite glue", "\\glue2=1pt plus 1pt minus 1pt " + orders + "\\glue2 " + shrinks +
+                          "\\glue2\n",
+       {"> 0.", "> 0."}},
+      {"a register", "\\glue1=1pt plus 2fill minus 3filll " + orders + "\\glue1 " + shrinks +
+                         "\\glue1\n",
+       {"> 2.", "> 3."}},
+      {"a parameter", "\\paragraphglue=0pt plus 1fil minus 1filll " + orders +
+                          "\\paragraphglue " + shrinks + "\\paragraphglue\n",
+       {"> 1.", "> 3."}},
+      {"a shorthand", "\\gluedef\\g=7 \\glue7=0pt plus 1filll minus 1fill " + orders + "\\g " +
+                          shrinks + "\\g\n",
+       {"> 3.", "> 2."}},
+      {"a register above 255", "\\glue300=0pt plus 1fil minus 1fill " + orders + "\\glue300 " +
+                                   shrinks + "\\glue300\n",
+       {"> 1.", "> 2."}},
+      {"an expression", "\\glue1=1pt plus 2fill minus 3filll " + orders +
+                            "\\glueexpr\\glue1*2\\relax " + shrinks + "\\glueexpr\\glue1\\relax\n",
+       {"> 2.", "> 3."}},
+      {"the last glue of a list",
+       "\\setbox1=\\hbox{\\hskip 0pt plus 1fill minus 1fil " + orders + "\\lastglue " + shrinks +
+           "\\lastglue}\n",
+       {"> 2.", "> 1."}},
+      {"an order read where glue is wanted",
+       "\\glue1=0pt plus 1fill \\glue4=\\gluestretchorder\\glue1 pt \\showvalue\\glue4 "
+       "\\showvalue\\glue1\n",
+       {"> 2.0pt.", "> 0.0pt plus 1.0fill."}},
+  });
+}
+
 TEST(AssignRun, AHugeShapeStopsWithTheMemoryOverflow) {
   for (const char* mode : {"nonstopmode", "errorstopmode"}) {
     Doc d;
@@ -880,7 +917,7 @@ TEST(AssignRun, PatternsAreRefusedOutsideTheInitialisingVariant) {
   write_file(dir + "/doc.ryl",
              "\\def\\x{\\say{x}}\\afterassignment\\x\\patterns{a1b}\\say{between}"
              "\\integer1=1 \\say{end}\n\\stop\n");
-  r = run(bin("xryl"), {"&mk", "doc"}, dir, {}, "h\n\n");
+  r = run(bin("xvirryl"), {"&mk", "doc"}, dir, {}, "h\n\n");
   const std::string log = transcript(dir);
   EXPECT_IN_ORDER(log, {"! Patterns can be loaded only by the initialising variant.",
                         "? h\nA run from a format uses the patterns the format holds; these are "
