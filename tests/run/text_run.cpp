@@ -290,5 +290,19 @@ TEST(TextRun, AccentedWordsHyphenateAtTheirPatterns) {
   EXPECT_TRUE(has(transcript(dir), "Är-ger Stra-ße socié-té Es-pa-ña")) << transcript(dir);
 }
 
-}  // namespace
+// File names typed in UTF-8 name the host's UTF-8 files, and the job is named after them.
+TEST(TextRun, Utf8FileNames) {
+  NEED_FACES();
+  const std::string dir = fresh_dir();
+  write_file(dir + "/café.ryl", "\\immediate\\openwrite3=œuvre \\immediate\\write3{Ça va}"
+                                "\\immediate\\closewrite3 \\input œuvre\n\\bye\n");
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "café"}, dir,
+                 plaindoc::env_for(dir));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "(café.ryl (œuvre.ryl)")) << r.out;
+  EXPECT_TRUE(has(r.out, "Output written on café.dvi")) << r.out;
+  EXPECT_EQ(read_file(dir + "/œuvre.ryl"), "Ça va\n");
+  EXPECT_TRUE(file_exists(dir + "/café.log"));
+}
 
+}  // namespace

@@ -498,7 +498,7 @@ bool build_gly(Face& f, const Code codes[256], std::vector<Step> steps[256], uin
 
 // The head of a glyph map: the check sum that ties it to its metric file, and the face.
 std::string glyph_map_head(const FontRef& ref, int upem, uint32_t sum) {
-  std::string t = "% xryl glyph map 1: CODE GLYPH [DX DY] lines for the face named below\n";
+  std::string t = "% xryl glyph map 1: CODE GLYPH [DX DY] [U+XXXX] lines for the face named below\n";
   char line[64];
   std::snprintf(line, sizeof line, "checksum 0x%08X\n", sum);
   t += line;
@@ -525,15 +525,19 @@ std::string glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const Cod
 
 // The glyph map of a math font: a code whose glyph is drawn away from the reference point
 // (accents centred on their attachment, pieces aligned with their boxes) carries the shift
-// in font units, right and up. The generator's notes come first, as comments.
+// in font units, right and up, and every code the character it stands for (a size or a
+// piece its delimiter's), for the text of a page. The generator's notes come first, as
+// comments.
 std::string math_glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const MathMade& m) {
   std::string t = glyph_map_head(ref, upem, sum);
   for (const std::string& n : m.notes) t += "% note: " + n + "\n";
   char line[80];
   for (const GlyphPlace& p : m.places) {
-    if (p.dx || p.dy) std::snprintf(line, sizeof line, "%d %u %d %d\n", p.code, unsigned(p.glyph), p.dx, p.dy);
-    else std::snprintf(line, sizeof line, "%d %u\n", p.code, unsigned(p.glyph));
+    int n = p.dx || p.dy ? std::snprintf(line, sizeof line, "%d %u %d %d", p.code, unsigned(p.glyph), p.dx, p.dy)
+                         : std::snprintf(line, sizeof line, "%d %u", p.code, unsigned(p.glyph));
+    if (p.ch) std::snprintf(line + n, sizeof line - size_t(n), " U+%04X", unsigned(p.ch));
     t += line;
+    t += "\n";
   }
   return t;
 }
