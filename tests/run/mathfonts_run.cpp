@@ -378,7 +378,7 @@ TEST(MathFonts, AnEquationPageSetsCleanly) {
       "\\prod_{p\\ \\rm prime} \\frac{1}{1-p^{-s}} = \\zeta(s)",
       "\\lim_{h\\to0} \\frac{f(x+h)-f(x)}{h} = f'(x)",
       "\\left( \\sum_{i=1}^n a_i b_i \\right)^2 \\le \\sum_{i=1}^n a_i^2 \\sum_{i=1}^n b_i^2",
-      "e^{i\\pi} + 1 = 0",
+      "e^{i\\pi} + 1 = 0, \\quad \\sqrt[3]{8} = 2 \\not= \\root 4\\of{8}",
       "\\binom{n}{k} = \\frac{n!}{k!\\,(n-k)!}",
       "\\nabla\\times\\vec E = -\\frac{\\partial\\vec B}{\\partial t}",
       "\\oint_{\\partial\\Omega} \\omega = \\int_\\Omega d\\omega",
