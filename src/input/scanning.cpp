@@ -13,6 +13,7 @@
 #include "memory/savestack.h"
 #include "memory/sparse.h"
 #include "output/dvi.h"
+#include "output/pdf.h"
 #include "typeset/pack.h"
 #include "control/nest.h"
 #include "typeset/pagebuilder.h"
@@ -512,6 +513,7 @@ void scansomethinginternal(int level, bool negative) {
     case cmd_set_page_int:
       if (m == set_page_dead_cycles) curval = deadcycles;
       else if (m == set_page_interaction) curval = interaction;
+      else if (m == set_page_output_format) curval = outputformat;
       else curval = insertpenalties;
       curvallevel = lvl_int;
       break;
