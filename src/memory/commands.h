@@ -202,7 +202,8 @@ constexpr int if_char_code = 0, if_cat_code = 1, if_int_code = 2, if_dim_code = 
 constexpr int negated_if_offset = 32;    // added to a conditional's kind by the negation
 constexpr int fi_code = 2, else_code = 3, or_code = 4;
 constexpr int number_code = 0, roman_numeral_code = 1, string_code = 2, meaning_code = 3,
-              font_name_code = 4, job_name_code = 5, version_text_code = 6;
+              font_name_code = 4, job_name_code = 5, version_text_code = 6,
+              image_width_code = 7, image_height_code = 8;
 constexpr int the_code = 0, unexpanded_code = 1, detokenize_code = 5;
 constexpr int top_mark_code = 0, first_mark_code = 1, bot_mark_code = 2,
               split_first_mark_code = 3, split_bot_mark_code = 4;

@@ -396,6 +396,8 @@ const prim_def primitive_defs[] = {
     {s_prim_fontname, cmd_convert, 4, prim_compat},
     {s_prim_jobname, cmd_convert, 5, prim_compat},
     {s_prim_versiontext, cmd_convert, 6, prim_extended},
+    {s_prim_imagewidth, cmd_convert, image_width_code, prim_compat},
+    {s_prim_imageheight, cmd_convert, image_height_code, prim_compat},
     {s_prim_the, cmd_the, 0, prim_compat},
     {s_prim_unexpanded, cmd_the, 1, prim_extended},
     {s_prim_detokenize, cmd_the, 5, prim_extended},

@@ -9,6 +9,10 @@
 #ifdef XRYL_PNG
 #include <png.h>
 #endif
+#ifdef XRYL_JPEG
+#include <csetjmp>
+#include <jpeglib.h>
+#endif
 
 namespace xryl {
 
@@ -155,7 +159,54 @@ bool read_png(const std::string& path, const std::string& data, imageinfo& out, 
 }
 #endif
 
+#ifdef XRYL_JPEG
+struct jpeg_failure {
+  jpeg_error_mgr mgr;
+  std::jmp_buf back;
+};
+void jpeg_fail(j_common_ptr c) { std::longjmp(reinterpret_cast<jpeg_failure*>(c->err)->back, 1); }
+void jpeg_quiet(j_common_ptr, int) {}
+#endif
+
 }  // namespace
+
+bool decodejpeg(imageinfo& image, std::string& file, std::string& why) {
+#ifdef XRYL_JPEG
+  jpeg_decompress_struct d;
+  jpeg_failure fail;
+  d.err = jpeg_std_error(&fail.mgr);
+  fail.mgr.error_exit = jpeg_fail;
+  fail.mgr.emit_message = jpeg_quiet;
+  std::string samples;
+  if (setjmp(fail.back)) {
+    jpeg_destroy_decompress(&d);
+    why = "the JPEG image is damaged";
+    return false;
+  }
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(image.data.data()), (unsigned long)image.data.size());
+  jpeg_read_header(&d, TRUE);
+  if (d.num_components == 4) d.out_color_space = JCS_CMYK;
+  jpeg_start_decompress(&d);
+  const size_t row = size_t(d.output_width) * size_t(d.output_components);
+  samples.resize(row * d.output_height);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW r = reinterpret_cast<JSAMPROW>(&samples[row * d.output_scanline]);
+    jpeg_read_scanlines(&d, &r, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  file.swap(image.data);
+  image.data.swap(samples);
+  image.jpeg = false;
+  return true;
+#else
+  (void)image;
+  (void)file;
+  why = "this build decodes no JPEG images";
+  return false;
+#endif
+}
 
 bool readimage(const std::string& path, imageinfo& out, std::string& why) {
   std::string data;

@@ -19,4 +19,9 @@ struct imageinfo {
 // unreadable file, another kind of file, a damaged one).
 bool readimage(const std::string& path, imageinfo& out, std::string& why);
 
+// Decodes a JPEG read by readimage into its samples (data then holds them, jpeg false;
+// the file's bytes go to file); false with the reason when it cannot (or the build has no
+// JPEG decoder).
+bool decodejpeg(imageinfo& image, std::string& file, std::string& why);
+
 }  // namespace xryl

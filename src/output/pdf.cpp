@@ -23,7 +23,15 @@
 #include "frame/host.h"
 #include "frame/run.h"
 #include "frame/runsteps.h"
+#include "frame/lineinput.h"
+#include "input/expand.h"
+#include "input/inputstack.h"
+#include "input/tokenizer.h"
+#include "memory/commands.h"
 #include "input/scanning.h"
+#include "input/toklists.h"
+#include "memory/mem.h"
+#include "strings/display.h"
 #include "memory/eqtb.h"
 #include "output/images.h"
 #include "output/pdffont.h"
@@ -37,6 +45,12 @@
 #endif
 
 namespace xryl {
+
+namespace {
+void printtext(const std::string& s) {
+  for (unsigned char c : s) printchar(c);
+}
+}  // namespace
 
 int outputformat = output_dvi;
 bool outputfixed = false;
@@ -68,6 +82,41 @@ void setoutputformat(int v) {
   }
 }
 
+scaled measureimage(bool width, scaled other) {
+  // The name is read token by token, expanded: this runs inside expansion, where the
+  // token-list builder may be busy with the text around it.
+  std::string file;
+  do getxtoken();
+  while (curcmd == cmd_spacer);
+  if (curcmd != cmd_left_brace) {
+    backinput();
+  } else {
+    for (int depth = 0;;) {
+      getxtoken();
+      if (curcmd == cmd_right_brace && depth == 0) break;
+      if (curcmd == cmd_left_brace) depth++;
+      if (curcmd == cmd_right_brace) depth--;
+      if (curcs == 0 && curcmd <= cmd_other_char) file += char(xchr[curchr]);
+    }
+  }
+  imageinfo info;
+  std::string why;
+  if (!readimage(file, info, why)) {
+    printerr(s_pdf_image_unreadable);
+    printtext(why);
+    help(s_pdf_image_unreadable_help1, s_pdf_image_unreadable_help2);
+    error();
+    return 0;
+  }
+  // Big points to scaled points: 72.27/72 points of 65536.
+  const double sp = 65536.0 * 72.27 / 72.0;
+  double w = info.width_bp * sp, h = info.height_bp * sp;
+  if (other >= 0 && width) w = w * double(other) / h;
+  if (other >= 0 && !width) h = h * double(other) / w;
+  const double v = width ? w : h;
+  return v >= double(max_dimen) ? max_dimen : scaled(std::llround(v));
+}
+
 namespace {
 
 // The reserved objects.
@@ -80,7 +129,7 @@ std::FILE* out = nullptr;
 std::string outname, tempname;      // the final name and the name written under
 bool failed = false;                 // a write failed: nothing more is written
 int64_t written = 0;                 // bytes written so far
-std::string buffer;                  // bytes not yet written
+std::string pending;                  // bytes not yet written
 std::vector<int64_t> offsets;        // per object number: its offset, -1 while only reserved
 std::vector<int> pages;              // page object numbers
 std::string contents, packed;        // the page's contents, and compressed
@@ -124,21 +173,21 @@ std::vector<image_entry> images;
 std::vector<std::string> unknown_seen;  // keywords of unknown specials already warned of
 
 void flush() {
-  if (failed || buffer.empty()) return;
-  if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) {
+  if (failed || pending.empty()) return;
+  if (std::fwrite(pending.data(), 1, pending.size(), out) != pending.size()) {
     int e = errno;
     failed = true;
     std::fprintf(stderr, "%s: fwrite: %s\n", hostprogramname ? hostprogramname : "xryl", std::strerror(e));
     history = run_fatal;
     jumpout();
   }
-  written += int64_t(buffer.size());
-  buffer.clear();
+  written += int64_t(pending.size());
+  pending.clear();
 }
 
 inline void put(const std::string& s) {
-  buffer += s;
-  if (buffer.size() > 65536) flush();
+  pending += s;
+  if (pending.size() > 65536) flush();
 }
 
 // Appends n thousandths in the shortest form ("12.5", "-3", "0.007").
@@ -171,7 +220,7 @@ inline int64_t y_of(scaled v) { return pagetop - std::llround((double(v) + 47362
 
 void begin_object(int n) {
   if (size_t(n) >= offsets.size()) offsets.resize(size_t(n) + 1, -1);
-  offsets[size_t(n)] = written + int64_t(buffer.size());
+  offsets[size_t(n)] = written + int64_t(pending.size());
   put(std::to_string(n) + " 0 obj\n");
 }
 
@@ -215,21 +264,12 @@ std::string name_string(const std::string& s) { return text_string(s); }
 
 // The run's date in the file's form: SOURCE_DATE_EPOCH when set, else the clock.
 std::string pdf_date() {
-  time_t t = std::time(nullptr);
-  if (const char* e = std::getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    long long x = std::strtoll(e, &end, 10);
-    if (end != e && *end == 0 && x >= 0 && x < 253402300800LL) t = time_t(x);
-  }
+  const time_t t = time_t(specials::source_date(std::time(nullptr)));
   struct tm tm;
   gmtime_r(&t, &tm);
   char b[40];
   std::strftime(b, sizeof b, "(D:%Y%m%d%H%M%SZ)", &tm);
   return b;
-}
-
-void printtext(const std::string& s) {
-  for (unsigned char c : s) printchar(c);
 }
 
 // Opens the file under a temporary name beside NAME.pdf (asking for another name until
@@ -446,7 +486,7 @@ void pdfendpage() {
   }
   pdfobject(pageobject, p + " >>");
   pages.push_back(pageobject);
-  // The contents' buffer keeps its room for the next page, but not a huge page's.
+  // The contents' pending keeps its room for the next page, but not a huge page's.
   if (contents.capacity() > (size_t(1) << 22)) std::string().swap(contents);
 }
 
@@ -556,6 +596,7 @@ void pdfspecial(const uint8_t* text, int n, int l, scaled h, scaled v) {
       std::string ops;
       put_colour(s.c, ops);
       colours.push_back(ops);
+      close_array();  // a colour may change inside a text object, but not inside a string
       contents += ops;
       break;
     }
@@ -565,6 +606,7 @@ void pdfspecial(const uint8_t* text, int n, int l, scaled h, scaled v) {
         break;
       }
       colours.pop_back();
+      close_array();
       contents += colours.empty() ? "0 g 0 G\n" : colours.back();
       break;
     case specials::kind::link_uri:
@@ -638,7 +680,7 @@ void reset() {
   out = nullptr;
   failed = false;
   written = 0;
-  buffer.clear();
+  pending.clear();
   offsets.clear();
   pages.clear();
   contents.clear();
@@ -699,7 +741,7 @@ void pdffinish() {
   pdfobject(catalog_object, c + " >>");
   const std::string date = pdf_date();
   pdfobject(info_object, "<< /Producer (Xryl) /CreationDate " + date + " /ModDate " + date + " >>");
-  const int64_t xref = written + int64_t(buffer.size());
+  const int64_t xref = written + int64_t(pending.size());
   put("xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n");
   char line[40];
   for (size_t i = 1; i < offsets.size(); i++) {

@@ -19,6 +19,11 @@ extern bool outputfixed;   // a page has shipped: the format can no longer chang
 // a value other than output_dvi and output_pdf, and for PDF in a build that cannot write it.
 void setoutputformat(int v);
 
+// The image-size commands: scans the braced file name and gives the image's width (or
+// height) in scaled points, at its own resolution, or with the other side scaled to
+// other (when other >= 0) and the aspect kept; 0 after an error when it cannot be read.
+scaled measureimage(bool width, scaled other);
+
 // Whether this build can write PDF (it was built with the font subsetter and zlib).
 bool pdfsupported();
 

@@ -131,6 +131,15 @@ bool parse_dimen(const std::string& s, double& bp) {
   return false;
 }
 
+long long source_date(long long fallback) {
+  if (const char* e = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    long long x = std::strtoll(e, &end, 10);
+    if (end != e && *end == 0 && x >= 0 && x < 253402300800LL) return x;
+  }
+  return fallback;
+}
+
 special parse(const char* text, size_t n) {
   std::string t(text, n);
   if (t.rfind("papersize=", 0) == 0) {

@@ -42,6 +42,10 @@ struct special {
 // magnified, so "true" changes nothing) into big points; false when it is not one.
 bool parse_dimen(const std::string& s, double& bp);
 
+// The moment a page writer records as its file's date: SOURCE_DATE_EPOCH (seconds since
+// 1970) when it is set to such a number, else fallback.
+long long source_date(long long fallback);
+
 // Reads the n bytes of a special's text.
 special parse(const char* text, size_t n);
 

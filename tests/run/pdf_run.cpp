@@ -231,6 +231,22 @@ TEST(PdfRun, OutputFormatChoices) {
   EXPECT_FALSE(file_exists(dir + "/doc.dvi"));
 }
 
+// The document written as PDF (doc.pdf) and, when the renderer was built, as a page file
+// drawn by it (drawn.pdf): the files a case checks alike.
+std::vector<std::string> both_ways(const std::string& dir, const std::string& doc) {
+  std::vector<std::string> files;
+  Result r = typeset(dir, doc);
+  EXPECT_EQ(r.status, 0) << r.out;
+  files.push_back("doc.pdf");
+  if (!file_exists(bin("xryl-render"))) return files;
+  r = typeset(dir, doc, {"-output-format=dvi"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  Result d = tool(bin("xryl-render"), {"doc.dvi", "-o", "drawn.pdf"}, dir);
+  EXPECT_EQ(d.status, 0) << d.err;
+  files.push_back("drawn.pdf");
+  return files;
+}
+
 // A PNG of one colour, written with stored (uncompressed) deflate blocks, so that the
 // test needs no compressor: w by h pixels of RGB, at dpi when dpi is positive.
 std::string png_file(int w, int h, unsigned char r, unsigned char g, unsigned char b, int dpi) {
@@ -292,41 +308,51 @@ TEST(PdfRun, LinksDestinationsAndOutlineEntries) {
   NEED_PDF();
   NEED(qpdf);
   const std::string dir = fresh_dir();
-  Result r = typeset(dir,
-                     "\\special{dest top}\\special{outline 1 First part}\n"
-                     "Text \\hbox{\\special{link uri https://example.org/a}Site} and "
-                     "\\hbox{\\special{link dest top}Back}.\\endpar\n"
-                     "\\special{outline 2 A subsection}\\special{outline 2 Caf\xC3\xA9}\\special{outline 1 Second}x\\bye\n");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(qpdf_problems(dir, "doc.pdf"), "");
-  const std::string u = uncompressed(dir, "doc.pdf");
-  EXPECT_TRUE(has(u, "/URI (https://example.org/a)"));
-  EXPECT_TRUE(has(u, "/D (top)"));
-  EXPECT_EQ(occurrences(u, "/Subtype /Link"), 2);
-  EXPECT_TRUE(has(u, "/Dests"));
-  EXPECT_TRUE(has(u, "/Title (First part)"));
-  EXPECT_TRUE(has(u, "/Title (A subsection)"));
-  // A title beyond ASCII is written in UTF-16 (qpdf shows it in lower case).
-  EXPECT_TRUE(has(u, "/Title <feff00430061006600e9>"));
-  // The outline: two top entries; the first holds the two subsections.
-  EXPECT_TRUE(has(u, "/Count 2"));
+  for (const std::string& file :
+       both_ways(dir,
+                 "\\special{dest top}\\special{outline 1 First part}\n"
+                 "Text \\hbox{\\special{link uri https://example.org/a}Site} and "
+                 "\\hbox{\\special{link dest top}Back}.\\endpar\n"
+                 "\\special{outline 2 A subsection}\\special{outline 2 Caf\xC3\xA9}\\special{outline 1 Second}x\\bye\n")) {
+    EXPECT_EQ(qpdf_problems(dir, file), "") << file;
+    const std::string u = uncompressed(dir, file);
+    // An older cairo leaves the renderer's links out (it says so).
+    if (file == "doc.pdf" || has(u, "/Link")) {
+      EXPECT_TRUE(has(u, "/URI (https://example.org/a)")) << file;
+      EXPECT_EQ(occurrences(u, "/Subtype /Link"), 2) << file;
+    }
+    EXPECT_TRUE(has(u, "/Dests") || has(u, "/Dest (top)") || has(u, "/D (top)")) << file;
+    for (const char* title : {"/Title (First part)", "/Title (A subsection)", "/Title (Second)",
+                              "/Title <feff00430061006600e9>"})  // beyond ASCII: UTF-16 (qpdf shows lower case)
+      EXPECT_TRUE(has(u, title)) << file << " " << title;
+  }
+  // The direct file's outline: two top entries; the first holds the two subsections.
+  EXPECT_TRUE(has(uncompressed(dir, "doc.pdf"), "/Count 2"));
 }
 
 TEST(PdfRun, ColourAppliesAndPops) {
   NEED_PDF();
   NEED(pdftoppm);
   const std::string dir = fresh_dir();
-  Result r = typeset(dir,
-                     "\\noindent\\special{color push rgb 1 0 0}\\vrule width 1in height 1in"
-                     "\\special{color push gray 0.5}\\vrule width 1in height 1in\\special{color pop}"
-                     "\\vrule width 1in height 1in\\special{color pop}\\vrule width 1in height 1in\\bye\n");
-  ASSERT_EQ(r.status, 0) << r.out;
-  Image im = raster(dir, "doc.pdf", 72);
-  ASSERT_GT(im.w, 0);
-  const int square = 72 * 72;  // one inch square at 72 dpi
-  EXPECT_NEAR(pixels_like(im, 255, 0, 0), 2 * square, square / 10);     // red, and red again after the pop
-  EXPECT_NEAR(pixels_like(im, 128, 128, 128), square, square / 10);     // the grey pushed over it
-  EXPECT_NEAR(pixels_like(im, 0, 0, 0), square, square / 5);           // black after the last pop (and the page number)
+  for (const std::string& file :
+       both_ways(dir, "\\noindent\\special{color push rgb 1 0 0}\\vrule width 1in height 1in"
+                      "\\special{color push gray 0.5}\\vrule width 1in height 1in\\special{color pop}"
+                      "\\vrule width 1in height 1in\\special{color pop}\\vrule width 1in height 1in\\endpar\n"
+                      "Words in \\color{blue}{blue} and black.\\bye\n")) {
+    Image im = raster(dir, file, 72);
+    ASSERT_GT(im.w, 0);
+    const int square = 72 * 72;  // one inch square at 72 dpi
+    EXPECT_NEAR(pixels_like(im, 255, 0, 0), 2 * square, square / 10) << file;  // red, and red again after the pop
+    EXPECT_NEAR(pixels_like(im, 128, 128, 128), square, square / 10) << file;  // the grey pushed over it
+    EXPECT_NEAR(pixels_like(im, 0, 0, 0), square, square / 5) << file;  // black after the last pop (and the text)
+    int bluish = 0;  // plain's \color on a word: its pixels, smoothed at the edges
+    for (int y = 0; y < im.h; y++)
+      for (int x = 0; x < im.w; x++) {
+        const unsigned char* p = im.at(x, y);
+        if (p[2] > p[0] + 60 && p[2] > p[1] + 60) bluish++;
+      }
+    EXPECT_GT(bluish, 20) << file;
+  }
 }
 
 TEST(PdfRun, ImagesAtTheirGivenSizeWithTheAspectKept) {
@@ -343,18 +369,18 @@ TEST(PdfRun, ImagesAtTheirGivenSizeWithTheAspectKept) {
   // Each image's lower left corner is the current point: kerns keep them apart.
   std::string doc = "\\noindent\\special{image blue.png width 1in}\\kern1.5in\\special{image red.png}";
   if (jpeg) doc += "\\kern1.5in\\special{image green.jpg height 0.5in}";
-  Result r = typeset(dir, doc + "\\bye\n");
-  ASSERT_EQ(r.status, 0) << r.out;
-  Image im = raster(dir, "doc.pdf", 72);
-  ASSERT_GT(im.w, 0);
-  EXPECT_NEAR(pixels_like(im, 0, 0, 255), 72 * 72, 72 * 4);
-  EXPECT_NEAR(pixels_like(im, 255, 0, 0), 72 * 36, 72 * 4);
-  if (jpeg) {
-    EXPECT_NEAR(pixels_like(im, 0, 200, 0), 72 * 36, 72 * 4);  // 20 by 10 pixels, half an inch high
-    EXPECT_TRUE(has(read_file(dir + "/doc.pdf"), "/Filter /DCTDecode"));
-  }
-  if (file_exists(qpdf)) {
-    EXPECT_EQ(qpdf_problems(dir, "doc.pdf"), "");
+  for (const std::string& file : both_ways(dir, doc + "\\bye\n")) {
+    Image im = raster(dir, file, 72);
+    ASSERT_GT(im.w, 0);
+    EXPECT_NEAR(pixels_like(im, 0, 0, 255), 72 * 72, 72 * 4) << file;
+    EXPECT_NEAR(pixels_like(im, 255, 0, 0), 72 * 36, 72 * 4) << file;
+    if (jpeg) {
+      EXPECT_NEAR(pixels_like(im, 0, 200, 0), 72 * 36, 72 * 4) << file;  // 20 by 10 pixels, half an inch high
+      EXPECT_TRUE(has(read_file(dir + "/" + file), "/DCTDecode")) << file;  // the JPEG passed through
+    }
+    if (file_exists(qpdf)) {
+      EXPECT_EQ(qpdf_problems(dir, file), "") << file;
+    }
   }
 }
 
@@ -393,6 +419,32 @@ TEST(PdfRun, BadSpecialsAreReportedAndThePageStillWritten) {
       EXPECT_TRUE(has(tool(pdftotext, {"doc.pdf", "-"}, dir).out, "Before. After.")) << c.special;
     }
   }
+}
+
+// plain's commands: a link in a box, images measured by the engine (a 20 by 10 pixel
+// image with no resolution is 20bp by 10bp: 20.075pt and 10.0375pt), an outline entry
+// for each section.
+TEST(PdfRun, PlainCommandsForLinksImagesAndSections) {
+  NEED_PDF();
+  NEED(qpdf);
+  const std::string dir = fresh_dir();
+  write_file(dir + "/blue.png", png_file(20, 10, 0, 0, 255, 0));
+  Result r = typeset(dir,
+                     "\\message{[\\imagewidth{blue.png},\\imageheight{blue.png},"
+                     "\\imagewidth height 0.5in {blue.png},\\imageheight width 1in {blue.png}]}\n"
+                     "\\section{Intro}\nSee \\href{https://example.org/x}{the site}.\n"
+                     "\\setbox1=\\hbox{\\image height 0.5in {blue.png}}\\message{[\\the\\boxwidth1,\\the\\boxheight1]}\n"
+                     "\\image width 1in height 2in {blue.png}\\section{Second}\\message{\\imagewidth{none.png}}\\bye\n");
+  // Half an inch is 36.135pt, read as 2368143sp, so the width is twice that, 4736286sp
+  // (72.26999pt); an inch, read as 4736286sp, makes half of it, 2368143sp, high.
+  EXPECT_TRUE(has(r.out, "[20.075pt,10.0375pt,72.26999pt,36.135pt]")) << r.out;
+  EXPECT_TRUE(has(r.out, "[72.26999pt,36.135pt]")) << r.out;
+  EXPECT_TRUE(has(unwrapped(r.out), "! Image size unknown: the image none.png cannot be read: No such file or directory.")) << r.out;
+  EXPECT_EQ(qpdf_problems(dir, "doc.pdf"), "");
+  const std::string u = uncompressed(dir, "doc.pdf");
+  EXPECT_TRUE(has(u, "/URI (https://example.org/x)"));
+  EXPECT_TRUE(has(u, "/Title (Intro)"));
+  EXPECT_TRUE(has(u, "/Title (Second)"));
 }
 
 }  // namespace

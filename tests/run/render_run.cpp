@@ -200,13 +200,13 @@ TEST(RenderRun, PdfHasThePagesPaperEmbeddedFontsAndText) {
   Doc d;
   d.fonts.push_back({"DejaVuSerif", make_font(dir, "DejaVuSerif")});
   // 6in by 4in from the first page on; two unknown specials of one kind warn once.
-  d.pages.push_back(Doc::special("papersize=6in,4in") + Doc::special("color push red") + Doc::move(0, 20 * pt) +
-                    Doc::font(0) + "Hello" + Doc::special("color pop"));
+  d.pages.push_back(Doc::special("papersize=6in,4in") + Doc::special("frobnicate 1") + Doc::move(0, 20 * pt) +
+                    Doc::font(0) + "Hello" + Doc::special("frobnicate 2"));
   d.pages.push_back(Doc::move(0, 20 * pt) + Doc::font(0) + "World");
   d.pages.push_back(Doc::special("papersize=100mm,5cm") + Doc::move(0, 20 * pt) + Doc::font(0) + "Third");
   Result r = render(dir, d, {});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "xryl-render: special \"color\" is not known; skipped\n");
+  EXPECT_EQ(r.err, "xryl-render: special \"frobnicate\" is not known; skipped\n");
   ASSERT_TRUE(file_exists(dir + "/doc.pdf"));
 
   Result info = run(pdfinfo, {"-f", "1", "-l", "3", "doc.pdf"}, dir);
@@ -232,15 +232,17 @@ TEST(RenderRun, PdfHasThePagesPaperEmbeddedFontsAndText) {
   EXPECT_EQ(line_of(info.out, "Page 2 size:"), "Page 2 size: 283.465 x 141.732 pts");
 }
 
-TEST(RenderRun, PaperIsA4WithoutASpecialAndABadSpecialIsIgnored) {
+// A malformed special is left out with a warning (status 1: drawn, but not all of it).
+TEST(RenderRun, PaperIsA4WithoutASpecialAndABadSpecialIsLeftOut) {
   NEED_RENDER();
   NEED(pdfinfo);
   std::string dir = fresh_dir();
   Doc d;
   d.pages.push_back(Doc::special("papersize=wide,tall") + Doc::rule(pt, pt));
   Result r = render(dir, d, {"-o", "out.pdf"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("papersize=wide,tall"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "xryl-render: page 1: special \"papersize=wide,tall\" left out: papersize wants two positive "
+                   "dimensions below 200in, as \"papersize=W,H\"\n");
   Result info = run(pdfinfo, {"out.pdf"}, dir);
   EXPECT_EQ(line_of(info.out, "Page size:"), "Page size: 595.276 x 841.89 pts (A4)");
 }
