@@ -366,10 +366,12 @@ void deletelast() {
   if (mode() == vertical_mode && tail() == head()) {
     if (curchr != glue_node || lastglue != max_halfword) {
       youcant();
-      const str_number second = curchr == kern_node    ? s_bp_remove_kern_help
-                                : curchr == glue_node ? s_bp_remove_glue_help
-                                                      : s_bp_remove_penalty_help;
-      help(s_bp_remove_help1, second);
+      if (curchr == kern_node)
+        help(s_bp_remove_kern_help1, s_bp_remove_kern_help2);
+      else if (curchr == glue_node)
+        help(s_bp_remove_glue_help1, s_bp_remove_glue_help2);
+      else
+        help(s_bp_remove_penalty_help1, s_bp_remove_penalty_help2);
       error();
     }
     return;
@@ -514,8 +516,8 @@ void alignerror() {
     printerr(s_bp_misplaced);
     printcmdchr(curcmd, curchr);
     if (curtok == tab_token + '&')
-      help(s_bp_misplaced_help1, s_bp_misplaced_help2, s_bp_misplaced_help3,
-           s_bp_misplaced_tab_help1, s_bp_misplaced_tab_help2, s_bp_misplaced_tab_help3);
+      help(s_bp_misplaced_tab_help1, s_bp_misplaced_tab_help2, s_bp_misplaced_tab_help3,
+           s_bp_misplaced_tab_help4, s_bp_misplaced_tab_help5);
     else
       help(s_bp_misplaced_help1, s_bp_misplaced_help2, s_bp_misplaced_help3,
            s_bp_misplaced_help4, s_bp_misplaced_help5);

@@ -3,7 +3,10 @@
 // builders, the save stack (eqdefine and friends), the sparse arrays and the arithmetic.
 #include "control/prefixed.h"
 #include <cstdlib>
+#include "control/showcmds.h"
 #include "control/nest.h"
+#include "frame/utf8input.h"
+#include "files/fonts.h"
 #include "input/scanning.h"
 #include "typeset/pagebuilder.h"
 #include "input/toklists.h"
@@ -455,7 +458,7 @@ void prefixedcommand() {
           break;
         }
         printerr(s_as_patterns_ini);
-        help();
+        help(s_as_patterns_ini_help1, s_as_patterns_ini_help2);
         error();
         do gettoken(); while (curcmd != cmd_right_brace);
         return;
@@ -672,6 +675,10 @@ void alterinteger() {
       curchr = curval;
       newinteraction();
     }
+  } else if (c == set_unicode_input) {
+    unicodeinput = curval;  // for the lines read from now on
+  } else if (c == set_report_missing_chars) {
+    reportmissingchars = curval;
   } else {
     insertpenalties = curval;
   }

@@ -16,5 +16,13 @@ void shiftcase();
 // The show commands (curchr is the kind); a show never counts towards the error limit
 // in the non-stop modes.
 void showwhatever();
+// The command tracing: the command about to be executed, in braces, as a diagnostic;
+// the mode first when it changed since the last such line (shownmode).
+void showcurcmdchr();
+// The semantic nest from the innermost list out, with the page status at the outermost.
+void showactivities();
+// Lists every open group, innermost first, with the command that opened it as the author
+// would have written it. Leaves the stack, level and group as it found them.
+void showsavegroups();
 
 }  // namespace xryl

@@ -10,6 +10,7 @@
 #include "input/tokenizer.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
+#include "frame/utf8input.h"
 #include "frame/sizes.h"
 #include "frame/terminal.h"
 #include "memory/commands.h"
@@ -28,6 +29,7 @@ int extdelimiter = 0;
 bool nameinprogress = false;
 bool stopatspace = true;
 str_number jobname = 0;
+bool missinginputgiveup = false;
 
 // Starts a name: no separator and no period seen yet.
 void beginname() {
@@ -113,9 +115,22 @@ static char* newnamebuffer(int64_t len) {
 }
 
 void packfilename(str_number n, str_number a, str_number e) {
-  char* p = newnamebuffer(int64_t(length(a)) + length(n) + length(e));
+  // With UTF-8 input a name's layout characters are written in UTF-8, as the host names
+  // files typed in UTF-8.
+  unsigned char b[4];
+  auto bytesof = [&b](int c) {
+    const uint32_t u = unicodeinput > 0 ? printedcodepoint(c) : 0;
+    if (u != 0) return utf8encode(u, b);
+    b[0] = xchr[c];
+    return 1;
+  };
+  int64_t len = 0;
   for (str_number s : {a, n, e})
-    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j) *p++ = char(xchr[strpool[j]]);
+    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j) len += bytesof(strpool[j]);
+  char* p = newnamebuffer(len);
+  for (str_number s : {a, n, e})
+    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j)
+      for (int i = 0, k = bytesof(strpool[j]); i < k; ++i) *p++ = char(b[i]);
 }
 
 void packjobname(str_number e) {
@@ -143,17 +158,45 @@ str_number makenamestring() {
   return makestring();
 }
 
-void promptfilename(str_number s, str_number e) {
+// Whether the answer in buffer[first .. last-1] gives the file up: empty, or X alone.
+static bool givesup() {
+  int k = first;
+  while (k < last && buffer[k] == ' ') ++k;
+  return k == last || (k + 1 == last && (buffer[k] == 'x' || buffer[k] == 'X'));
+}
+
+// Ends the report of an input file given up: the run counts it as an error.
+static bool giveup() {
+  printnl(s_input_given_up);
+  println();
+  if (history < run_errors) history = run_errors;
+  return false;
+}
+
+bool promptfilename(str_number s, str_number e) {
+  const bool mayskip = s == s_subject_input && missinginputgiveup;
   printerr(s == s_subject_input ? s_cannot_find_file : s_cannot_write_file);
   printfilename(curname, curarea, curext);
   print(s_file_quote_close);
+  if (mayskip && interaction < scrollmode) {
+    help(s_input_skipped_help1, s_input_skipped_help2);
+    error();
+    return false;
+  }
   if (e == s_ext_source || e == s_empty) showcontext();
   printnl(s_please_type_another);
   print(s);
   if (interaction < scrollmode) fatalerror(s_file_error_nonstop);
-  print(s_file_prompt);
-  std::fflush(termout);
-  terminput();
+  if (mayskip) {
+    print(s_input_give_up_hint);
+    print(s_file_prompt);
+    std::fflush(termout);
+    if (!terminputinterruptible() || givesup()) return giveup();
+  } else {
+    print(s_file_prompt);
+    std::fflush(termout);
+    terminput();
+  }
   beginname();
   int k = first;
   while (k < last && buffer[k] == ' ') ++k;
@@ -161,6 +204,7 @@ void promptfilename(str_number s, str_number e) {
   endname();
   if (curext == s_empty) curext = e;
   packfilename(curname, curarea, curext);
+  return true;
 }
 
 }  // namespace xryl

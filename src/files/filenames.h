@@ -42,9 +42,13 @@ inline str_number amakenamestring() { return makenamestring(); }
 inline str_number bmakenamestring() { return makenamestring(); }
 inline str_number wmakenamestring() { return makenamestring(); }
 
+extern bool missinginputgiveup;  // a missing input file may be skipped instead of named again
+
 // Reports that the file just packed cannot be opened (s the subject, input or other) and
 // reads another name from the terminal, giving it extension e when it has none; fatal in
-// the non-stop modes.
-void promptfilename(str_number s, str_number e);
+// the non-stop modes. With missinginputgiveup an input file may be given up instead: in
+// the non-stop modes the report is an error, at the terminal the answer is empty or X, or
+// the interrupt key is pressed (the interrupt is left pending). False when given up.
+bool promptfilename(str_number s, str_number e);
 
 }  // namespace xryl

@@ -8,6 +8,7 @@
 #include <vector>
 #include "files/fonts.h"
 #include "format/dump.h"
+#include "frame/utf8input.h"
 #include "format/fmtio.h"
 #include "frame/host.h"
 #include "frame/run.h"
@@ -569,9 +570,11 @@ bool undumptrie() {
   return triemax >= 256 && packedtrieissound() && trielookupsfit();
 }
 
-// Items 46 .. 48.
+// Items 46 .. 48, after the input encoding and the missing-character report.
 bool undumptail() {
   int32_t x;
+  unicodeinput = undumpint();
+  reportmissingchars = undumpint();
   if (!rangeint(x, batchmode, errorstopmode)) return false;
   interaction = interactionoption == 4 ? x : interactionoption;
   if (!rangeint(x, 0, strptr)) return false;

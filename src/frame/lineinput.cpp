@@ -1,11 +1,15 @@
 // Line input and the character translation tables. Relies on the configured buffer size
-// (frame/sizes.h) and, for an overflow in a running engine, on the error routines' exit.
+// (frame/sizes.h) and, for an overflow in a running engine, on the error routines' exit
+// and the transcript.
 #include "frame/lineinput.h"
 #include <cerrno>
 #include "frame/host.h"
 #include "frame/sizes.h"
+#include "frame/utf8input.h"
 #include "strings/error.h"
 #include "frame/run.h"
+#include "files/transcript.h"
+#include "strings/print.h"
 
 namespace xryl {
 
@@ -16,18 +20,29 @@ unsigned char xord[256];
 unsigned char xchr[256];
 bool isprintable[256];
 
-// One byte of f, retrying reads interrupted by a signal.
+bool readsinterruptible = false;
+
+// One byte of f, retrying reads interrupted by a signal, unless the interrupt key may end
+// the read (then EOF).
 static int readbyte(std::FILE* f) {
   for (;;) {
     int c = std::getc(f);
     if (c != EOF || !std::ferror(f) || errno != EINTR) return c;
     std::clearerr(f);
+    if (readsinterruptible && interrupt != 0) return EOF;
   }
 }
 
 void bufferoverflow() {
-  std::fprintf(stderr, "! Unable to read an entire line---bufsize=%u.\n", unsigned(bufsize));
-  std::fputs("Please increase buf_size in rylzo.cnf.\n", stderr);
+  // The reason goes to the transcript as well, where an author looks after a batch run.
+  std::FILE* const to[2] = {stderr, logopened ? logfile : nullptr};
+  for (std::FILE* f : to) {
+    if (f == nullptr) continue;
+    if (f == logfile && fileoffset > 0) std::fputc('\n', f);
+    std::fprintf(f, "! Unable to read an entire line---bufsize=%u.\n", unsigned(bufsize));
+    std::fputs("Please increase buf_size in rylzo.cnf.\n", f);
+  }
+  if (logopened) fileoffset = 0;
   // Once the engine runs, end through the closing path so the transcript is complete
   // and the pages already shipped are kept.
   if (readyalready == 314159) {
@@ -39,6 +54,7 @@ void bufferoverflow() {
 
 bool input_line(std::FILE* f) {
   last = first;
+  linefaultcount = 0;
   int c = EOF;
   bool ended = false;  // a line end or end of file stopped the loop
   while (last < bufsize) {
@@ -58,6 +74,12 @@ bool input_line(std::FILE* f) {
     if (d != '\n' && d != EOF) std::ungetc(d, f);
   }
   while (last > first && (buffer[last - 1] == ' ' || buffer[last - 1] == '\t')) --last;
+  if (unicodeinput > 0) {
+    // A character of several bytes becomes one code, so the line only shrinks.
+    last = decodeutf8line(first, last);
+    buffer[last] = xord[' '];
+    return true;
+  }
   for (int k = first; k <= last; ++k) buffer[k] = xord[buffer[k]];
   return true;
 }

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include "frame/host.h"
+#include "memory/savestack.h"
+#include "files/filenames.h"
+#include "strings/error.h"
 #include "frame/run.h"
 #include "frame/searchglue.h"
 #include "frame/runsteps.h"
@@ -48,6 +52,7 @@ const char* const usage_text =
     "-progname=STRING         set program (and fmt) name to STRING\n"
     "-shell-escape            enable \\write18{SHELL COMMAND}\n"
     "-translate-file=XLTNAME  use the XLT file XLTNAME\n"
+    "-[no-]file-line-error    begin (or not) each error with FILE:LINE: of its input\n"
     "-help                    display this help and exit\n"
     "-version                 output version information and exit";
 
@@ -59,7 +64,8 @@ namespace {
 enum option_id {
   opt_xfmt, opt_help, opt_ini, opt_interaction, opt_seekwell_debug, opt_progname,
   opt_version, opt_subryl, opt_output_comment, opt_shell_escape, opt_debug_format,
-  opt_translate_file, opt_default_translate_file, opt_mkryl, opt_no_mkryl, opt_output_format
+  opt_translate_file, opt_default_translate_file, opt_mkryl, opt_no_mkryl,
+  opt_file_line_error, opt_no_file_line_error, opt_output_format
 };
 struct option_spec {
   const char* name;
@@ -71,7 +77,7 @@ constexpr option_spec options[] = {
     {"version", false},       {"subryl", false},        {"output-comment", true},
     {"shell-escape", false},  {"debug-format", false},  {"translate-file", true},
     {"default-translate-file", true}, {"mkryl", true},  {"no-mkryl", true},
-    {"output-format", true},
+    {"file-line-error", false}, {"no-file-line-error", false}, {"output-format", true},
 };
 constexpr int option_count = sizeof options / sizeof options[0];
 
@@ -184,6 +190,10 @@ void setoption(int id, const char* value) {
     case opt_output_format:
       chooseformat(value, "--output-format");
       formatgiven = true;
+      break;
+    case opt_file_line_error:
+    case opt_no_file_line_error:
+      filelineoption = id == opt_file_line_error ? 1 : 0;
       break;
   }
 }
@@ -308,6 +318,19 @@ void maininit(int ac, char** av) {
     if (const char* c = hostconfigvalue("output_comment")) outputcomment = cutcomment(c);
   if (!formatgiven)
     if (const char* c = hostconfigvalue("output_format")) chooseformat(c, "the configuration");
+  readauthorsettings();
+}
+
+// The switches of the author's front end, each a configuration variable that rylzo.cnf sets
+// for the program name xryl (an option, where there is one, wins).
+void readauthorsettings() {
+  filelineerrors = filelineoption >= 0 ? filelineoption == 1 : yesvalue(hostconfigvalue("file_line_error"));
+  missinginputgiveup = yesvalue(hostconfigvalue("missing_input_give_up"));
+  opengrouplines = yesvalue(hostconfigvalue("open_group_lines"));
+  openatendiserror = yesvalue(hostconfigvalue("open_at_end_is_error"));
+  // Nobody can answer when standard input is no terminal (make, an editor, CI): never wait.
+  if (interactionoption == 4 && yesvalue(hostconfigvalue("nonstop_without_terminal")) && !isatty(0))
+    interactionoption = nonstopmode;
 }
 
 void scan_first_line() {

@@ -2,6 +2,7 @@
 // Relies on the tokenizer and input stack for reading and putting back, the conditionals,
 // the scanners (which save nothing themselves) and the hash for built names.
 #include "input/expand.h"
+#include "control/showcmds.h"
 #include "frame/lineinput.h"
 #include "input/conditional.h"
 #include "strings/display.h"
@@ -142,7 +143,7 @@ static bool prefixunless() {
   print(s_cannot_use_before);
   printcmdchr(curcmd, curchr);
   printchar('\'');
-  help(s_invalid_char_help2);
+  help(s_cannot_use_help1, s_cannot_use_help2);
   backerror();
   return false;
 }

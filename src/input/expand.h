@@ -20,8 +20,9 @@ extern pointer curmark[5];  // class-0 marks: top, first, bottom, split first, s
 extern int longstate;       // cmd_call: paragraph ends refused in arguments; cmd_long_call:
                             // allowed; cmd_outer_call: the tokenizer already reported one
 extern pointer pstack[9];   // the arguments of the macro call being matched
-extern int expanddepth;     // the largest number of expansions that may be active at once
-extern int expandlevel;     // expansions active now (0 outside expand)
+extern int expanddepth;     // the largest number of expansions and internal quantities
+                            // being scanned that may be active at once
+extern int expandlevel;     // expansions and internal-quantity scans active now (0 outside)
 
 // Resets the expansion state (marks null, no expansion active) for a new run.
 void initexpand();

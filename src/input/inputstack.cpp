@@ -195,6 +195,13 @@ void inserror() {
   error();
 }
 
+int innermosttextname() {
+  if (curinput.state != st_token_list) return curinput.name;
+  for (int p = inputptr - 1; p >= 0; --p)
+    if (inputstack[p].state != st_token_list) return inputstack[p].name;
+  return 0;
+}
+
 void beginfilereading() {
   if (inopen == maxinopen) overflow(s_overflow_text_levels, maxinopen);
   if (first == bufsize) overflow(s_overflow_buffer_size, bufsize);

@@ -4,6 +4,7 @@
 #include "input/scanning.h"
 #include <cstdlib>
 #include "input/expand.h"  // the token constants and the expanding getters
+#include "frame/utf8input.h"
 #include "files/fonts.h"
 #include "input/inputstack.h"
 #include "input/conditional.h"
@@ -94,11 +95,11 @@ bool scan_signs() {
 // The integer -v without overflow: the most negative value stays as it is (it wraps).
 inline int32_t negated(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
 
-// The range check shared by the fixed-range scanners.
-void check_range(int32_t hi, str_number message, str_number help1) {
+// The range check shared by the fixed-range scanners: each passes its own message and help.
+void check_range(int32_t hi, str_number message, str_number help1, str_number help2) {
   if (curval < 0 || curval > hi) {
     printerr(message);
-    help(help1, s_changing_to_zero_help);
+    help(help1, help2);
     interror(curval);
     curval = 0;
   }
@@ -163,32 +164,35 @@ bool scankeyword(str_number s) {
 
 void scaneightbitint() {
   scanint();
-  check_range(255, s_bad_register_code, s_eight_bit_help);
+  check_range(255, s_bad_insert_class, s_bad_insert_class_help1, s_bad_insert_class_help2);
 }
 
 void scancharnum() {
   scanint();
-  check_range(255, s_bad_character_code, s_bad_character_code_help);
+  check_range(255, s_bad_character_code, s_bad_character_code_help1,
+              s_bad_character_code_help2);
 }
 
 void scanfourbitint() {
   scanint();
-  check_range(15, s_bad_number, s_bad_number_help);
+  check_range(15, s_bad_number, s_bad_number_help1, s_bad_number_help2);
 }
 
 void scanfifteenbitint() {
   scanint();
-  check_range(32767, s_bad_math_character, s_bad_math_character_help);
+  check_range(32767, s_bad_math_character, s_bad_math_character_help1,
+              s_bad_math_character_help2);
 }
 
 void scantwentysevenbitint() {
   scanint();
-  check_range(134217727, s_bad_delimiter_code, s_bad_delimiter_code_help);
+  check_range(134217727, s_bad_delimiter_code, s_bad_delimiter_code_help1,
+              s_bad_delimiter_code_help2);
 }
 
 void scanregisternum() {
   scanint();
-  check_range(maxregnum, s_bad_register_code, maxreghelpline);
+  curval = checkregisternum(curval);
 }
 
 void scanfontident() {
@@ -334,6 +338,7 @@ void scan_last_item(int m, bool& owned) {
       const pointer q = curval;
       curval = m == glue_stretch_order_code ? stretch_order(q) : shrink_order(q);
       deleteglueref(q);
+      curvallevel = lvl_int;  // the glue scan left its own level behind
       break;
     }
     case font_char_wd_code:
@@ -432,7 +437,10 @@ int enclosingprevgraf() {
 
 }  // namespace
 
-void scansomethinginternal(int level, bool negative) {
+// The value of an internal quantity, before coercion to the level asked for.
+// A register number or code scanned here may itself be an internal quantity, so this is
+// where the scanners re-enter themselves; scansomethinginternal bounds that nesting.
+static void scaninternalvalue(int level, bool negative) {
   const int32_t m = curchr;
   bool owned = false;  // the value already belongs to the caller (expressions, conversions)
   switch (curcmd) {
@@ -513,6 +521,8 @@ void scansomethinginternal(int level, bool negative) {
     case cmd_set_page_int:
       if (m == set_page_dead_cycles) curval = deadcycles;
       else if (m == set_page_interaction) curval = interaction;
+      else if (m == set_unicode_input) curval = unicodeinput;
+      else if (m == set_report_missing_chars) curval = reportmissingchars;
       else if (m == set_page_output_format) curval = outputformat;
       else curval = insertpenalties;
       curvallevel = lvl_int;
@@ -605,6 +615,16 @@ void scansomethinginternal(int level, bool negative) {
   } else if (curvallevel >= lvl_glue && curvallevel <= lvl_mu && !owned) {
     add_glue_ref(curval);
   }
+}
+
+void scansomethinginternal(int level, bool negative) {
+  // Each nested quantity holds machine-stack frames like a nested expansion does, and a
+  // chain may alternate the two (a condition's number is a register whose number is a
+  // condition ...), so both count against the one bound.
+  if (expandlevel >= expanddepth) overflow(s_overflow_expand_depth, expanddepth);
+  ++expandlevel;
+  scaninternalvalue(level, negative);
+  --expandlevel;
 }
 
 void scanint() {
@@ -798,8 +818,8 @@ not_found:
     if (!scankeyword(s_kw_mu)) {
       printerr(s_illegal_unit);
       print(s_illegal_unit_mu);
-      help(s_illegal_unit_mu_help1, s_illegal_unit_help4, s_illegal_unit_help5,
-           s_illegal_unit_help6);
+      help(s_illegal_unit_mu_help1, s_illegal_unit_mu_help2, s_illegal_unit_mu_help3,
+           s_illegal_unit_mu_help4);
       error();
     }
     goto attach_fraction;
@@ -831,7 +851,7 @@ not_found:
       printerr(s_illegal_unit);
       print(s_illegal_unit_pt);
       help(s_illegal_unit_pt_help1, s_illegal_unit_pt_help2, s_illegal_unit_pt_help3,
-           s_illegal_unit_help4, s_illegal_unit_help5, s_illegal_unit_help6);
+           s_illegal_unit_pt_help4, s_illegal_unit_pt_help5, s_illegal_unit_pt_help6);
       error();
       goto attach_fraction;
     }

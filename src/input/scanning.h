@@ -48,7 +48,9 @@ void scanfontident();
 void preparemag();
 
 // Reads the internal quantity that curcmd and curchr begin, coerced down to at most level
-// and negated if negative; leaves curval and curvallevel.
+// and negated if negative; leaves curval and curvallevel. Quantities nested inside it (a
+// register whose number is a register ...) count against the expansion depth, and too many
+// end in that overflow.
 void scansomethinginternal(int level, bool negative);
 
 // An integer in curval (radix set for constants).

@@ -4,6 +4,7 @@
 #include "input/toklists.h"
 #include "output/pdf.h"
 #include "frame/lineinput.h"
+#include "frame/utf8input.h"
 #include "frame/terminal.h"
 #include "input/scanning.h"
 #include "input/expand.h"  // the token constants and the expanding getters
@@ -224,7 +225,7 @@ pointer scantoks(bool macrodef, bool xpand) {
     }
     p = store_token(p, end_match_token);
     if (curcmd == cmd_right_brace) {
-      printerr(s_missing_left_brace);
+      printerr(s_def_missing_brace);
       help(s_def_missing_brace_help1, s_def_missing_brace_help2);
       ++alignstate;
       error();
@@ -349,6 +350,7 @@ void readtoks(int32_t n, pointer r, int j) {
     first = curinput.limit + 1;
     curinput.loc = curinput.start;
     curinput.state = st_new_line;
+    if (linefaultcount > 0) reportlinefaults();
     if (j == 1) {
       // Every character as it stands: no categories, spaces as space tokens.
       while (curinput.loc <= curinput.limit) {

@@ -1,9 +1,9 @@
 // The save stack and grouping: opening and closing groups, local and global assignment
-// to equivalents, after-group tokens, and the tracing and display of open groups.
-// Relies on the equivalents (memory/eqtb.h), the sparse arrays (memory/sparse.h), the
-// printers and errors, nodes, the input stack and the nest.
+// to equivalents, after-group tokens, and the tracing of groups (their display, which
+// reads the nest, is one of the show commands). Relies on the equivalents
+// (memory/eqtb.h), the sparse arrays (memory/sparse.h), the printers and errors, nodes and
+// the input stack.
 #include "memory/savestack.h"
-#include "control/nest.h"
 #include "frame/sizes.h"
 #include "frame/run.h"
 #include "input/inputstack.h"
@@ -25,6 +25,7 @@ int maxsavestack = 0;
 int curlevel = level_one;
 int curgroup = bottom_level;
 int curboundary = 0;
+bool opengrouplines = false;
 
 namespace {
 
@@ -57,8 +58,9 @@ void saveroomcheck() {
 // Opens a group of code c: the boundary remembers the enclosing group and boundary.
 void newsavelevel(int c) {
   saveroomcheck();
-  if (Xrylmode == 1) {
+  if (grouplinesrecorded()) {
     savestack[saveptr].hh.rh = line;
+    savestack[saveptr].hh.lh = innermosttextname();
     ++saveptr;
   }
   save_type(saveptr) = level_boundary;
@@ -234,7 +236,7 @@ void unsave() {
   if (grpstack != nullptr && grpstack[inopen] == curboundary) groupwarning();
   curgroup = save_level(saveptr);
   curboundary = save_index(saveptr);
-  if (Xrylmode == 1) --saveptr;
+  if (grouplinesrecorded()) --saveptr;
 }
 
 // One diagnostic line "{s <the equivalent p>}".
@@ -248,9 +250,8 @@ void restoretrace(int p, str_number s) {
   enddiagnostic(false);
 }
 
-// Names the innermost group, its level and, in extended mode, the line where it began
-// (read from the word below the boundary at saveptr).
-void printgroup(bool e) {
+// The kind and level of the innermost group, as in "simple group (level 1)".
+static void printgroupkind() {
   switch (curgroup) {
     case bottom_level:
       print(s_grp_bottom_level);
@@ -286,9 +287,16 @@ void printgroup(bool e) {
   print(s_grp_level);
   printint(curlevel);
   printchar(')');
-  // The line word exists only in extended mode; in compatibility mode the word below
-  // the boundary belongs to something else.
-  if (Xrylmode == 1 && saveptr > 0 && saved(-1) != 0) {
+}
+
+// Names the innermost group, its level and, where lines are recorded, the line where it
+// began (read from the word below the boundary at saveptr).
+void printgroup(bool e) {
+  printgroupkind();
+  if (curgroup == bottom_level) return;
+  // The line word exists only where lines are recorded; otherwise the word below the
+  // boundary belongs to something else.
+  if (grouplinesrecorded() && saveptr > 0 && saved(-1) != 0) {
     print(e ? s_grp_opened_at_line : s_grp_at_line);
     printint(saved(-1));
   }
@@ -333,173 +341,37 @@ void groupwarning() {
   }
 }
 
-namespace {
+bool grouplinesrecorded() { return Xrylmode == 1 || opengrouplines; }
 
-// The mode of the list at nest level p.
-int nestmode(int p) { return nest[p].mode; }
-
-// The shift or box-register context a box group's opener left in saved(-4).
-void printboxcontext(int i, int p) {
-  constexpr int box_flag = 010000000000;    // 2^30: a box register assignment
-  constexpr int global_box_flag = box_flag + 32768;
-  constexpr int ship_out_flag = box_flag + 65536;
-  if (i == 0) return;
-  if (i < box_flag && i > -box_flag) {
-    const int m = nestmode(p);
-    const int cmd = (m == vertical_mode || m == -vertical_mode) ? cmd_hmove : cmd_vmove;
-    printcmdchr(cmd, i > 0 ? 0 : 1);
-    printscaled(i > 0 ? i : -i);
-    print(s_grp_unit_pt);
-  } else if (i >= box_flag && i < ship_out_flag) {
-    if (i >= global_box_flag) {
-      printcmdchr(cmd_prefix, 4);
-      i -= 32768;
-    }
-    printcmdchr(cmd_set_box, 0);
-    printint(i - box_flag);
-    printchar('=');
-  } else {
-    printcmdchr(cmd_leader_ship, i - (ship_out_flag + 1) + 100);
-  }
+// One step of a walk over the open groups: from the boundary at saveptr to the enclosing
+// group's, as if the group had ended.
+void stepoutward() {
+  --curlevel;
+  curgroup = save_level(saveptr);
+  saveptr = save_index(saveptr);
 }
 
-// The "to" or "spread" size a box or alignment opener left in saved(-3), saved(-2).
-void printsizespec() {
-  if (saved(-2) != 0) {
-    printchar(' ');
-    print(saved(-3) == 0 ? s_grp_size_to : s_grp_size_spread);
-    printscaled(saved(-2));
-    print(s_grp_unit_pt);
-  }
-}
-
-}  // namespace
-
-// Lists every open group, innermost first, with the command that opened it as the author
-// would have written it. Leaves the stack, level and group as it found them.
-void showsavegroups() {
-  nest[nestptr] = curlist;
-  const int v = saveptr;
-  const int l = curlevel;
-  const int c = curgroup;
+void listopengroups() {
+  const int v = saveptr, l = curlevel, c = curgroup;
   saveptr = curboundary;
   --curlevel;
-  int a = 1;  // alignment state: 1 outside, 0 after an entry, -1 after a noalign
-  int p = nestptr;
-  int m = 0;
-  printnl(s_empty);
-  println();
-  for (;;) {
-    printnl(s_grp_show_prefix);
-    printgroup(true);
-    if (curgroup == bottom_level) break;
-    do {
-      m = nestmode(p);
-      if (p > 0) --p; else m = vertical_mode;
-    } while (m == horizontal_mode);
-    print(s_grp_show_open);
-    bool boxed = false;  // print the box kind with its context and size
-    int kind = 0;        // the box kind's modifier of cmd_make_box
-    switch (curgroup) {
-      case simple_group:
-        ++p;
-        printchar('{');
-        break;
-      case hbox_group:
-      case adjusted_hbox_group:
-        boxed = true;
-        kind = 106;
-        break;
-      case vbox_group:
-        boxed = true;
-        kind = 5;
-        break;
-      case vtop_group:
-        boxed = true;
-        kind = 4;
-        break;
-      case vcenter_group:
-        printcmdchr(cmd_vcenter, 0);
-        printsizespec();
-        printchar('{');
-        break;
-      case align_group:
-        if (a == 0) {
-          printcmdchr(m == -vertical_mode ? cmd_halign : cmd_valign, 0);
-          a = 1;
-          printsizespec();
-          printchar('{');
-        } else {
-          if (a == 1) print(s_grp_align_entry);
-          else printcmdchr(cmd_car_ret, 257);
-          if (p >= a) p -= a;
-          a = 0;
-        }
-        break;
-      case no_align_group:
-        ++p;
-        a = -1;
-        printcmdchr(cmd_no_align, 0);
-        printchar('{');
-        break;
-      case output_group:
-        printcmdchr(cmd_assign_toks, output_routine_loc);
-        break;
-      case math_group:
-        printchar('{');
-        break;
-      case disc_group:
-      case math_choice_group:
-        printcmdchr(curgroup == disc_group ? cmd_discretionary : cmd_math_choice, 0);
-        for (int i = 1; i <= 3; ++i)
-          if (i <= saved(-2)) print(s_grp_empty_braces);
-        printchar('{');
-        break;
-      case insert_group:
-        if (saved(-2) == 255) {
-          printcmdchr(cmd_vadjust, 0);
-        } else {
-          printcmdchr(cmd_insert, 0);
-          printint(saved(-2));
-        }
-        printchar('{');
-        break;
-      case semi_simple_group:
-        ++p;
-        printcmdchr(cmd_begin_group, 0);
-        break;
-      case math_shift_group:
-        if (m == math_mode) {
-          printchar('$');
-          printchar('$');
-        } else if (nestmode(p) == math_mode || nestmode(p) == -math_mode) {
-          printcmdchr(cmd_eq_no, saved(-2));
-        } else {
-          printchar('$');
-        }
-        break;
-      case math_left_group: {
-        const pointer d = nest[p + 1].ext_aux;
-        printcmdchr(cmd_left_right, (d != null && type(d) == left_noad) ? left_noad : 1);
-        break;
-      }
-      default:
-        break;
+  while (curgroup != bottom_level) {
+    const int opened = saved(-1), file = savestack[saveptr - 1].hh.lh;
+    printnl(s_empty);
+    if (filelineerrors) {
+      printfileline(file, opened);
+      printgroupkind();
+      print(s_grp_still_open);
+    } else {
+      print(s_grp_show_prefix);
+      printgroup(true);
+      print(s_grp_opened_in);
+      printtextname(file);
     }
-    if (boxed) {
-      printboxcontext(saved(-4), p);
-      printcmdchr(cmd_make_box, kind);
-      printsizespec();
-      printchar('{');
-    }
-    printchar(')');
-    --curlevel;
-    curgroup = save_level(saveptr);
-    saveptr = save_index(saveptr);
+    stepoutward();
   }
   saveptr = v;
   curlevel = l;
   curgroup = c;
 }
-
 }  // namespace xryl

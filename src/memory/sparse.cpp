@@ -20,7 +20,7 @@ memory_word sanull;
 pointer sachain = null;
 int salevel = level_zero;
 int maxregnum = 255;
-str_number maxreghelpline = s_reg_help_compat;
+str_number maxreghelpline = s_bad_register_code_help_compat;
 
 namespace {
 
@@ -51,14 +51,14 @@ void init_sparse_ini() {
 // Chooses the register limit and the help line of its error for the mode.
 void set_register_limit(bool extended) {
   maxregnum = extended ? 32767 : 255;
-  maxreghelpline = extended ? s_reg_help_extended : s_reg_help_compat;
+  maxreghelpline = extended ? s_bad_register_code_help_extended : s_bad_register_code_help_compat;
 }
 
 // Returns n when it is a legal register number; otherwise reports it and returns 0.
 int checkregisternum(int n) {
   if (n >= 0 && n <= maxregnum) return n;
   printerr(s_bad_register_code);
-  help(maxreghelpline, s_reg_help_zeroed);
+  help(maxreghelpline, s_bad_register_code_help_zeroed);
   interror(n);
   return 0;
 }

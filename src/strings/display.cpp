@@ -1,7 +1,6 @@
-// Diagnostic displays of token lists, node lists, meanings, the nest and the equivalents.
-// Relies on the printers and the pool, the node layouts (memory/nodes.h), the equivalents
-// layout, printcmdchr (memory/cmdchr.h), the input stack's context split, the nest and the
-// page builder's status.
+// Diagnostic displays of token lists, node lists, meanings and the equivalents. Relies on
+// the printers and the pool, the node layouts (memory/nodes.h), the equivalents layout,
+// printcmdchr (memory/cmdchr.h) and the input stack's context split.
 #include "strings/display.h"
 #include <cmath>
 #include <cstdint>
@@ -22,8 +21,6 @@
 #include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
-#include "control/nest.h"
-#include "typeset/pagebuilder.h"
 
 namespace xryl {
 
@@ -137,12 +134,10 @@ void display_whatsit(pointer p) {
 
 void display_glue(pointer p) {
   if (subtype(p) >= a_leaders) {
-    printesc(s_empty);
-    if (subtype(p) == c_leaders)
-      printchar('c');
-    else if (subtype(p) == x_leaders)
-      printchar('x');
-    print(s_disp_leaders);
+    printesc(subtype(p) == c_leaders   ? s_prim_centeredleaders
+             : subtype(p) == x_leaders ? s_prim_expandedleaders
+                                       : s_prim_leaders);
+    printchar(' ');
     printspec(glue_ptr(p), 0);
     show_sublist(leader_ptr(p), '.');
     return;
@@ -415,40 +410,6 @@ void printmeaning() {
   }
 }
 
-void showcurcmdchr() {
-  begindiagnostic();
-  printnl('{');
-  if (curlist.mode != shownmode) {
-    printmode(curlist.mode);
-    print(s_disp_mode_sep);
-    shownmode = curlist.mode;
-  }
-  printcmdchr(curcmd, curchr);
-  if (int_par(trace_conditionals) > 0 && (curcmd == cmd_if_test || curcmd == cmd_fi_or_else)) {
-    print(s_disp_mode_sep);
-    int n, l;
-    if (curcmd == cmd_fi_or_else) {
-      printcmdchr(cmd_if_test, curif);
-      printchar(' ');
-      n = 0;
-      l = ifline;
-    } else {
-      n = 1;
-      l = line;
-    }
-    for (pointer p = condptr; p != null; p = link(p)) ++n;
-    print(s_disp_if_level);
-    printint(n);
-    printchar(')');
-    if (l != 0) {
-      print(s_disp_if_line);
-      printint(l);
-    }
-  }
-  printchar('}');
-  enddiagnostic(false);
-}
-
 void shortdisplay(int p) {
   while (p > memmin) {
     if (is_char_node(p)) {
@@ -640,108 +601,6 @@ void printmode(int m) {
     }
   }
   print(s_disp_mode_word);
-}
-
-namespace {
-
-// The page status shown below the outermost level: the current page with its totals and
-// insertion classes, and whether contributions wait.
-void show_page_status() {
-  if (page_list_head() != pagetail) {
-    printnl(s_disp_current_page);
-    if (outputactive) print(s_disp_held_over);
-    showbox(link(page_list_head()));
-    if (pagecontents > page_empty) {
-      printnl(s_disp_total_height);
-      printtotals();
-      printnl(s_disp_goal_height);
-      printscaled(pagesofar[0]);
-      for (pointer r = link(page_insert_head()); r != page_insert_head(); r = link(r)) {
-        println();
-        printesc(s_prim_insert);
-        const int t = subtype(r);
-        printint(t);
-        print(s_disp_adds);
-        // In 64 bits and saturated, like the page builder's own scaling: a huge count
-        // must not wrap.
-        int64_t adds = static_cast<int64_t>(xovern(height(r), 1000)) * count(t);
-        if (adds > max_integer) adds = max_integer;
-        if (adds < -max_integer) adds = -max_integer;
-        printscaled(static_cast<scaled>(adds));
-        if (type(r) == ins_split) {
-          // Count this class's insertions up to the split one; a record whose split node
-          // is not on the page stops at the page's end.
-          int k = 0;
-          pointer q = page_list_head();
-          do {
-            q = link(q);
-            if (q == null) break;
-            if (!is_char_node(q) && type(q) == ins_node && subtype(q) == subtype(r)) ++k;
-          } while (q != broken_insertion(r));
-          print(s_disp_split_count);
-          printint(k);
-          print(s_disp_might_split);
-        }
-      }
-    }
-  }
-  if (link(contribution_head()) != null) printnl(s_disp_recent);
-}
-
-}  // namespace
-
-void showactivities() {
-  nest[nestptr] = curlist;
-  printnl(s_empty);
-  println();
-  for (int p = nestptr; p >= 0; --p) {
-    const int m = nest[p].mode;
-    const memory_word a = nest[p].aux;
-    printnl(s_disp_level_prefix);
-    printmode(m);
-    print(s_disp_entered_at);
-    printint(std::abs(nest[p].mode_line));
-    if (m == horizontal_mode && nest[p].prev_graf != 0x830000) {
-      print(s_disp_language);
-      printint(nest[p].prev_graf % 65536);
-      print(s_disp_hyphenmin_colon);
-      printint(nest[p].prev_graf / 4194304);
-      printchar(',');
-      printint(nest[p].prev_graf / 65536 % 64);
-      printchar(')');
-    }
-    if (nest[p].mode_line < 0) print(s_disp_output_level);
-    if (p == 0) show_page_status();
-    showbox(link(nest[p].head));
-    switch (std::abs(m) / (max_command + 1)) {
-      case 0:
-        printnl(s_disp_prev_depth);
-        if (a.hh.rh <= depth_ignored)
-          print(s_disp_ignored);
-        else
-          printscaled(a.hh.rh);
-        if (nest[p].prev_graf != 0) {
-          print(s_disp_prev_lines);
-          printint(nest[p].prev_graf);
-          print(nest[p].prev_graf != 1 ? s_disp_lines : s_disp_line);
-        }
-        break;
-      case 1:
-        printnl(s_disp_space_factor);
-        printint(a.hh.lh);
-        if (m > 0 && a.hh.rh > 0) {
-          print(s_disp_current_language);
-          printint(a.hh.rh);
-        }
-        break;
-      case 2:
-        if (a.hh.rh != null) {
-          print(s_disp_denominator_of);
-          showbox(a.hh.rh);
-        }
-        break;
-    }
-  }
 }
 
 void showeqtb(pointer n) {

@@ -1,7 +1,6 @@
-// Diagnostic displays: token lists, node lists, meanings, the command being executed, the
-// semantic nest with the page status, and single equivalents. Everything prints through the
-// selector (strings/print.h); node displays keep their nesting prefix in the string under
-// construction in the pool.
+// Diagnostic displays: token lists, node lists, meanings and single equivalents. Everything
+// prints through the selector (strings/print.h); node displays keep their nesting prefix in
+// the string under construction in the pool.
 #pragma once
 #include "memory/word.h"
 
@@ -21,10 +20,6 @@ void tokenshow(pointer p);
 
 // Shows curcmd and curchr in words, and the body of a macro or a current mark.
 void printmeaning();
-
-// The command tracing: the command about to be executed, in braces, as a diagnostic;
-// the mode first when it changed since the last such line (shownmode).
-void showcurcmdchr();
 
 // A node list in brief: characters as text, boxes and the like as "[]", rules as "|",
 // glue as a space, formulas as "$". Fonts are named when they change.
@@ -61,9 +56,6 @@ void showbox(pointer p);
 
 // The name of mode m, as in "vertical mode".
 void printmode(int m);
-
-// The semantic nest from the innermost list out, with the page status at the outermost.
-void showactivities();
 
 // Equivalents-table location n: its name, "=", its value.
 void showeqtb(pointer n);

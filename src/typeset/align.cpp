@@ -405,7 +405,8 @@ void set_row(pointer q, pointer p, scaled o, bool in_display) {
 }
 
 // Sets every row of the current list, and stretches the running dimensions of rules
-// from no-align material to the alignment's size.
+// from no-align material to the alignment's size. A rule shifted to the display's
+// indentation goes into a box of its own, which becomes the tail when the rule was.
 void set_rows(pointer p, scaled o, bool in_display) {
   pointer s = head();
   for (pointer q = link(head()); q != null; s = q, q = link(q)) {
@@ -423,6 +424,7 @@ void set_rows(pointer p, scaled o, bool in_display) {
         shift_amount(q) = o;
         link(q) = r;
         link(s) = q;
+        if (r == null) tail() = q;
       }
     }
   }

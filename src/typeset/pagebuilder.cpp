@@ -117,11 +117,11 @@ void marks_of_all_classes(int a) {
     saroot[kind_mark_class] = null;
 }
 
-// Reports infinitely shrinkable glue (message s with four help lines from h1) and gives
-// the glue node p a copy of its specification whose shrink is finite.
-void make_shrink_finite(pointer p, str_number s, str_number h1) {
+// Reports infinitely shrinkable glue (message s with its four help lines h) and gives the
+// glue node p a copy of its specification whose shrink is finite.
+void make_shrink_finite(pointer p, str_number s, const str_number (&h)[4]) {
   printerr(s);
-  help(h1, h1 + 1, h1 + 2, h1 + 3);
+  help(h[0], h[1], h[2], h[3]);
   error();
   const pointer q = glue_ptr(p);
   const pointer r = newspec(q);
@@ -601,7 +601,9 @@ pointer vertbreak(pointer p, scaled h, scaled d) {
         active[2 + stretch_order(q)] += stretch(q);
         active[6] += shrink(q);
         if (shrink_order(q) != normal && shrink(q) != 0) {
-          make_shrink_finite(p, s_page_split_shrink, s_page_split_help1);
+          make_shrink_finite(p, s_page_split_shrink,
+                             {s_page_split_shrink_help1, s_page_split_shrink_help2,
+                              s_page_split_shrink_help3, s_page_split_shrink_help4});
           q = glue_ptr(p);
         }
         w = width(q);
@@ -635,7 +637,7 @@ pointer vsplit(int n, scaled h) {
     printesc(s_prim_splitvbox);
     print(s_page_split_not_vbox_mid);
     printesc(s_prim_vbox);
-    help(s_page_split_help_a, s_page_split_help_b);
+    help(s_page_split_not_vbox_help1, s_page_split_not_vbox_help2);
     error();
     return null;
   }
@@ -898,7 +900,9 @@ void buildpage() {
         addto(pagesofar[2 + stretch_order(q)], stretch(q));
         addto(pagesofar[page_shrink], shrink(q));
         if (shrink_order(q) != normal && shrink(q) != 0) {
-          make_shrink_finite(p, s_page_infinite_shrink, s_page_shrink_help1);
+          make_shrink_finite(p, s_page_infinite_shrink,
+                             {s_page_infinite_shrink_help1, s_page_infinite_shrink_help2,
+                              s_page_infinite_shrink_help3, s_page_infinite_shrink_help4});
           q = glue_ptr(p);
         }
         w = width(q);

@@ -217,6 +217,23 @@ TEST(AlignRun, ADisplayAlignmentStandsAtTheDisplayIndentation) {
   EXPECT_TRUE(has(d.out, "set-rule height=65536 width=196608  h=524288 ")) << d.out;
 }
 
+// A display alignment ending in no-align material under a display indentation (here from
+// hanging indentation): the boxed rule ends the alignment, and the after-display penalty
+// and glue follow it in the vertical list, not inside its box.
+TEST(AlignRun, TheDisplayEndsAfterTheBoxedRuleOfTheLastNoAlign) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\categorycode`\\$=3 \\pageheight=100pt \\linewidth=100pt \\afterdisplaypenalty=77\n"
+      "\\belowdisplayglue=3pt \\hangingindentation=30pt \\hangingafterlines=0\n"
+      "\\noindent $$\\halign{#\\rowend \\kern2pt\\rowend\\noalign{\\hrule}}$$\\showlists\\endpar\n",
+      dir);
+  EXPECT_TRUE(only_shows(r.out)) << r.out;
+  EXPECT_TRUE(has(transcript(dir),
+                  "\\hbox(0.4+0.0)x2.0, shifted 30.0\n.\\rule(0.4+0.0)x2.0\n"
+                  "\\penalty 77\n\\glue(\\belowdisplayglue) 3.0\n"))
+      << transcript(dir);
+}
+
 TEST(AlignRun, DisplayAlignmentErrors) {
   struct Case {
     const char* name;

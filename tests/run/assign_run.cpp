@@ -521,6 +521,43 @@ TEST(AssignRun, ListPageAndBoxQuantities) {
   });
 }
 
+// The infinity orders of glue (0 finite, 1 fil, 2 fill, 3 filll) read from every source
+// of glue, each source with orders of its own so that no source passes on another's.
+TEST(AssignRun, GlueOrdersFromEverySource) {
+  const std::string orders = "\\showvalue\\gluestretchorder";
+  const std::string shrinks = "\\showvalue\\glueshrinkorder";
+  run_cases({
+      {"written out", orders + " 1pt plus 1fill minus 2fil " + shrinks + " 0pt minus 1filll\n",
+       {"> 2.", "> 3."}},
+      {"finite glue", "\\glue2=1pt plus 1pt minus 1pt " + orders + "\\glue2 " + shrinks +
+                          "\\glue2\n",
+       {"> 0.", "> 0."}},
+      {"a register", "\\glue1=1pt plus 2fill minus 3filll " + orders + "\\glue1 " + shrinks +
+                         "\\glue1\n",
+       {"> 2.", "> 3."}},
+      {"a parameter", "\\paragraphglue=0pt plus 1fil minus 1filll " + orders +
+                          "\\paragraphglue " + shrinks + "\\paragraphglue\n",
+       {"> 1.", "> 3."}},
+      {"a shorthand", "\\gluedef\\g=7 \\glue7=0pt plus 1filll minus 1fill " + orders + "\\g " +
+                          shrinks + "\\g\n",
+       {"> 3.", "> 2."}},
+      {"a register above 255", "\\glue300=0pt plus 1fil minus 1fill " + orders + "\\glue300 " +
+                                   shrinks + "\\glue300\n",
+       {"> 1.", "> 2."}},
+      {"an expression", "\\glue1=1pt plus 2fill minus 3filll " + orders +
+                            "\\glueexpr\\glue1*2\\relax " + shrinks + "\\glueexpr\\glue1\\relax\n",
+       {"> 2.", "> 3."}},
+      {"the last glue of a list",
+       "\\setbox1=\\hbox{\\hskip 0pt plus 1fill minus 1fil " + orders + "\\lastglue " + shrinks +
+           "\\lastglue}\n",
+       {"> 2.", "> 1."}},
+      {"an order read where glue is wanted",
+       "\\glue1=0pt plus 1fill \\glue4=\\gluestretchorder\\glue1 pt \\showvalue\\glue4 "
+       "\\showvalue\\glue1\n",
+       {"> 2.0pt.", "> 0.0pt plus 1.0fill."}},
+  });
+}
+
 TEST(AssignRun, AHugeShapeStopsWithTheMemoryOverflow) {
   for (const char* mode : {"nonstopmode", "errorstopmode"}) {
     Doc d;
@@ -713,7 +750,7 @@ TEST(AssignRun, TheErrorDialogue) {
       {"help, then the already-helped text",
        err + "\\message{after}\n", "h\nH\n\n",
        {"? h\nThe document raised this error", "? H\nThat was all the help there is",
-        "Look at the input shown above", "after"}, {}},
+        "The input shown above is where the engine noticed the error", "after"}, {}},
       {"deleting tokens", err + "\\message{a}\\message{b}\n", "4\n\n",
        {"? 4\nline 2 \\errormessage{oops}\\message{a}\n", "\\message{b}", "? \nb"}, {},
        {"a b"}},
@@ -779,6 +816,53 @@ TEST(AssignRun, TheErrorDialogue) {
   }
 }
 
+// Each error answers "H" with help about itself, never with lines written for another
+// message: the first two lines shown after the response, for errors whose help used to be
+// borrowed or shared.
+TEST(AssignRun, EachErrorAnswersHelpWithItsOwnLines) {
+  struct HelpCase {
+    const char* name;
+    std::string body;
+    std::string message;  // the error's first line
+    std::string help;     // the first two help lines
+  };
+  const HelpCase cases[] = {
+      {"a negation before no conditional", "\\unless\\relax\n",
+       "! Cannot use `\\unless' before `\\relax'.",
+       "Only a conditional can be negated, and the case conditional cannot\n"
+       "The negation is dropped and the token after it is read as it stands\n"},
+      {"an alignment character outside an alignment", "\\categorycode`\\&=4 &\n",
+       "! Misplaced alignment tab character &.",
+       "This alignment character stands outside an alignment, or inside one\n"
+       "where braces keep it out of every entry; it is ignored.\n"},
+      {"a row end outside an alignment", "\\rowend\n", "! Misplaced \\rowend.",
+       "This alignment command appears outside an alignment,\n"
+       "or inside one where braces make it belong to no entry.\n"},
+      {"a math skip without mu", "\\categorycode`\\$=3 $\\mathskip 3pt$\n", "! Unknown unit of measure (mu assumed).",
+       "Math glue and math kerns are measured in mu\nThe engine uses mu instead\n"},
+      {"a kern taken from the empty main list", "\\removekern\n",
+       "! Command \\removekern is not allowed in vertical mode.",
+       "The kerns of the main vertical list have gone to the page already.\n"
+       "The command is ignored; a kern of the opposite width cancels the last one.\n"},
+      {"a character code out of range", "\\char300\n", "! Character code out of range (300).",
+       "A character code lies between 0 and 255\nThe engine uses character code 0 instead\n"},
+      {"an insertion class out of range", "\\insert300{}\n", "! Bad insertion class (300).",
+       "An insertion class lies between 0 and 255\nThe engine uses class 0 instead\n"},
+      {"a definition whose body lacks its brace", "\\def\\a#1}\n",
+       "! A left brace is missing before the body of the definition.",
+       "The parameter text ended with a right brace\n"
+       "The engine ends the definition here with an empty body\n"},
+  };
+  for (const HelpCase& c : cases) {
+    Doc d;
+    d.mode = "errorstopmode";
+    d.body = c.body;
+    d.input = "H\n\n\n\n";
+    const Outcome o = run_doc(d);
+    EXPECT_EQ(missing_in_order(o.log, {c.message, "? H\n" + c.help}), "") << c.name << "\n" << o.log;
+  }
+}
+
 TEST(AssignRun, QuietModeStopsTheTerminalAfterTheModeName) {
   Doc d;
   d.mode = "errorstopmode";
@@ -822,9 +906,9 @@ TEST(AssignRun, AnInterruptHoldsTheDialogueWithoutDeletions) {
   EXPECT_EQ(r.status, 1) << r.out;
 }
 
-// Patterns belong to the initialising variant: a run from a format reports them without
-// help lines (so "h" gives the no-help text), skips their text, and keeps a pending
-// after-assignment token for the next assignment.
+// Patterns belong to the initialising variant: a run from a format reports them with help
+// that says so, skips their text, and keeps a pending after-assignment token for the next
+// assignment.
 TEST(AssignRun, PatternsAreRefusedOutsideTheInitialisingVariant) {
   const std::string dir = fresh_dir();
   write_file(dir + "/mk.ryl", prelude + "\\dumpformat\n");
@@ -833,11 +917,11 @@ TEST(AssignRun, PatternsAreRefusedOutsideTheInitialisingVariant) {
   write_file(dir + "/doc.ryl",
              "\\def\\x{\\say{x}}\\afterassignment\\x\\patterns{a1b}\\say{between}"
              "\\integer1=1 \\say{end}\n\\stop\n");
-  r = run(bin("xryl"), {"&mk", "doc"}, dir, {}, "h\n\n");
+  r = run(bin("xvirryl"), {"&mk", "doc"}, dir, {}, "h\n\n");
   const std::string log = transcript(dir);
   EXPECT_IN_ORDER(log, {"! Patterns can be loaded only by the initialising variant.",
-                        "? h\nThere is no help for this error\n"
-                        "Look at the input shown above to judge what went wrong\n",
+                        "? h\nA run from a format uses the patterns the format holds; these are "
+                        "skipped\nLoad them in the document that is dumped as the format\n",
                         "BETWEEN X END"});
   EXPECT_EQ(r.status, 1) << r.out;
 }

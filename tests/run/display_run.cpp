@@ -290,6 +290,20 @@ TEST(DisplayRun, MarkersExtensionsAndDiscretionariesInABox) {
       << log;
 }
 
+// Leaders of each kind are shown under the name of the command that makes them.
+TEST(DisplayRun, LeadersShowTheirOwnCommandNames) {
+  const std::string log = runlog(
+      "\\setbox1\\hbox to 10pt{\\leaders\\hrule\\hfil\\centeredleaders\\hrule\\hskip 1pt plus 1fil\n"
+      "\\expandedleaders\\hrule\\hskip 2pt}\n"
+      "\\showbox1\n");
+  EXPECT_TRUE(no_errors(log)) << log;
+  EXPECT_TRUE(has(log,
+                  ".\\leaders 0.0 plus 1.0fil\n..\\rule(0.4+0.0)x*\n"
+                  ".\\centeredleaders 1.0 plus 1.0fil\n..\\rule(0.4+0.0)x*\n"
+                  ".\\expandedleaders 2.0\n..\\rule(0.4+0.0)x*\n"))
+      << log;
+}
+
 // The group display names each kind of group and what opened it.
 TEST(DisplayRun, EachKindOfGroup) {
   struct Case {

@@ -237,6 +237,35 @@ TEST(FormatRun, LoadedFormatGivesTheSamePagesAsItsMacros) {
   EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
 }
 
+// The manual's commands for making a format: the initialising variant names it after the
+// job, or as -xfmt says when the program runs as "xryl -ini"; a production run loads either
+// by '&' or by -xfmt. The same option given to xiniryl asks for a format to load.
+TEST(FormatRun, TheManualsWaysOfNamingAFormat) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/mymacros.ryl",
+             "\\categorycode`\\{=1 \\categorycode`\\}=2 \\def\\hello{Hi there}\\dumpformat\n");
+  write_file(dir + "/mydoc.ryl", "\\message{[\\hello]}\\stop\n");
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "mymacros"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(file_exists(dir + "/mymacros.xfmt"));
+  r = run(bin("xryl"), {"-ini", "-interaction=nonstopmode", "-xfmt=house", "mymacros"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(file_exists(dir + "/house.xfmt"));
+  const std::vector<std::pair<std::string, std::vector<std::string>>> loads = {
+      {"xvirryl", {"&mymacros", "mydoc"}},
+      {"xryl", {"-xfmt=mymacros", "mydoc"}},
+      {"xryl", {"-xfmt=house", "mydoc"}},
+  };
+  for (const auto& [program, args] : loads) {
+    r = run(bin(program), args, dir);
+    EXPECT_EQ(r.status, 0) << program << " " << args[0] << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "[Hi there]")) << program << " " << args[0] << "\n" << r.out;
+  }
+  r = run(bin("xiniryl"), {"-interaction=nonstopmode", "-xfmt=elsewhere", "mymacros"}, dir);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_FALSE(file_exists(dir + "/elsewhere.xfmt"));
+}
+
 // The lines a dump prints agree with what the file holds; statistics stay off afterwards.
 TEST(FormatRun, DumpReportsWhatItWrote) {
   const std::string dir = fresh_dir();

@@ -44,6 +44,8 @@ const std::string usage_lines =
     "-progname=STRING         set program (and fmt) name to STRING\n"
     "-shell-escape            enable \\write18{SHELL COMMAND}\n"
     "-translate-file=XLTNAME  use the XLT file XLTNAME\n"
+    // Added to the classic list, in its style.
+    "-[no-]file-line-error    begin (or not) each error with FILE:LINE: of its input\n"
     "-help                    display this help and exit\n"
     "-version                 output version information and exit\n";
 
@@ -274,6 +276,21 @@ TEST(FrameRun, CommandLineLongerThanTheBufferIsRefused) {
   // buf_size 100 is raised to 500, still too small for 600 bytes.
   EXPECT_EQ(r.err, "! Unable to read an entire line---bufsize=500.\nPlease increase buf_size in rylzo.cnf.\n");
   EXPECT_EQ(r.status, 1);
+}
+
+// A document line too long for the buffer: the reason reaches the transcript too, where a
+// batch run's author reads it, and the run still ends through its closing lines.
+TEST(FrameRun, DocumentLineLongerThanTheBufferIsExplainedInTheTranscript) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl", "\\relax\n" + std::string(700, 'a') + "\n\\stop\n");
+  Result r = run(bin("xiniryl"), {"-interaction=batchmode", "doc"}, dir, {{"buf_size", "500"}});
+  const std::string reason =
+      "! Unable to read an entire line---bufsize=500.\nPlease increase buf_size in rylzo.cnf.\n";
+  EXPECT_EQ(r.err, reason);
+  EXPECT_EQ(r.status, 1);
+  const std::string log = transcript(dir);
+  EXPECT_TRUE(has(log, "\n" + reason)) << log;
+  EXPECT_TRUE(has(log, "No pages of output.")) << log;
 }
 
 TEST(FrameRun, PoolFileProblems) {

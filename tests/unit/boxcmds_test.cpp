@@ -542,8 +542,8 @@ TEST_F(BoxCmds, RemovingFromTheEmptyMainList) {
     const char* text;
     str_number help;
   } cases[] = {
-      {"\\removekern", s_bp_remove_kern_help},
-      {"\\removepenalty", s_bp_remove_penalty_help},
+      {"\\removekern", s_bp_remove_kern_help2},
+      {"\\removepenalty", s_bp_remove_penalty_help2},
   };
   for (const Case& c : cases) {
     run(c.text);
@@ -551,7 +551,7 @@ TEST_F(BoxCmds, RemovingFromTheEmptyMainList) {
   }
   lastglue = glue_par(paragraph_glue);
   run("\\removeglue");
-  EXPECT_TRUE(helped(s_bp_remove_glue_help));
+  EXPECT_TRUE(helped(s_bp_remove_glue_help2));
   EXPECT_EQ(errorcount, 3);
 }
 

@@ -5,8 +5,11 @@
 #include "fresh_state.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+#include "control/showcmds.h"
 #include "frame/lineinput.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
@@ -412,9 +415,9 @@ TEST_F(DisplayFixture, EveryNodeKind) {
       "\n." + e + t(s_disp_end) + "L" +
       "\n." + e + t(s_prim_mark) + "{ab}" +
       "\n." + e + t(s_prim_mark) + "s3{c}" +
-      "\n." + e + t(s_disp_leaders) + "0.0" + t(s_disp_plus) + "1.0" + t(s_disp_fil) + "l" +
+      "\n." + e + t(s_prim_leaders) + " 0.0" + t(s_disp_plus) + "1.0" + t(s_disp_fil) + "l" +
       "\n.." + e + t(s_disp_rule) + "*+*" + t(s_disp_times) + "*" +
-      "\n.\\x" + t(s_disp_leaders) + "1.0" +
+      "\n." + e + t(s_prim_expandedleaders) + " 1.0" +
       "\n." + e + t(s_prim_insert) + "100" + t(s_disp_natural) + "20.0" + t(s_disp_split) +
       "0.0,4.0" + t(s_disp_float_cost) + "50" +
       "\n.." + e + t(s_prim_vbox) + "(0.0+0.0" + t(s_disp_times) + "0.0" +
@@ -826,6 +829,24 @@ TEST_F(DisplayFixture, EquivalentOfEachRegion) {
   for (const auto& c : cases) {
     showeqtb(c.n);
     EXPECT_EQ(out(), c.want) << c.n;
+  }
+}
+
+// The tables and the printing layer (memory/, strings/) serve the stages above them and
+// include none of their headers: the displays that read the nest, the page or the
+// command being executed live with the show commands.
+TEST(DisplayLayers, TablesAndPrintingIncludeNothingFromTheStagesAbove) {
+  namespace fs = std::filesystem;
+  for (const char* folder : {"memory", "strings"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(XRYL_SOURCE_DIR) / "src" / folder)) {
+      std::ifstream in(entry.path());
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.rfind("#include \"", 0) != 0) continue;
+        for (const char* above : {"control/", "typeset/"})
+          EXPECT_EQ(line.find(above), std::string::npos) << entry.path() << ": " << line;
+      }
+    }
   }
 }
 

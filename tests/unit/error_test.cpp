@@ -90,7 +90,7 @@ TEST_F(Errors, HelpThenAlreadyHelped) {
   answer("h\nH\n\n");
   raise();
   EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + h1 + "\n" + h2 + "\n\n? " +
-                            pooltext(s_already_helped1) + "\n" + pooltext(s_help_shared) +
+                            pooltext(s_already_helped1) + "\n" + pooltext(s_already_helped2) +
                             "\n" + pooltext(s_already_helped3) + "\n" +
                             pooltext(s_already_helped4) + "\n\n? ");
 }
@@ -101,7 +101,7 @@ TEST_F(Errors, HelpWhenThereIsNone) {
   help();
   error();
   EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + pooltext(s_no_help1) + "\n" +
-                            pooltext(s_help_shared) + "\n\n? ");
+                            pooltext(s_no_help2) + "\n\n? ");
 }
 
 TEST_F(Errors, DigitsDeleteTokens) {

@@ -236,7 +236,7 @@ TEST_F(Fonts, EveryRejectionRuleGivesTheBadFileError) {
     EXPECT_EQ(fmemptr, 7);
     const std::string log = transcript();
     EXPECT_EQ(log.substr(0, badmessage().size()), badmessage());
-    EXPECT_NE(log.find(enginestate::pooltext(s_font_bad_help3)), std::string::npos);
+    EXPECT_NE(log.find(enginestate::pooltext(s_font_bad_help4)), std::string::npos);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "control/showcmds.h"
 #include "expand_fixture.h"
 #include "frame/run.h"
 #include "memory/arith.h"

@@ -1,6 +1,7 @@
 // The save stack: local and global assignment across groups, reference counts of the
 // values that go out of scope, after-group tokens, tracing, warnings and capacities.
 #include <vector>
+#include "control/showcmds.h"
 #include "group_fixture.h"
 
 using namespace xryl_test;

@@ -231,10 +231,10 @@ TEST_F(Sparse, RegisterNumberLimitDependsOnTheMode) {
     str_number help;
   } cases[] = {
       {false, 255, 255, 0},
-      {false, 256, 0, s_reg_help_compat},
+      {false, 256, 0, s_bad_register_code_help_compat},
       {true, 32767, 32767, 0},
-      {true, 32768, 0, s_reg_help_extended},
-      {true, -1, 0, s_reg_help_extended},
+      {true, 32768, 0, s_bad_register_code_help_extended},
+      {true, -1, 0, s_bad_register_code_help_extended},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);
@@ -251,7 +251,7 @@ TEST_F(Sparse, RegisterNumberLimitDependsOnTheMode) {
       EXPECT_NE(shown.find(text(s_bad_register_code)), std::string::npos);
       EXPECT_NE(shown.find("(" + std::to_string(c.n) + ")"), std::string::npos);
       EXPECT_EQ(helpline[1], c.help);  // the first help line shown
-      EXPECT_EQ(helpline[0], s_reg_help_zeroed);
+      EXPECT_EQ(helpline[0], s_bad_register_code_help_zeroed);
     }
   }
 }

@@ -141,7 +141,7 @@ TEST_F(Definitions, ParameterTextAndBody) {
       // #{ : the brace ends the parameter text and is also the last token of the body.
       {"#1#{x}", {match_hash, left_brace, end_match_token, 2816 + 'x', left_brace}, 0, 0},
       // An end-group character in the parameter text: missing brace, empty body.
-      {"#1}", {match_hash, end_match_token}, 1, s_missing_left_brace},
+      {"#1}", {match_hash, end_match_token}, 1, s_def_missing_brace},
   };
   for (const C& c : cases) {
     fresh();
@@ -152,7 +152,7 @@ TEST_F(Definitions, ParameterTextAndBody) {
     if (c.message != 0) {
       EXPECT_TRUE(shows(c.message)) << c.text;
     }
-    if (c.message == s_missing_left_brace) {
+    if (c.message == s_def_missing_brace) {
       EXPECT_EQ(alignstate, balance);  // the brace read, then the repair, leave it even
     }
     EXPECT_FALSE(left()) << c.text;

@@ -30,6 +30,7 @@
 
 #include "encoding.h"
 #include "glyformat.h"
+#include "typographic.h"
 #include "search/seekwell.h"
 
 namespace {
@@ -38,7 +39,7 @@ using glyformat::make_word;
 
 // Bumped whenever the layout or the metric policy changes, so that files made by an
 // older generator carry another check sum than their glyph maps could expect.
-constexpr uint32_t generator_version = 1;
+constexpr uint32_t generator_version = 2;
 
 constexpr int design_size_pt = 10;
 constexpr int32_t unity = 1 << 20;              // one design unit as a fix-word
@@ -270,12 +271,7 @@ void measure_codes(Face& f, Code codes[256]) {
   hb_buffer_destroy(buf);
 }
 
-// A kern or a ligature between two codes, in the order the program will hold them.
-struct Step {
-  int next;
-  bool lig;
-  int value;  // ligature code, or kern in font units
-};
+using mkrylgly::Step;
 
 // Shapes every pair of codes (the left one may be a ligature code; the right one is a
 // single character, as the character loop meets them) and records what the font does:
@@ -482,21 +478,26 @@ bool build_gly(Face& f, const Code codes[256], std::vector<Step> steps[256], uin
   // Programs laid out one after another; when a start would lie beyond what the
   // character's remainder byte can hold, every program is reached through a redirection
   // word at the front of the table.
+  // A program that refers to the end of a word needs the boundary named by the first word
+  // of the table (which then starts no program).
+  const int announce = mkrylgly::uses_word_boundary(steps) ? 1 : 0;
   std::vector<int> with_program;
   long program_words = 0;
   for (int c = 0; c < 256; c++)
     if (!steps[c].empty()) { with_program.push_back(c); program_words += long(steps[c].size()); }
-  long last_start = program_words - (with_program.empty() ? 0 : long(steps[with_program.back()].size()));
+  long last_start = announce + program_words -
+                    (with_program.empty() ? 0 : long(steps[with_program.back()].size()));
   bool redirect = last_start > 255;
-  int front = redirect ? int(with_program.size()) : 0;
+  int front = announce + (redirect ? int(with_program.size()) : 0);
   std::vector<int> start(256, -1);
   g.lig.assign(size_t(front), 0);
+  if (announce) g.lig[0] = make_word(255, mkrylgly::word_boundary, 0, 0);
   for (size_t p = 0; p < with_program.size(); p++) {
     int c = with_program[p];
     int at = int(g.lig.size());
     if (redirect) {
-      g.lig[p] = make_word(129, 0, at >> 8, at & 0xff);
-      start[c] = int(p);
+      g.lig[announce + p] = make_word(129, 0, at >> 8, at & 0xff);
+      start[c] = announce + int(p);
     } else {
       start[c] = at;
     }
@@ -504,7 +505,7 @@ bool build_gly(Face& f, const Code codes[256], std::vector<Step> steps[256], uin
       const Step& s = steps[c][i];
       int skip = i + 1 == steps[c].size() ? 128 : 0;
       if (s.lig) {
-        g.lig.push_back(make_word(skip, s.next, 0, s.value));
+        g.lig.push_back(make_word(skip, s.next, s.keep_next ? 1 : 0, s.value));
       } else {
         int k = kern_index[fix_of(s.value, upem)];
         g.lig.push_back(make_word(skip, s.next, 128 + (k >> 8), k & 0xff));
@@ -669,6 +670,13 @@ int main(int argc, char** argv) {
   if (ok) {
     measure_codes(face, codes);
     shape_pairs(face, codes, steps);
+    // Program text keeps every ASCII character as typed: only proportional faces get
+    // the typographic ligatures.
+    if (!FT_IS_FIXED_WIDTH(face.ft_face)) {
+      bool present[256];
+      for (int c = 0; c < 256; c++) present[c] = codes[c].present;
+      mkrylgly::add_typographic_ligatures(present, steps);
+    }
     sum = check_sum(face, ref.index);
     ok = build_gly(face, codes, steps, sum, g);
   }

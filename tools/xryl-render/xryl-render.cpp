@@ -638,6 +638,15 @@ class Renderer : public dviformat::Visitor {
   }
 };
 
+// Makes dir and every missing folder above it; true when dir is a folder in the end.
+bool make_folders(const std::string& dir) {
+  for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
+    mkdir(dir.substr(0, at).c_str(), 0777);
+  if (mkdir(dir.c_str(), 0777) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
   std::fprintf(stderr, "usage: xryl-render FILE.dvi [-o OUT.pdf] [--png DIR] [--dpi N] [--pages FIRST-LAST]\n");
@@ -700,6 +709,9 @@ int main(int argc, char** argv) {
     }
   }
   if (in.empty()) return usage("no page file given");
+  // "doc" names doc.dvi, as the engine's own job name does, unless a file "doc" exists.
+  struct stat st;
+  if (stat(in.c_str(), &st) != 0 && stat((in + ".dvi").c_str(), &st) == 0) in += ".dvi";
   {
     std::string name = in.substr(in.rfind('/') == std::string::npos ? 0 : in.rfind('/') + 1);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dvi") == 0) name.resize(name.size() - 4);
@@ -727,7 +739,7 @@ int main(int argc, char** argv) {
     r.release();
     return status_refused;
   }
-  if (r.want_png && mkdir(r.png_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (r.want_png && !make_folders(r.png_dir)) {
     std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, r.png_dir.c_str(), std::strerror(errno));
     r.release();
     return status_refused;
