@@ -15,6 +15,7 @@
 #ifdef XRYL_PDF
 #include <hb-subset.h>
 #include <hb.h>
+#include <hb-ot.h>
 #endif
 
 namespace xryl {
@@ -322,7 +323,14 @@ void pdfwritefont(pdffont* p) {
     }
     hb_subset_input_destroy(in);
   }
-  const std::string base = subset_tag(p) + "+" + ps_name(p->name);
+  // The font file's own PostScript name, else the metric file's.
+  char psname[128];
+  unsigned psn = sizeof psname;
+  if (hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, hb_language_from_string("en", -1), &psn, psname) == 0) {
+    psn = sizeof psname;
+    if (hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &psn, psname) == 0) psname[0] = 0;
+  }
+  const std::string base = subset_tag(p) + "+" + ps_name(psname[0] ? std::string(psname) : p->name);
 
   int file = 0;
   if (data.empty()) {

@@ -131,6 +131,29 @@ bool parse_dimen(const std::string& s, double& bp) {
   return false;
 }
 
+std::string as_utf8(const std::string& s) {
+  bool valid = true;
+  for (size_t i = 0; i < s.size() && valid;) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) valid = false;
+    for (size_t k = 1; valid && k < n; k++)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) valid = false;
+    i += n;
+  }
+  if (valid) return s;
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 63));
+    }
+  }
+  return out;
+}
+
 long long source_date(long long fallback) {
   if (const char* e = std::getenv("SOURCE_DATE_EPOCH")) {
     char* end = nullptr;
@@ -184,7 +207,7 @@ special parse(const char* text, size_t n) {
         (s.level = std::atoi(w[1].c_str())) < 1)
       return bad("an outline special is \"outline LEVEL TITLE\" with a level from 1");
     size_t at = t.find(w[1]) + w[1].size();
-    s.name = trim(t.substr(at));
+    s.name = as_utf8(trim(t.substr(at)));
     return s;
   }
   return special();

@@ -46,6 +46,10 @@ bool parse_dimen(const std::string& s, double& bp);
 // 1970) when it is set to such a number, else fallback.
 long long source_date(long long fallback);
 
+// Text of a special as UTF-8: as it stands when it is UTF-8, else read as Latin-1 (the
+// codes 160 to 255 of our text layout, which a document's UTF-8 input becomes).
+std::string as_utf8(const std::string& s);
+
 // Reads the n bytes of a special's text.
 special parse(const char* text, size_t n);
 

@@ -162,9 +162,10 @@ TEST(PdfRun, FontsAreSubsetsWithTextMapsAndLigaturesReadAsLetters) {
   const std::string dir = fresh_dir();
   ASSERT_EQ(typeset(dir, sample).status, 0);
   Result f = tool(pdffonts, {"doc.pdf"}, dir);
-  // Heading rule and a line per face used: the four faces of the sample.
+  // A line per face used, by the font file's own name: plain's four faces are made
+  // from DejaVu's serif faces and its mono face.
   int lines = 0;
-  for (const char* face : {"plain-serif ", "plain-serif-bold ", "plain-serif-italic ", "plain-mono "}) {
+  for (const char* face : {"DejaVuSerif ", "DejaVuSerif-Bold ", "DejaVuSerif-Italic ", "DejaVuSansMono "}) {
     std::string l = line_containing(f.out, std::string("+") + face);
     ASSERT_NE(l, "") << face << "\n" << f.out;
     EXPECT_TRUE(has(l, "yes yes yes")) << l;  // embedded, a subset, with a text map
