@@ -121,9 +121,10 @@ namespace {
 
 // The reserved objects.
 constexpr int catalog_object = 1, pages_object = 2, resources_object = 3, info_object = 4;
-// Streams are compressed at zlib's level 6: on the thousand-page benchmark level 1 made
-// the file 30% larger for 5% less run time, and 9 took twice as long for 1% less.
-constexpr int compression_level = 6;
+// Streams are compressed at zlib's level 1: on the thousand-page benchmark (939 pages of
+// Nimbus Roman) level 1 took 0.76s of processor time and made 10.5 MB, level 3 0.87s and
+// 9.4 MB, level 6 about 1.4s and 8.4 MB; compression is most of the writer's time.
+constexpr int compression_level = 1;
 
 std::FILE* out = nullptr;
 std::string outname, tempname;      // the final name and the name written under
@@ -143,7 +144,7 @@ double conv = 0;                     // thousandths of a big point per scaled po
 // The text state of the page's contents.
 bool intext = false, inarray = false, instring = false;
 int textfont = -1;
-int64_t textsize = -1;               // thousandths of a big point
+int64_t textsize = -1;               // hundred-thousandths of a big point
 int64_t linex = 0, liney = 0;        // start of the current text line
 double pen = 0;                      // where the viewer's next glyph goes, horizontally
 bool pagedrawn = false;              // something is drawn on the page: its size is fixed
@@ -191,32 +192,15 @@ inline void put(const std::string& s) {
 }
 
 // Appends n thousandths in the shortest form ("12.5", "-3", "0.007").
-void milli(std::string& s, int64_t n) {
-  if (n < 0) {
-    s += '-';
-    n = -n;
-  }
-  char digits[24];
-  int k = 0;
-  int64_t whole = n / 1000;
-  do digits[k++] = char('0' + whole % 10), whole /= 10;
-  while (whole > 0);
-  while (k > 0) s += digits[--k];
-  int frac = int(n % 1000);
-  if (frac) {
-    s += '.';
-    s += char('0' + frac / 100);
-    if (frac % 100) {
-      s += char('0' + frac / 10 % 10);
-      if (frac % 10) s += char('0' + frac % 10);
-    }
-  }
-}
+inline void milli(std::string& s, int64_t n) { pdfdecimal(s, n, 3); }
 
-void integer(std::string& s, int64_t n) { milli(s, n * 1000); }
+void integer(std::string& s, int64_t n) { pdfdecimal(s, n, 0); }
 
-inline int64_t x_of(scaled h) { return std::llround((double(h) + 4736286.72) * conv); }
-inline int64_t y_of(scaled v) { return pagetop - std::llround((double(v) + 4736286.72) * conv); }
+// Rounds to the nearest integer, halves away from zero (the library's call is slow, and
+// every glyph needs two).
+inline int64_t nearest(double x) { return x >= 0 ? int64_t(x + 0.5) : -int64_t(0.5 - x); }
+inline int64_t x_of(scaled h) { return nearest((double(h) + 4736286.72) * conv); }
+inline int64_t y_of(scaled v) { return pagetop - nearest((double(v) + 4736286.72) * conv); }
 
 void begin_object(int n) {
   if (size_t(n) >= offsets.size()) offsets.resize(size_t(n) + 1, -1);
@@ -498,7 +482,9 @@ void pdfchar(int f, int c, scaled h, scaled v) {
   const int32_t w = pdfuseglyph(p, f, c, g);
   const int64_t x = x_of(h), y = y_of(v);
   pagedrawn = true;
-  const int64_t size = std::llround(double(fontsize[f]) * conv);
+  // The size to the hundred-thousandth of a big point: the pen below follows the size as
+  // written, and a coarser one would drift a little with every glyph.
+  const int64_t size = nearest(double(fontsize[f]) * conv * 100.0);
   if (!intext) {
     contents += "BT\n";
     intext = true;
@@ -510,7 +496,7 @@ void pdfchar(int f, int c, scaled h, scaled v) {
     contents += "/F";
     integer(contents, p->number);
     contents += ' ';
-    milli(contents, size);
+    pdfdecimal(contents, size, 5);
     contents += " Tf\n";
     textfont = p->number;
     textsize = size;
@@ -527,15 +513,13 @@ void pdfchar(int f, int c, scaled h, scaled v) {
     liney = y;
     pen = double(x);
     inarray = true;
-  } else if (d > 0.5 || d < -0.5) {
+  } else if (d > 1.0 || d < -1.0) {
     // An adjustment in thousandths of the size, to the hundredth; the pen follows what the
     // viewer will compute from the number written.
     close_string();
-    const int64_t a = std::llround(-d * 100000.0 / double(size));
-    std::string num;
-    milli(num, a * 10);
-    contents += num;
-    pen -= double(a) / 100000.0 * double(size);
+    const int64_t a = nearest(-d * 1e7 / double(size));
+    pdfdecimal(contents, a, 2);
+    pen -= double(a) * double(size) / 1e7;
   }
   if (!instring) contents += '(';
   instring = true;
@@ -547,7 +531,7 @@ void pdfchar(int f, int c, scaled h, scaled v) {
     }
     contents += char(b);
   }
-  pen += double(w) / 100000.0 * double(size);
+  pen += double(w) * double(size) / 1e8;
 }
 
 void pdfrule(scaled h, scaled v, scaled ht, scaled wd) {

@@ -202,7 +202,7 @@ int32_t pdfuseglyph(pdffont* p, int f, int c, int g) {
   if (w < 0) {
     // The width the page file moves by, relative to the font's size.
     const double em = double(charwidth(f, raw_glyph_info(f, c))) / double(fontsize[f]);
-    w = int32_t(em * 100000.0 + (em >= 0 ? 0.5 : -0.5));
+    w = int32_t(em * 1000000.0 + (em >= 0 ? 0.5 : -0.5));
     p->unicode[size_t(g)] = p->text[c];
 #ifdef XRYL_PDF
     if (p->text[c].empty()) p->unicode[size_t(g)] = cmap_text(static_cast<hb_face_t*>(p->face), g);
@@ -212,19 +212,6 @@ int32_t pdfuseglyph(pdffont* p, int f, int c, int g) {
 }
 
 namespace {
-
-// Numbers of the file in their shortest form: n / 100 with at most two decimals.
-std::string hundredths(int64_t n) {
-  std::string s = n < 0 ? "-" : "";
-  uint64_t a = uint64_t(n < 0 ? -n : n);
-  s += std::to_string(a / 100);
-  if (a % 100) {
-    s += '.';
-    s += char('0' + (a % 100) / 10);
-    if (a % 10) s += char('0' + a % 10);
-  }
-  return s;
-}
 
 std::string hex4(uint32_t v) {
   char b[8];
@@ -279,6 +266,27 @@ std::string ps_name(const std::string& s) {
 }
 
 }  // namespace
+
+void pdfdecimal(std::string& s, int64_t n, int places) {
+  if (n < 0) {
+    s += '-';
+    n = -n;
+  }
+  int64_t unit = 1;
+  for (int k = 0; k < places; k++) unit *= 10;
+  char digits[24];
+  int k = 0;
+  int64_t whole = n / unit, frac = n % unit;
+  do digits[k++] = char('0' + whole % 10), whole /= 10;
+  while (whole > 0);
+  while (k > 0) s += digits[--k];
+  if (frac == 0) return;
+  s += '.';
+  for (int64_t d = unit / 10; frac > 0; d /= 10) {
+    s += char('0' + frac / d);
+    frac %= d;
+  }
+}
 
 void pdfwritefont(pdffont* p) {
 #ifdef XRYL_PDF
@@ -359,7 +367,7 @@ void pdfwritefont(pdffont* p) {
     w += std::to_string(g) + " [";
     for (bool first = true; g < p->width.size() && p->width[g] >= 0; g++, first = false) {
       if (!first) w += ' ';
-      w += hundredths(p->width[g]);
+      pdfdecimal(w, p->width[g], 3);
     }
     w += "]\n";
   }

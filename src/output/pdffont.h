@@ -17,7 +17,7 @@ struct pdffont {
   bool usable = false;       // glyph map and font file found: its glyphs are drawn
   int glyph[256];            // glyph of each code, -1 for none
   std::string text[256];     // the text of each code in UTF-8, from the glyph map
-  std::vector<int32_t> width;  // per glyph used: width in hundredths of a thousandth em, -1 unused
+  std::vector<int32_t> width;  // per glyph used: width in millionths of an em, -1 unused
   std::vector<std::string> unicode;  // per glyph used: its text in UTF-8
   void* face = nullptr;      // the font file's face, open until the end
 };
@@ -27,11 +27,14 @@ struct pdffont {
 pdffont* pdffontof(int f);
 
 // Marks glyph g of font p used, drawn by code c of engine font f; returns its width in
-// hundredths of a thousandth of an em (what the file's width table says).
+// millionths of an em (what the file's width table says, in its thousandths of an em).
 int32_t pdfuseglyph(pdffont* p, int f, int c, int g);
 
 // The fonts made so far, in order of first use.
 std::vector<pdffont*>& pdffonts();
+
+// Appends n / 10^places in the shortest form: "12.5", "-3", "0.007".
+void pdfdecimal(std::string& s, int64_t n, int places);
 
 // The file's object writer (pdf.cpp): a new object number; an object's whole text; a
 // stream object with its dictionary entries, compressed when asked.
