@@ -38,12 +38,29 @@ if(GENERATOR AND EXISTS "${GENERATOR}")
   endforeach()
 endif()
 
+# The math fonts of STIX Math (letters, symbols, extension) go beside the faces; without
+# them the format has the math commands but no math fonts.
+set(mathfonts "")
+if(real)
+  set(mathfonts "\\let\\plainmathfonts\\relax ")
+  foreach(kind letters symbols extension)
+    execute_process(COMMAND ${env} ${GENERATOR} STIXMath-Regular-${kind} WORKING_DIRECTORY ${WORK}
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE why)
+    if(NOT rc EQUAL 0 OR NOT EXISTS ${FONTDIR}/STIXMath-Regular-${kind}.gly)
+      string(STRIP "${why}" why)
+      message(STATUS "plain: the math font STIXMath-Regular-${kind} could not be made (${why}); the format has no math fonts")
+      set(mathfonts "")
+      break()
+    endif()
+  endforeach()
+endif()
+
 file(REMOVE ${WORK}/plain.xfmt ${WORK}/xryl.xfmt)
 set(rc 1)
 set(withfaces "")
 if(real)
   # Generation is off here: every face must come from FONTDIR.
-  set(withfaces "\\let\\plainrealfonts\\relax ")
+  set(withfaces "${mathfonts}\\let\\plainrealfonts\\relax ")
   execute_process(COMMAND ${env} MKRYLGLY=0 ${BIN}/xiniryl -interaction=batchmode
                           "${withfaces}\\input plain"
                   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)

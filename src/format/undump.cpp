@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
+#include "control/nest.h"
 #include "files/fonts.h"
 #include "format/dump.h"
 #include "frame/utf8input.h"
@@ -111,8 +112,9 @@ bool undumpconstants() {
   memmin = -extramembot;
   memmax = memtop + extramemtop;
   mem = zeroed<memory_word>(static_cast<long>(memmax) - memmin + 1) - memmin;
-  contrib_tail() = contribution_head();
-  pagetail = page_list_head();
+  // The nest and the page builder start on lists at the top of memory: they move with it.
+  initnest();
+  initpagebuilder();
 
   if (!expectint(eqtb_size_fixed) || !expectint(hash_prime) || !expectint(hyph_prime) ||
       !expectint(fmt_magic))
