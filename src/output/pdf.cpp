@@ -565,7 +565,7 @@ void pdfspecial(const uint8_t* text, int n, int l, scaled h, scaled v) {
       break;
     }
     case specials::kind::bad:
-      special_error(t, s.why);
+      special_error(t, specials::is_papersize(t.data(), t.size()) ? "the paper size " + s.why : s.why);
       break;
     case specials::kind::papersize:
       // The page's own size when it comes first (as plain's pages have it), else the next's.

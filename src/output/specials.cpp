@@ -109,8 +109,9 @@ special image_special(const std::vector<std::string>& w) {
 bool parse_dimen(const std::string& s, double& bp) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') i++;
-  bool negative = i < s.size() && s[i] == '-';
-  if (negative) i++;
+  bool negative = false;  // signs as the engine reads them: any number of them, with spaces
+  for (; i < s.size() && (s[i] == '-' || s[i] == '+' || s[i] == ' '); i++)
+    if (s[i] == '-') negative = !negative;
   size_t start = i;
   while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) i++;
   std::string number = s.substr(start, i - start);
@@ -170,9 +171,13 @@ special parse(const char* text, size_t n) {
     size_t comma = v.find(',');
     special s;
     s.what = kind::papersize;
+    // The reasons continue "papersize special TEXT ...". A PDF page may measure at most
+    // 200in (14400bp) a side.
     if (comma == std::string::npos || !parse_dimen(v.substr(0, comma), s.width) ||
-        !parse_dimen(v.substr(comma + 1), s.height) || !(s.width > 0 && s.height > 0 && s.width < 14400 && s.height < 14400))
-      return bad("papersize wants two positive dimensions below 200in, as \"papersize=W,H\"");
+        !parse_dimen(v.substr(comma + 1), s.height))
+      return bad("is not \"papersize=W,H\" with two dimensions");
+    if (s.width <= 0 || s.height <= 0) return bad("gives a width or height that is not above zero");
+    if (s.width >= 14400 || s.height >= 14400) return bad("is larger than 200in a side, the most a page may measure");
     return s;
   }
   std::vector<std::string> w = words(t);

@@ -25,6 +25,7 @@
 #include <vector>
 #include "dviformat.h"
 #include "glyformat.h"
+#include "wholefile.h"
 #include "mkrylgly/encoding.h"
 #include "output/images.h"
 #include "output/specials.h"
@@ -41,7 +42,7 @@ constexpr int status_refused = 2;  // nothing rendered: bad usage, bad page file
 
 const char* program = "xryl-render";
 
-// Whole-file helpers; writing goes through a temporary name so no reader sees half a file.
+// Whole-file helpers; writing goes through a unique temporary renamed into place.
 bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
   FILE* fp = std::fopen(path.c_str(), "rb");
   if (!fp) return false;
@@ -54,19 +55,23 @@ bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool write_bytes(const std::string& path, const std::string& data) {
-  std::string tmp = path + ".tmp" + std::to_string(long(getpid()));
-  FILE* fp = std::fopen(tmp.c_str(), "wb");
-  if (!fp) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), fp) == data.size();
-  ok = (std::fclose(fp) == 0) && ok;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  std::remove(tmp.c_str());
-  return false;
+  return wholefile::write_whole(path, data.data(), data.size());
 }
 
 cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
+}
+
+// A page image may have at most this many pixels (600 MB at four bytes a pixel) and this
+// many a side (the largest image the drawing library makes).
+constexpr long long max_image_pixels = 150000000;
+constexpr long long max_image_side = 32767;
+
+// The pixel size of a page image of w by h big points at dpi.
+std::pair<long long, long long> image_size(double w, double h, double dpi) {
+  const double s = dpi / 72.0;
+  return {static_cast<long long>(std::ceil(w * s - 1e-6)), static_cast<long long>(std::ceil(h * s - 1e-6))};
 }
 
 // A font of the page file: what was found for it and how it is drawn.
@@ -226,6 +231,23 @@ class Renderer : public dviformat::Visitor {
     return true;
   }
 
+  // Whether every page image asked for stays within the bounds; else why not (the first
+  // page that does not).
+  std::string images_too_large() const {
+    if (!want_png) return "";
+    const int n = int(paper.size());
+    for (int p = first; p <= last && p <= n; p++) {
+      auto [pw, ph] = image_size(paper[size_t(p - 1)].first, paper[size_t(p - 1)].second, dpi);
+      std::string what = "page " + std::to_string(p) + " would be an image of " + std::to_string(pw) +
+                         " by " + std::to_string(ph) + " pixels at " + std::to_string(int(dpi)) + " dpi, ";
+      if (pw > max_image_side || ph > max_image_side)
+        return what + "more than " + std::to_string(max_image_side) + " a side; ask for fewer with --dpi";
+      if (pw * ph > max_image_pixels)
+        return what + "more than " + std::to_string(max_image_pixels) + " in all; ask for fewer with --dpi";
+    }
+    return "";
+  }
+
   // Ends the PDF; false (with failure set) when it could not be made or written.
   bool finish(const std::string& out_path) {
     bool ok = failure.empty();
@@ -308,6 +330,8 @@ class Renderer : public dviformat::Visitor {
     if (pass == 1) {
       if (s.what == kind::papersize) {
         paper.back() = {s.width, s.height};
+      } else if (s.what == kind::bad && specials::is_papersize(text.data(), text.size())) {
+        warn("papersize special \"" + text + "\" " + s.why + "; ignored");
       } else if (s.what == kind::bad) {
         warn("page " + std::to_string(page) + ": special \"" + text + "\" left out: " + s.why);
         status = status_warned;
@@ -615,8 +639,8 @@ class Renderer : public dviformat::Visitor {
     }
     if (want_png) {
       double s = dpi / 72.0;
-      int pw = int(std::ceil(w * s - 1e-6)), ph = int(std::ceil(h * s - 1e-6));
-      png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+      auto [pw, ph] = image_size(w, h, dpi);
+      png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(pw), int(ph));
       cairo_t* cr = cairo_create(png);
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_paint(cr);
@@ -763,6 +787,11 @@ int main(int argc, char** argv) {
   dviformat::Fault fault;
   if (!dviformat::read_dvi(file, r, fault)) {
     std::fprintf(stderr, "%s: byte %ld: %s\n", in.c_str(), fault.offset, fault.reason.c_str());
+    r.release();
+    return status_refused;
+  }
+  if (const std::string why = r.images_too_large(); !why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
     r.release();
     return status_refused;
   }
