@@ -1012,6 +1012,7 @@ void finishpagefile() {
     closefailed();
     return;
   }
+  dvifinishing = true;
   while (curs > -1) {
     if (curs > 0) {
       dviout(pop);
@@ -1022,6 +1023,7 @@ void finishpagefile() {
     --curs;
   }
   if (totalpages == 0) {
+    dvifinishing = false;
     printnl(s_dvi_no_output);
     discard_staged_output(dvifile, dvistaged);
     return;
@@ -1046,7 +1048,6 @@ void finishpagefile() {
   dvifour(int32_t(post_loc));
   dviout(id_byte);
   int k = 4 + ((dvibufsize - dviptr) % 4);
-  dvifinishing = true;
   while (k-- > 0) dviout(223);
   if (dvilimit == halfbuf) writedvi(halfbuf, dvibufsize);
   if (dviptr > 0) writedvi(0, dviptr);
