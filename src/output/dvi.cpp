@@ -1057,6 +1057,7 @@ void finishpagefile() {
     closefailed();
     return;
   }
+  dvifinishing = true;
   while (curs > -1) {
     if (curs > 0) {
       dviout(pop);
@@ -1067,6 +1068,7 @@ void finishpagefile() {
     --curs;
   }
   if (totalpages == 0) {
+    dvifinishing = false;
     printnl(s_dvi_no_output);
     discard_staged_output(dvifile, dvistaged);
     return;
@@ -1091,7 +1093,6 @@ void finishpagefile() {
   dvifour(int32_t(post_loc));
   dviout(id_byte);
   int k = 4 + ((dvibufsize - dviptr) % 4);
-  dvifinishing = true;
   while (k-- > 0) dviout(223);
   if (dvilimit == halfbuf) writedvi(halfbuf, dvibufsize);
   if (dviptr > 0) writedvi(0, dviptr);

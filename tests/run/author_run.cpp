@@ -61,7 +61,8 @@ const std::vector<ErrorCase> error_cases = {
      "! Paragraph ended before \\section was complete.", 1},
     {"missing input file", {{"doc.ryl", "Some text.\n\\input nosuch\nMore.\n\\bye\n"}},
      "doc.ryl:2: Cannot find the file \"nosuch\".", "! Cannot find the file \"nosuch\"", 1},
-    {"missing font", {{"doc.ryl", "Some text.\n\\font\\x=nosuchfont \\x More.\n\\bye\n"}},
+    // Looking for "at" after the name reads the next line; the error is still the font's.
+    {"missing font", {{"doc.ryl", "Some text.\n\\font\\x=nosuchfont\nMore.\n\\bye\n"}},
      "doc.ryl:2: Font \\x=nosuchfont cannot be loaded", "! Font \\x=nosuchfont cannot be loaded", 1},
     {"two inputs deep",
      {{"doc.ryl", "Some text.\n\\input part\n\\bye\n"},
