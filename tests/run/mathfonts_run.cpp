@@ -468,6 +468,15 @@ TEST(MathFonts, TheManualsFirstExampleRunsAsWritten) {
   for (const char* bad : {"\n!", "Missing character", "Overfull", "Underfull"})
     EXPECT_FALSE(has(log, bad)) << bad << "\n" << log;
   EXPECT_TRUE(file_exists(dir + "/doc.dvi"));
+  // Drawn as a PDF, the formulas give their characters back: the italic alpha of the math
+  // alphabets and the not-equal sign, not the codes of a text layout.
+  if (file_exists(bin("xryl-render")) && file_exists("/usr/bin/pdftotext")) {
+    Result pdf = run(bin("xryl-render"), {"doc.dvi", "-o", "doc.pdf"}, dir, isolated_env(dir, {{"MKRYLGLY", ""}}));
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    Result text = run("/usr/bin/pdftotext", {"doc.pdf", "-"}, dir);
+    EXPECT_TRUE(has(text.out, "\xF0\x9D\x9B\xBC")) << text.out;  // U+1D6FC
+    EXPECT_TRUE(has(text.out, "\xE2\x89\xA0")) << text.out;       // U+2260
+  }
 }
 
 // Every code of the three math fonts, sizes and pieces of growing delimiters included, has

@@ -127,14 +127,17 @@ struct Font {
   int32_t wd[256], ht[256], dp[256];  // scaled to the font's size; wd -1 for an absent code
   int glyph[256];                // glyph id of each code, -1 when the map has none
   int32_t gx[256], gy[256];      // where each glyph is drawn from the reference point (scaled)
+  uint32_t text[256];            // the character a code stands for by its glyph map; 0: by the layout
   cairo_font_face_t* face = nullptr;
   bool warned_missing_char = false;
 };
 
 // The glyph map beside a metric file: check sum, face index and file, code to glyph id,
-// and for a glyph drawn away from the reference point its shift (font units, right and up).
+// for a glyph drawn away from the reference point its shift (font units, right and up), and
+// the character a code stands for when the map names one (U+XXXX).
 bool read_glyph_map(const std::string& path, uint32_t& check, int& face_index, std::string& font_file,
-                    int glyph[256], int& upem, int dx[256], int dy[256], std::string& why) {
+                    int glyph[256], int& upem, int dx[256], int dy[256], uint32_t text[256],
+                    std::string& why) {
   FILE* fp = std::fopen(path.c_str(), "r");
   if (!fp) { why = "no glyph map " + path; return false; }
   bool have_check = false, have_face = false;
@@ -158,6 +161,9 @@ bool read_glyph_map(const std::string& path, uint32_t& check, int& face_index, s
       bool shifted = k == 4 && std::abs(x) <= 65536 && std::abs(y) <= 65536;
       dx[a] = shifted ? x : 0;
       dy[a] = shifted ? y : 0;
+      size_t u = s.find(" U+");
+      unsigned long ch = u == std::string::npos ? 0 : std::strtoul(s.c_str() + u + 3, nullptr, 16);
+      text[a] = ch < 0x110000 && (ch < 0xD800 || ch > 0xDFFF) ? uint32_t(ch) : 0;
     }
     else { why = path + " line " + std::to_string(number) + " is not understood"; std::fclose(fp); return false; }
   }
@@ -382,7 +388,7 @@ class Renderer : public dviformat::Visitor {
   void load_font(Font& f, int64_t k, const FontDef& d) {
     f.number = k;
     f.def = d;
-    for (int c = 0; c < 256; c++) f.wd[c] = -1, f.ht[c] = 0, f.dp[c] = 0, f.glyph[c] = -1, f.gx[c] = f.gy[c] = 0;
+    for (int c = 0; c < 256; c++) f.wd[c] = -1, f.ht[c] = 0, f.dp[c] = 0, f.glyph[c] = -1, f.gx[c] = f.gy[c] = 0, f.text[c] = 0;
     std::string label = "font " + d.name;
     std::string path;
     if (!d.area.empty() && access((d.area + d.name + ".gly").c_str(), R_OK) == 0) path = d.area + d.name + ".gly";
@@ -421,7 +427,7 @@ class Renderer : public dviformat::Visitor {
       std::string font_file;
       static int dx[256], dy[256];
       for (int c = 0; c < 256; c++) dx[c] = dy[c] = 0;
-      if (!read_glyph_map(map, check, face_index, font_file, f.glyph, upem, dx, dy, problem)) {
+      if (!read_glyph_map(map, check, face_index, font_file, f.glyph, upem, dx, dy, f.text, problem)) {
       } else if (check != g.header[0]) {
         problem = "the glyph map " + map + " belongs to another metric file (its check sum differs)";
       } else {
@@ -485,7 +491,9 @@ class Renderer : public dviformat::Visitor {
                                    y - double(font->gy[c]) * conv});
     uint32_t text[4], fallback;
     int bytes = 0;
-    if (mkrylgly::slot_of(int(c), text, fallback))
+    if (font->text[c])
+      bytes += put_utf8(font->text[c]);
+    else if (mkrylgly::slot_of(int(c), text, fallback))
       for (int i = 0; i < 4 && text[i]; i++) bytes += put_utf8(text[i]);
     clusters.push_back(cairo_text_cluster_t{bytes, 1});
   }
@@ -494,7 +502,13 @@ class Renderer : public dviformat::Visitor {
     size_t before_size = utf8.size();
     if (u < 0x80) utf8 += char(u);
     else if (u < 0x800) { utf8 += char(0xC0 | (u >> 6)); utf8 += char(0x80 | (u & 63)); }
-    else { utf8 += char(0xE0 | (u >> 12)); utf8 += char(0x80 | ((u >> 6) & 63)); utf8 += char(0x80 | (u & 63)); }
+    else if (u < 0x10000) { utf8 += char(0xE0 | (u >> 12)); utf8 += char(0x80 | ((u >> 6) & 63)); utf8 += char(0x80 | (u & 63)); }
+    else {
+      utf8 += char(0xF0 | (u >> 18));
+      utf8 += char(0x80 | ((u >> 12) & 63));
+      utf8 += char(0x80 | ((u >> 6) & 63));
+      utf8 += char(0x80 | (u & 63));
+    }
     return int(utf8.size() - before_size);
   }
 
