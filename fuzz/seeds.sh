@@ -25,6 +25,36 @@ for f in "$src"/share/rylzo/ryl/*.ryl; do
   { printf '*'; cat "$f"; } > "$out/document/ini-$(basename "$f")"
 done
 
+# The manual's examples: "ryl" pieces for plain with its ending after them, "ryl ini"
+# pieces for the initialising variant with braces and the parameter character set first.
+python3 - "$src" "$out/document" <<'PY'
+import os, re, sys
+src, out = sys.argv[1], sys.argv[2]
+ini = "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n"
+names = [os.path.join(src, "README.md")]
+docs = os.path.join(src, "docs")
+if os.path.isdir(docs):
+    names += [os.path.join(docs, n) for n in sorted(os.listdir(docs)) if n.endswith(".md")]
+for name in names:
+    text = open(name, encoding="utf-8").read()
+    for k, m in enumerate(re.finditer(r"^```ryl( ini)?[^\n]*\n(.*?)^```", text, re.S | re.M)):
+        body = ("*" + ini + m.group(2) + "\\stop\n") if m.group(1) else (m.group(2) + "\\bye\n")
+        base = os.path.splitext(os.path.basename(name))[0]
+        with open(os.path.join(out, "%s-%d.ryl" % (base, k)), "w", encoding="utf-8") as f:
+            f.write(body)
+PY
+# Documents from the grammar of the fuzzing driver, for the initialising variant.
+python3 - "$src/tools/xryl-fuzz.py" "$out/document" <<'PY'
+import importlib.util, os, random, sys
+spec = importlib.util.spec_from_file_location("xrylfuzzdriver", sys.argv[1])
+mod = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(mod)
+for seed in range(40):
+    doc = mod.Gen(random.Random(seed)).document()
+    with open(os.path.join(sys.argv[2], "grammar-%d.ryl" % seed), "wb") as f:
+        f.write(b"*" + doc)
+PY
+
 # Metric files: the test fonts compiled from their descriptions, and plain's faces.
 for f in "$src"/tests/fixtures/fonts/*.txt; do
   "$bin/xryl-metrics" compile "$f" "$out/metrics/$(basename "$f" .txt).gly" >/dev/null
