@@ -80,6 +80,9 @@ inline Job make_job(const std::string& target, const std::string& input, const s
   } else if (target == "format") {
     j.files["fuzz.xfmt"] = input;
     j.files["doc.ryl"] = format_document;
+    // A mutated format would only ever meet its check sum: skip that, so the checks of
+    // each item are what the input reaches.
+    j.env["XRYL_TEST_FORMAT_NO_CHECKSUM"] = "1";
     j.program = "xvirryl";
     j.args = {batch, "&fuzz", "doc"};
   } else if (target == "metrics") {
