@@ -12,7 +12,7 @@ bin=$build/bin
 share=$build/share/rylzo
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for t in document format metrics metrics-decode pagedump cnf lsr fontmap translation; do
+for t in document format metrics metrics-decode pagedump render cnf lsr fontmap translation; do
   mkdir -p "$out/$t"
   if [ -d "$src/tests/fixtures/fuzz/$t" ]; then cp "$src/tests/fixtures/fuzz/$t"/* "$out/$t/" 2>/dev/null || true; fi
 done
@@ -76,6 +76,7 @@ printf '%s\n' '\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6' \
 printf '%s\n' 'Some text, \it italic \bf bold.\footnote{*}{A note.} $x^2$' '\newpage More.\bye' > "$work/plaindoc.ryl"
 (cd "$work" && "$bin/xvirryl" -interaction=batchmode plaindoc >/dev/null 2>&1) || true
 [ -f "$work/plaindoc.dvi" ] && cp "$work/plaindoc.dvi" "$out/pagedump/"
+cp "$out/pagedump/"* "$out/render/" 2>/dev/null || true
 
 # The configuration, a listing of the runtime tree, font-name maps and translation files.
 cp "$src/share/rylzo/quelm/rylzo.cnf" "$out/cnf/"
