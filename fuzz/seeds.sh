@@ -55,6 +55,19 @@ for seed in range(40):
         f.write(b"*" + doc)
 PY
 
+# A dictionary for the document target: every primitive's name, and the keywords.
+python3 - "$src/src/strings/pooltable.def" "$out/document.dict" <<'PY'
+import re, sys
+words = []
+for line in open(sys.argv[1], encoding="utf-8"):
+    m = re.match(r'X\((s_prim_\w+|s_kw_\w+), "([^"\\]*)"\)', line)
+    if m:
+        words.append(("\\" if m.group(1).startswith("s_prim_") else "") + m.group(2))
+with open(sys.argv[2], "w", encoding="utf-8") as f:
+    for w in words:
+        f.write('"%s"\n' % w.replace("\\", "\\\\"))
+PY
+
 # Metric files: the test fonts compiled from their descriptions, and plain's faces.
 for f in "$src"/tests/fixtures/fonts/*.txt; do
   "$bin/xryl-metrics" compile "$f" "$out/metrics/$(basename "$f" .txt).gly" >/dev/null
