@@ -214,6 +214,16 @@ void Builder::build_symbols() {
       plain(c, g);
       accentable(c);
     }
+  // The slash takes no room and is centred over an equals sign's advance, the middle of a
+  // typical relation that follows it.
+  uint32_t eq;
+  if (glyph_of(ch_now = negation_slash, g) && glyph_of('=', eq)) {
+    plain(symbols_not_code, g);
+    Ink k = ink(g);
+    Entry& x = e[symbols_not_code];
+    x.dx = hb_font_get_glyph_h_advance(font, eq) / 2 - (k.left + k.right) / 2;
+    x.wd = 0;
+  }
 }
 
 // Fits a glyph assembly into the four-piece form (bottom, repeated, middle, top): at most

@@ -34,6 +34,7 @@
 #include "mathfont.h"
 #include "tables.h"
 #include "typographic.h"
+#include "wholefile.h"
 #include "search/seekwell.h"
 
 namespace {
@@ -580,31 +581,6 @@ std::string output_folder() {
   return r;
 }
 
-// Writes bytes to path through a fresh file in the same folder renamed into place, so
-// that a reader never sees half a file and a link at path is replaced, not followed.
-bool write_whole(const std::string& path, const void* bytes, size_t n) {
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  const char* p = static_cast<const char*>(bytes);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t k = write(fd, p + done, n - done);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    done += size_t(k);
-  }
-  fchmod(fd, 0644);
-  bool ok = done == n && close(fd) == 0;
-  if (!ok || rename(name.data(), path.c_str()) != 0) {
-    unlink(name.data());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // One argument: the requested metric name, with or without ".gly".
@@ -697,8 +673,8 @@ int main(int argc, char** argv) {
   std::string map = kind != MathKind::none ? math_glyph_map_text(ref, upem, sum, math)
                                             : glyph_map_text(ref, upem, sum, codes);
   std::vector<uint8_t> bytes = glyformat::write_gly(g);
-  if (!write_whole(base + ".glm", map.data(), map.size()) ||
-      !write_whole(base + ".gly", bytes.data(), bytes.size())) {
+  if (!wholefile::write_whole(base + ".glm", map.data(), map.size()) ||
+      !wholefile::write_whole(base + ".gly", bytes.data(), bytes.size())) {
     complain("cannot write %s.gly: %s", base.c_str(), std::strerror(errno));
     return 1;
   }
