@@ -242,6 +242,8 @@ TEST(TextRun, AuthorCommandsSetTheirCharacters) {
       {"\\u a", {144, 'a'}}, {"\\H o", {146, 'o'}}, {"\\.z", {148, 'z'}}, {"\\=a", {175, 'a'}},
       {"\\v r", {145, 'r'}}, {"\\'n", {180, 'n'}}, {"\\r u", {147, 'u'}},
       {"\\c s", {184, 's'}}, {"\\k a", {149, 'a'}},
+      // An empty argument: the accent alone.
+      {"\\'{}", {180}}, {"\\~{}", {143}}, {"\\c{}", {184}},
   };
   std::string doc;
   std::vector<int> want;
