@@ -83,7 +83,7 @@ TEST(AuthorRun, WithoutATerminalXrylLocatesEveryErrorGoesOnAndFails) {
     EXPECT_TRUE(line_begins(r.out, c.located)) << r.out;
     EXPECT_TRUE(line_begins(transcript(dir), c.located)) << transcript(dir);
     EXPECT_FALSE(line_begins(r.out, "! ")) << r.out;
-    EXPECT_TRUE(has(r.out, "Output written on doc.dvi")) << r.out;
+    EXPECT_TRUE(has(r.out, "Output written on doc.pdf")) << r.out;
   }
 }
 
@@ -201,7 +201,7 @@ TEST(AuthorRun, AtATerminalAMissingFileIsSkippedByEnterOrX) {
     t.type(answer);
     EXPECT_EQ(t.finish(), 1) << t.seen;
     EXPECT_TRUE(has(t.seen, "The file is skipped and the run goes on without it")) << t.seen;
-    EXPECT_TRUE(has(t.seen, "Output written on doc.dvi (1 page")) << t.seen;
+    EXPECT_TRUE(has(t.seen, "Output written on doc.pdf (1 page")) << t.seen;
   }
 }
 
