@@ -369,7 +369,7 @@ TEST_F(HyphTest, ASoundnessCheckCatchesABaseTooCloseToTheEnd) {
   patterns("{1na}");
   pack();
   EXPECT_TRUE(packedtrieissound());
-  trietrl[5] = static_cast<uint16_t>(triemax - 100);
+  trietrl[5] = static_cast<uint32_t>(triemax - 100);
   EXPECT_FALSE(packedtrieissound());
 }
 
