@@ -21,6 +21,9 @@ set(languages)
 foreach(dic hyph_en_US hyph_de_DE hyph_fr_FR hyph_es_ES hyph_it_IT hyph_nl_NL hyph_pt_PT
             hyph_sv_SE hyph_en_GB)
   file(REMOVE ${WORK}/${dic}.ryl)
+  if(NOT HYPHGEN)
+    break()
+  endif()
   execute_process(COMMAND ${env} ${HYPHGEN} ${dic} WORKING_DIRECTORY ${WORK}
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
   if(rc EQUAL 0 AND EXISTS ${WORK}/${dic}.ryl)
