@@ -278,7 +278,8 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
     std::istringstream m(l.minima);
     std::vector<std::string> args = {dictionaries + "/" + l.dic + ".dic"};
     for (std::string v; m >> v;) args.push_back(v);
-    Result ref = run(bin("hyphref"), args, dir, {}, list);
+    // The library keeps a little of what it allocates while loading; that is no fault of ours.
+    Result ref = run(bin("hyphref"), args, dir, {{"ASAN_OPTIONS", "detect_leaks=0"}}, list);
     ASSERT_EQ(ref.status, 0) << ref.err;
     Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir,
                    isolated_env(dir, {{"max_print_line", "1000000"}}));
