@@ -1,4 +1,4 @@
-# Dumps the format "plain" (cmake -P, run by the build). With the font generator, it first
+# Dumps the formats "plain" and "xryl" (cmake -P, run by the build). With the font generator, it first
 # makes the metric files and glyph maps of the format's text faces into FONTDIR (in the
 # build tree's font folder, on the metric-file path, so the renderer finds them too), and
 # dumps plain.ryl with its real faces; the user's own cache is never touched. Without the
@@ -6,6 +6,8 @@
 # dumped without real fonts. It never fails the build: a dump that fails is reported.
 #   -DBIN=folder of the programs  -DWORK=folder of the dump  -DOUT=the format's place
 #   -DFONTDIR=folder for the metric files  -DGENERATOR=mkrylgly's path (empty: none)
+#   -DXRYLOUT=the place of the format xryl, which is plain with the author's additions
+#   (xryl.ryl), dumped with the same faces as plain
 # The faces have names of their own, given to the installed font files by a font-name map
 # in the dump's folder, so a document that names a DejaVu font itself still has it made
 # (and cached) as before.
@@ -58,15 +60,35 @@ if(GENERATOR AND EXISTS "${GENERATOR}")
   endforeach()
 endif()
 
-file(REMOVE ${WORK}/plain.xfmt)
+# The math fonts of STIX Math (letters, symbols, extension) go beside the faces; without
+# them the format has the math commands but no math fonts.
+set(mathfonts "")
+if(real)
+  set(mathfonts "\\let\\plainmathfonts\\relax ")
+  foreach(kind letters symbols extension)
+    execute_process(COMMAND ${env} ${GENERATOR} STIXMath-Regular-${kind} WORKING_DIRECTORY ${WORK}
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE why)
+    if(NOT rc EQUAL 0 OR NOT EXISTS ${FONTDIR}/STIXMath-Regular-${kind}.gly)
+      string(STRIP "${why}" why)
+      message(STATUS "plain: the math font STIXMath-Regular-${kind} could not be made (${why}); the format has no math fonts")
+      set(mathfonts "")
+      break()
+    endif()
+  endforeach()
+endif()
+
+file(REMOVE ${WORK}/plain.xfmt ${WORK}/xryl.xfmt)
 set(rc 1)
+set(withfaces "")
 if(real)
   # Generation is off here: every face must come from FONTDIR.
+  set(withfaces "${mathfonts}\\let\\plainrealfonts\\relax ")
   execute_process(COMMAND ${env} MKRYLGLY=0 ${BIN}/xiniryl -interaction=batchmode
-                          "\\let\\plainrealfonts\\relax \\input plain"
+                          "${withfaces}\\input plain"
                   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
   if(NOT rc EQUAL 0)
     message(STATUS "plain: the dump with real fonts failed (see ${WORK}/plain.log); dumping without them")
+    set(withfaces "")
   endif()
 endif()
 if(NOT rc EQUAL 0)
@@ -77,4 +99,18 @@ if(rc EQUAL 0 AND EXISTS ${WORK}/plain.xfmt)
   file(COPY_FILE ${WORK}/plain.xfmt ${OUT})
 else()
   message(WARNING "plain: the format could not be dumped (see ${WORK}/plain.log)")
+  return()
+endif()
+
+# The format xryl: named by -xfmt, so its job, transcript and file are xryl.
+if(NOT XRYLOUT)
+  return()
+endif()
+execute_process(COMMAND ${env} MKRYLGLY=0 ${BIN}/xryl -ini -interaction=batchmode -xfmt=xryl
+                        "${withfaces}\\input xryl"
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0 AND EXISTS ${WORK}/xryl.xfmt)
+  file(COPY_FILE ${WORK}/xryl.xfmt ${XRYLOUT})
+else()
+  message(WARNING "xryl: the format could not be dumped (see ${WORK}/xryl.log)")
 endif()

@@ -11,6 +11,7 @@
 #include <vector>
 #include <unistd.h>
 #include "glyformat.h"
+#include "toolhelp.h"
 
 using namespace glyformat;
 
@@ -779,7 +780,21 @@ int decode(const char* in) {
 
 }  // namespace
 
+const char* const help_text =
+    "Usage: xryl-metrics compile DESCRIPTION.txt FONT.gly\n"
+    "       xryl-metrics decode FONT.gly\n"
+    "Turns a font description that people can read and write into the metric file (.gly)\n"
+    "the engine reads, and back.\n"
+    "\n"
+    "  compile   writes FONT.gly from the description, checked as the engine checks it;\n"
+    "            the first fault is reported as FILE:LINE: and nothing is written\n"
+    "  decode    prints the description of FONT.gly; compiling it gives the same file\n"
+    "  --help    this text\n"
+    "\n"
+    "Exit status: 0 when all went well, 1 otherwise. See man xryl-metrics.\n";
+
 int main(int argc, char** argv) {
+  if (print_help_if_asked(argc, argv, help_text)) return 0;
   if (argc == 4 && std::strcmp(argv[1], "compile") == 0) return compile(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "decode") == 0) return decode(argv[2]);
   std::fprintf(stderr, "usage: xryl-metrics compile IN.txt OUT.gly\n       xryl-metrics decode IN.gly\n");

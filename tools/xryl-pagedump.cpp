@@ -12,6 +12,7 @@
 #include <vector>
 #include "dviformat.h"
 #include "glyformat.h"
+#include "toolhelp.h"
 
 namespace {
 
@@ -146,7 +147,21 @@ struct Lister : dviformat::Visitor {
 
 }  // namespace
 
+const char* const help_text =
+    "Usage: xryl-pagedump [--fonts=FOLDER]... FILE.dvi\n"
+    "Lists every command of a page file, one a line: where it stands in the file, its name,\n"
+    "its arguments and the position on the page after it; and checks the whole file.\n"
+    "\n"
+    "  --fonts=FOLDER   look for the fonts' metric files (NAME.gly) in FOLDER too, so the\n"
+    "                   widths of the characters, and the positions, are known (the page\n"
+    "                   file's own folder is always looked in)\n"
+    "  --help           this text\n"
+    "\n"
+    "A fault is reported as FILE: byte N: reason, after the commands before it.\n"
+    "Exit status: 0 for a sound file, 1 otherwise. See man xryl-pagedump.\n";
+
 int main(int argc, char** argv) {
+  if (print_help_if_asked(argc, argv, help_text)) return 0;
   const char* path = nullptr;
   for (int i = 1; i < argc; i++) {
     if (std::strncmp(argv[i], "--fonts=", 8) == 0) font_dirs.push_back(argv[i] + 8);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include "control/showcmds.h"
 #include "control/nest.h"
+#include "frame/utf8input.h"
+#include "files/fonts.h"
 #include "input/scanning.h"
 #include "typeset/pagebuilder.h"
 #include "input/toklists.h"
@@ -672,6 +674,10 @@ void alterinteger() {
       curchr = curval;
       newinteraction();
     }
+  } else if (c == set_unicode_input) {
+    unicodeinput = curval;  // for the lines read from now on
+  } else if (c == set_report_missing_chars) {
+    reportmissingchars = curval;
   } else {
     insertpenalties = curval;
   }

@@ -511,9 +511,7 @@ void showsavegroups() {
       printchar('{');
     }
     printchar(')');
-    --curlevel;
-    curgroup = save_level(saveptr);
-    saveptr = save_index(saveptr);
+    stepoutward();
   }
   saveptr = v;
   curlevel = l;

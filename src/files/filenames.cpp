@@ -4,12 +4,14 @@
 #include "files/filenames.h"
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include "input/expand.h"
 #include "frame/run.h"
 #include "input/inputstack.h"
 #include "input/tokenizer.h"
 #include "frame/host.h"
 #include "frame/lineinput.h"
+#include "frame/utf8input.h"
 #include "frame/sizes.h"
 #include "frame/terminal.h"
 #include "memory/commands.h"
@@ -28,6 +30,7 @@ int extdelimiter = 0;
 bool nameinprogress = false;
 bool stopatspace = true;
 str_number jobname = 0;
+bool missinginputgiveup = false;
 
 // Starts a name: no separator and no period seen yet.
 void beginname() {
@@ -113,9 +116,22 @@ static char* newnamebuffer(int64_t len) {
 }
 
 void packfilename(str_number n, str_number a, str_number e) {
-  char* p = newnamebuffer(int64_t(length(a)) + length(n) + length(e));
+  // With UTF-8 input a name's layout characters are written in UTF-8, as the host names
+  // files typed in UTF-8.
+  unsigned char b[4];
+  auto bytesof = [&b](int c) {
+    const uint32_t u = unicodeinput > 0 ? printedcodepoint(c) : 0;
+    if (u != 0) return utf8encode(u, b);
+    b[0] = xchr[c];
+    return 1;
+  };
+  int64_t len = 0;
   for (str_number s : {a, n, e})
-    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j) *p++ = char(xchr[strpool[j]]);
+    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j) len += bytesof(strpool[j]);
+  char* p = newnamebuffer(len);
+  for (str_number s : {a, n, e})
+    for (pool_pointer j = strstart[s]; j < strstart[s + 1]; ++j)
+      for (int i = 0, k = bytesof(strpool[j]); i < k; ++i) *p++ = char(b[i]);
 }
 
 void packjobname(str_number e) {
@@ -136,24 +152,90 @@ void packbufferedname(int n, int a, int b) {
     *p++ = char(xchr[xord[uint8_t(RYLformatdefault[j])]]);
 }
 
+// Whether every character of the UTF-8 name has a layout code, ligatures aside (their
+// letters would make the name longer than its string).
+static bool utf8namefits(const unsigned char* name, int n) {
+  for (int k = 0; k < n;) {
+    if (name[k] < 0x80) {
+      ++k;
+      continue;
+    }
+    uint32_t u;
+    int kind;
+    k += utf8next(name + k, n - k, u, kind);
+    if (kind != utf8_ok || printedcodepoint(layoutcode(u)) != u) return false;
+  }
+  return true;
+}
+
+std::vector<unsigned char> nameoffilecodes() {
+  const auto* name = reinterpret_cast<const unsigned char*>(nameoffile);
+  std::vector<unsigned char> codes;
+  codes.reserve(size_t(namelength));
+  if (unicodeinput > 0 && utf8namefits(name, namelength)) {
+    // The host's UTF-8 name in layout codes, as the document would have typed it.
+    for (int k = 0; k < namelength;) {
+      uint32_t u;
+      int kind;
+      if (name[k] < 0x80) {
+        codes.push_back(xord[name[k++]]);
+      } else {
+        k += utf8next(name + k, namelength - k, u, kind);
+        codes.push_back(static_cast<unsigned char>(layoutcode(u)));
+      }
+    }
+  } else {
+    for (int k = 0; k < namelength; ++k) codes.push_back(xord[name[k]]);
+  }
+  return codes;
+}
+
 str_number makenamestring() {
   if (int64_t(poolptr) + namelength > poolsize || strptr == maxstrings || cur_length() > 0)
     return '?';
-  for (int k = 0; k < namelength; ++k) append_char(xord[uint8_t(nameoffile[k])]);
+  for (unsigned char c : nameoffilecodes()) append_char(c);
   return makestring();
 }
 
-void promptfilename(str_number s, str_number e) {
+// Whether the answer in buffer[first .. last-1] gives the file up: empty, or X alone.
+static bool givesup() {
+  int k = first;
+  while (k < last && buffer[k] == ' ') ++k;
+  return k == last || (k + 1 == last && (buffer[k] == 'x' || buffer[k] == 'X'));
+}
+
+// Ends the report of an input file given up: the run counts it as an error.
+static bool giveup() {
+  printnl(s_input_given_up);
+  println();
+  if (history < run_errors) history = run_errors;
+  return false;
+}
+
+bool promptfilename(str_number s, str_number e) {
+  const bool mayskip = s == s_subject_input && missinginputgiveup;
   printerr(s == s_subject_input ? s_cannot_find_file : s_cannot_write_file);
   printfilename(curname, curarea, curext);
   print(s_file_quote_close);
+  if (mayskip && interaction < scrollmode) {
+    help(s_input_skipped_help1, s_input_skipped_help2);
+    error();
+    return false;
+  }
   if (e == s_ext_source || e == s_empty) showcontext();
   printnl(s_please_type_another);
   print(s);
   if (interaction < scrollmode) fatalerror(s_file_error_nonstop);
-  print(s_file_prompt);
-  std::fflush(termout);
-  terminput();
+  if (mayskip) {
+    print(s_input_give_up_hint);
+    print(s_file_prompt);
+    std::fflush(termout);
+    if (!terminputinterruptible() || givesup()) return giveup();
+  } else {
+    print(s_file_prompt);
+    std::fflush(termout);
+    terminput();
+  }
   beginname();
   int k = first;
   while (k < last && buffer[k] == ' ') ++k;
@@ -161,6 +243,7 @@ void promptfilename(str_number s, str_number e) {
   endname();
   if (curext == s_empty) curext = e;
   packfilename(curname, curarea, curext);
+  return true;
 }
 
 }  // namespace xryl

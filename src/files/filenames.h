@@ -2,6 +2,7 @@
 // names into the host name buffer, making strings of found names, and asking the user for
 // another name. Relies on the pool, printing, errors, the line buffer and the terminal.
 #pragma once
+#include <vector>
 #include "frame/host.h"
 #include "memory/word.h"
 
@@ -36,15 +37,23 @@ void packjobname(str_number e);
 // the format extension.
 void packbufferedname(int n, int a, int b);
 
+// The characters of nameoffile as codes: its UTF-8 decoded into layout codes when UTF-8
+// input is on and every character has one, else its bytes through xord.
+std::vector<unsigned char> nameoffilecodes();
+
 // A new string holding nameoffile, or "?" when that cannot be made now.
 str_number makenamestring();
 inline str_number amakenamestring() { return makenamestring(); }
 inline str_number bmakenamestring() { return makenamestring(); }
 inline str_number wmakenamestring() { return makenamestring(); }
 
+extern bool missinginputgiveup;  // a missing input file may be skipped instead of named again
+
 // Reports that the file just packed cannot be opened (s the subject, input or other) and
 // reads another name from the terminal, giving it extension e when it has none; fatal in
-// the non-stop modes.
-void promptfilename(str_number s, str_number e);
+// the non-stop modes. With missinginputgiveup an input file may be given up instead: in
+// the non-stop modes the report is an error, at the terminal the answer is empty or X, or
+// the interrupt key is pressed (the interrupt is left pending). False when given up.
+bool promptfilename(str_number s, str_number e);
 
 }  // namespace xryl

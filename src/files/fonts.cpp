@@ -5,6 +5,7 @@
 #include "files/fonts.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "files/filenames.h"
 #include "input/tokenizer.h"
 #include "input/scanning.h"
@@ -585,10 +586,40 @@ void findfontdimen(bool writing) {
 
 // ---- Characters ----
 
+int reportmissingchars = 0;
+int missingcharcount = 0;
+
+// One bit per font and code: told missing already. Allocated at the first missing character.
+static unsigned char* missingseen = nullptr;
+static int missingseenfonts = 0;
+
+void resetmissingchars() {
+  missingcharcount = 0;
+  if (missingseen) std::memset(missingseen, 0, size_t(missingseenfonts) * 32);
+}
+
+// Whether character c of font f is missing for the first time in this run.
+static bool firstmissing(int f, int c) {
+  unsigned char*& seen = missingseen;
+  int& seenfonts = missingseenfonts;
+  if (seen == nullptr) {
+    seenfonts = (fontmax > fontptr ? fontmax : fontptr) + 1;
+    seen = zeroed<unsigned char>(seenfonts * 32);
+  }
+  if (f >= seenfonts || c < 0 || c > 255) return false;  // defensive: out of the table
+  unsigned char& byte = seen[f * 32 + c / 8];
+  const unsigned char bit = static_cast<unsigned char>(1u << (c % 8));
+  if (byte & bit) return false;
+  byte |= bit;
+  return true;
+}
+
 void charwarning(int f, int c) {
-  if (int_par(trace_missing_chars) <= 0) return;
+  const bool first = reportmissingchars > 0 && firstmissing(f, c);
+  if (first) ++missingcharcount;
+  if (int_par(trace_missing_chars) <= 0 && !first) return;
   const int old = int_par(trace_to_terminal);
-  if (Xrylmode == 1 && int_par(trace_missing_chars) > 1) int_par(trace_to_terminal) = 1;
+  if (first || (Xrylmode == 1 && int_par(trace_missing_chars) > 1)) int_par(trace_to_terminal) = 1;
   begindiagnostic();
   printnl(s_missing_char);
   print(c);

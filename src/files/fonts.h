@@ -142,8 +142,15 @@ void findfontdimen(bool writing);
 // A character node for c in f, or null after the missing-character warning.
 pointer newcharacter(int f, int c);
 
-// The missing-character line in the transcript (when trace_missing_chars is positive).
+extern int reportmissingchars;  // positive: a missing character is also told on the terminal,
+                                // once per font and code, and counted
+extern int missingcharcount;    // the characters told so, for the run's last lines
+
+// The missing-character line in the transcript (when trace_missing_chars is positive), and
+// on the terminal too the first time a code of a font is missing when reportmissingchars is.
 void charwarning(int f, int c);
+// Forgets the characters told missing and their count (a new run).
+void resetmissingchars();
 
 // The font's name, and its size when that is not the design size (command displays).
 void printfontselection(int f);

@@ -10,6 +10,7 @@
 #include "memory/savestack.h"
 #include "frame/charset.h"
 #include "frame/lineinput.h"
+#include "frame/utf8input.h"
 #include "memory/eqtb.h"
 #include "memory/primitives.h"
 #include "strings/error.h"
@@ -91,13 +92,13 @@ void startinput() {
         open_input(inputfile[curinput.index], skw_ryl_format, "rb"))
       break;
     endfilereading();
-    promptfilename(s_subject_input, s_empty);
+    if (!promptfilename(s_subject_input, s_empty)) return;  // given up: nothing is read
   }
   // The search may have found the file under a longer name: split that one.
   nameinprogress = true;
   beginname();
   stopatspace = false;
-  for (int k = 0; k < namelength; ++k) morename(xord[static_cast<unsigned char>(nameoffile[k])]);
+  for (unsigned char c : nameoffilecodes()) morename(c);
   stopatspace = true;
   endname();
   nameinprogress = false;
@@ -139,6 +140,9 @@ void startinput() {
     --curinput.limit;
   first = curinput.limit + 1;
   curinput.loc = curinput.start;
+  // The main file's first line is read before the run's outcome counts; the run reports
+  // its faults as the chief loop begins.
+  if (linefaultcount > 0 && history != run_fatal) reportlinefaults();
 }
 
 }  // namespace xryl

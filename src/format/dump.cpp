@@ -2,6 +2,7 @@
 // (format/undump.cpp), with a line of statistics for each part. Relies on the owners of
 // the pool, memory, equivalents, hash, fonts and hyphenation tables for their layout.
 #include "format/dump.h"
+#include "frame/utf8input.h"
 #include "files/filenames.h"
 #include "files/fonts.h"
 #include "files/transcript.h"
@@ -304,6 +305,8 @@ void storefmtfile() {
   dumpexceptions();
   dumptrie();
 
+  dumpint(unicodeinput);
+  dumpint(reportmissingchars);
   dumpint(interaction);
   dumpint(formatident);
   dumpint(fmt_trailer);

@@ -135,7 +135,11 @@ bool openfmttemp() {
   if (!nameoffile) return false;
   std::string target(nameoffile, static_cast<std::size_t>(namelength));
   std::string made;
-  fmtfile = opentempbeside(target, made);
+  // A folder of that name could never be replaced by the finished format: go straight to
+  // the output folder, as the transcript and page file do when theirs cannot be opened.
+  struct stat st;
+  const bool folder = stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (!folder) fmtfile = opentempbeside(target, made);
   if (!fmtfile) {
     const char* dir = outputdirectory();
     if (!dir || target.empty() || target[0] == '/') return false;

@@ -37,7 +37,7 @@ void dumphashwords(const two_halves* h, int n);
 void undumphashwords(two_halves* h, int n);
 
 // Opens a temporary file beside nameoffile (or in RYLZOOUTPUT when the current folder
-// refuses it) for writing the format named by nameoffile; false when neither opens.
+// refuses it or nameoffile is a folder there) for writing the format named by nameoffile; false when neither opens.
 // nameoffile then names the final format (inside RYLZOOUTPUT if that was used).
 bool openfmttemp();
 // Finishes the format: flushes and closes fmtfile and renames the temporary over the

@@ -6,8 +6,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
+#include "control/nest.h"
 #include "files/fonts.h"
 #include "format/dump.h"
+#include "frame/utf8input.h"
 #include "format/fmtio.h"
 #include "frame/host.h"
 #include "frame/run.h"
@@ -110,8 +112,9 @@ bool undumpconstants() {
   memmin = -extramembot;
   memmax = memtop + extramemtop;
   mem = zeroed<memory_word>(static_cast<long>(memmax) - memmin + 1) - memmin;
-  contrib_tail() = contribution_head();
-  pagetail = page_list_head();
+  // The nest and the page builder start on lists at the top of memory: they move with it.
+  initnest();
+  initpagebuilder();
 
   if (!expectint(eqtb_size_fixed) || !expectint(hash_prime) || !expectint(hyph_prime) ||
       !expectint(fmt_magic))
@@ -571,9 +574,11 @@ bool undumptrie() {
   return triemax >= 256 && packedtrieissound() && trielookupsfit();
 }
 
-// Items 46 .. 48.
+// Items 46 .. 48, after the input encoding and the missing-character report.
 bool undumptail() {
   int32_t x;
+  unicodeinput = undumpint();
+  reportmissingchars = undumpint();
   if (!rangeint(x, batchmode, errorstopmode)) return false;
   interaction = interactionoption == 4 ? x : interactionoption;
   if (!rangeint(x, 0, strptr)) return false;

@@ -41,16 +41,22 @@ static void closeopenlevels() {
     print(s_close_paren);
     --openparens;
   }
+  // An author who asked for it learns from the exit status that something was left open.
+  if (openatendiserror && (curlevel > level_one || condptr != null) && history < run_errors)
+    history = run_errors;
   if (curlevel > level_one) {
     printnl('(');
     printesc(s_end_occurred);
     print(s_inside_group);
     printint(curlevel - level_one);
     printchar(')');
-    if (Xrylmode == 1) showsavegroups();
+    if (opengrouplines) listopengroups();
+    else if (Xrylmode == 1) showsavegroups();
   }
   while (condptr != null) {
-    printnl('(');
+    printnl(s_empty);
+    if (filelineerrors && ifline != 0) printfileline(iffile, ifline);
+    printchar('(');
     printesc(s_end_occurred);
     print(s_when_cond);
     printcmdchr(cmd_if_test, curif);
@@ -61,6 +67,7 @@ static void closeopenlevels() {
     print(s_was_incomplete);
     const pointer p = condptr;
     ifline = if_line_field(p);
+    iffile = if_file_field(p);
     curif = subtype(p);
     condptr = link(p);
     freenode(p, if_node_size);
@@ -108,6 +115,11 @@ void printstatistics() {
 void closefilesandterminate() {
   for (auto& w : writefile) aclose(w, "writefile");
   if (logfile && eqtb && int_par(trace_statistics) > 0) printstatistics();
+  if (missingcharcount > 0) {
+    printnl(s_empty);
+    printint(missingcharcount);
+    print(missingcharcount == 1 ? s_missing_count_one : s_missing_count_many);
+  }
   finishpagefile();
   if (logfile) {
     std::putc('\n', logfile);

@@ -136,6 +136,13 @@ void get_date_and_time(int* minutes, int* day, int* month, int* year) {
     std::signal(SIGINT, previous);
 }
 
+bool hostinterruptiblereads(bool on) {
+  struct sigaction now {};
+  if (sigaction(SIGINT, nullptr, &now) != 0 || now.sa_handler != catchinterrupt) return false;
+  now.sa_flags = on ? 0 : SA_RESTART;
+  return sigaction(SIGINT, &now, nullptr) == 0;
+}
+
 bool open_input(std::FILE*& f, int kind, const char* mode) {
   f = nullptr;
   if (!nameoffile) return false;

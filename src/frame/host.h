@@ -44,6 +44,10 @@ extern const char* hostprogramname;
 // the keyboard-interrupt handler (which sets interrupt).
 void get_date_and_time(int* minutes, int* day, int* month, int* year);
 
+// Makes the interrupt key end a blocking read (on true) or let it go on (false), where the
+// engine's own handler is installed; returns whether it is.
+bool hostinterruptiblereads(bool on);
+
 // Opens nameoffile for reading in mode. A negative kind opens the name as it stands;
 // otherwise the search library finds it for the kind (a missing file may be generated),
 // and nameoffile becomes the name found. A found file that cannot be opened is fatal.

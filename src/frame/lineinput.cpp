@@ -5,6 +5,7 @@
 #include <cerrno>
 #include "frame/host.h"
 #include "frame/sizes.h"
+#include "frame/utf8input.h"
 #include "strings/error.h"
 #include "frame/run.h"
 #include "files/transcript.h"
@@ -19,12 +20,16 @@ unsigned char xord[256];
 unsigned char xchr[256];
 bool isprintable[256];
 
-// One byte of f, retrying reads interrupted by a signal.
+bool readsinterruptible = false;
+
+// One byte of f, retrying reads interrupted by a signal, unless the interrupt key may end
+// the read (then EOF).
 static int readbyte(std::FILE* f) {
   for (;;) {
     int c = std::getc(f);
     if (c != EOF || !std::ferror(f) || errno != EINTR) return c;
     std::clearerr(f);
+    if (readsinterruptible && interrupt != 0) return EOF;
   }
 }
 
@@ -49,6 +54,7 @@ void bufferoverflow() {
 
 bool input_line(std::FILE* f) {
   last = first;
+  linefaultcount = 0;
   int c = EOF;
   bool ended = false;  // a line end or end of file stopped the loop
   while (last < bufsize) {
@@ -68,6 +74,12 @@ bool input_line(std::FILE* f) {
     if (d != '\n' && d != EOF) std::ungetc(d, f);
   }
   while (last > first && (buffer[last - 1] == ' ' || buffer[last - 1] == '\t')) --last;
+  if (unicodeinput > 0) {
+    // A character of several bytes becomes one code, so the line only shrinks.
+    last = decodeutf8line(first, last);
+    buffer[last] = xord[' '];
+    return true;
+  }
   for (int k = first; k <= last; ++k) buffer[k] = xord[buffer[k]];
   return true;
 }

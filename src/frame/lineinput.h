@@ -13,10 +13,12 @@ extern int maxbufstack;        // largest last seen (statistics)
 extern unsigned char xord[256];  // external byte to internal code
 extern unsigned char xchr[256];  // internal code to external byte
 extern bool isprintable[256];    // printed as itself rather than in two-caret notation
+extern bool readsinterruptible;  // a pending interrupt ends the line being read
 
 // Reads the next line of f into buffer[first .. last-1], without its line end (LF, CR LF or
-// a lone CR) and trailing blanks, translated through xord; buffer[last] is free. False only
-// at end of file with nothing read. A line that does not fit ends the run.
+// a lone CR) and trailing blanks, translated through xord (or, with UTF-8 input on, decoded
+// into layout codes, its faults recorded for the reader to report); buffer[last] is free.
+// False only at end of file with nothing read. A line that does not fit ends the run.
 bool input_line(std::FILE* f);
 
 // For the pool file reader: true for a missing file, a file at its end, or when the next

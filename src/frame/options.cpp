@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include "frame/host.h"
+#include "memory/savestack.h"
+#include "files/filenames.h"
+#include "strings/error.h"
 #include "frame/run.h"
 #include "frame/searchglue.h"
 #include "frame/runsteps.h"
@@ -46,6 +50,7 @@ const char* const usage_text =
     "-progname=STRING         set program (and fmt) name to STRING\n"
     "-shell-escape            enable \\write18{SHELL COMMAND}\n"
     "-translate-file=XLTNAME  use the XLT file XLTNAME\n"
+    "-[no-]file-line-error    begin (or not) each error with FILE:LINE: of its input\n"
     "-help                    display this help and exit\n"
     "-version                 output version information and exit";
 
@@ -57,7 +62,8 @@ namespace {
 enum option_id {
   opt_xfmt, opt_help, opt_ini, opt_interaction, opt_seekwell_debug, opt_progname,
   opt_version, opt_subryl, opt_output_comment, opt_shell_escape, opt_debug_format,
-  opt_translate_file, opt_default_translate_file, opt_mkryl, opt_no_mkryl
+  opt_translate_file, opt_default_translate_file, opt_mkryl, opt_no_mkryl,
+  opt_file_line_error, opt_no_file_line_error
 };
 struct option_spec {
   const char* name;
@@ -69,6 +75,7 @@ constexpr option_spec options[] = {
     {"version", false},       {"subryl", false},        {"output-comment", true},
     {"shell-escape", false},  {"debug-format", false},  {"translate-file", true},
     {"default-translate-file", true}, {"mkryl", true},  {"no-mkryl", true},
+    {"file-line-error", false}, {"no-file-line-error", false},
 };
 constexpr int option_count = sizeof options / sizeof options[0];
 
@@ -160,6 +167,10 @@ void setoption(int id, const char* value) {
       break;
     case opt_no_mkryl:
       search_set_generation(value, false);
+      break;
+    case opt_file_line_error:
+    case opt_no_file_line_error:
+      filelineoption = id == opt_file_line_error ? 1 : 0;
       break;
   }
 }
@@ -282,6 +293,19 @@ void maininit(int ac, char** av) {
   }
   if (!outputcomment)
     if (const char* c = hostconfigvalue("output_comment")) outputcomment = cutcomment(c);
+  readauthorsettings();
+}
+
+// The switches of the author's front end, each a configuration variable that rylzo.cnf sets
+// for the program name xryl (an option, where there is one, wins).
+void readauthorsettings() {
+  filelineerrors = filelineoption >= 0 ? filelineoption == 1 : yesvalue(hostconfigvalue("file_line_error"));
+  missinginputgiveup = yesvalue(hostconfigvalue("missing_input_give_up"));
+  opengrouplines = yesvalue(hostconfigvalue("open_group_lines"));
+  openatendiserror = yesvalue(hostconfigvalue("open_at_end_is_error"));
+  // Nobody can answer when standard input is no terminal (make, an editor, CI): never wait.
+  if (interactionoption == 4 && yesvalue(hostconfigvalue("nonstop_without_terminal")) && !isatty(0))
+    interactionoption = nonstopmode;
 }
 
 void scan_first_line() {

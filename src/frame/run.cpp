@@ -2,6 +2,8 @@
 // the final end with the exit status. Relies on frame/startup.cpp for the start-up
 // pieces, frame/closing.cpp for the end, and frame/runsteps.h for the unlanded subsystems.
 #include "frame/run.h"
+#include "frame/utf8input.h"
+#include "input/tokenizer.h"
 #include "memory/sparse.h"
 #include "memory/primitives.h"
 #include "memory/hash.h"
@@ -25,6 +27,8 @@ int argc = 0;
 char** argv = nullptr;
 int firstnonoption = 1;
 int interactionoption = 4;
+int filelineoption = -1;
+bool openatendiserror = false;
 bool iniversion = false;
 bool subrylp = false;
 bool shellenabledp = false;
@@ -46,6 +50,7 @@ void resetrunsettings() {
   argv = nullptr;
   firstnonoption = 1;
   interactionoption = 4;
+  filelineoption = -1;
   iniversion = subrylp = shellenabledp = shellrestrictedp = debugformatfile = false;
   for (char** s : {&outputcomment, &translate_filename, &default_translate_filename,
                    &program_name_option, &format_name_choice, &RYLformatdefault}) {
@@ -108,6 +113,9 @@ void mainbody() {
     while (curloc() < curlimit() && buffer[curloc()] == ' ') ++curloc();
   }
   if (Xrylmode == 1) std::printf("entering extended mode\n");
+  // The format may ask for UTF-8 input: the first line is read again as UTF-8 (it went
+  // through xord already).
+  if (unicodeinput > 0) curlimit() = decodeutf8line(curloc(), curlimit(), false);
 
   if (int_par(end_of_line_character) < 0 || int_par(end_of_line_character) > 255)
     --curlimit();
@@ -123,6 +131,7 @@ void mainbody() {
   if (curloc() < curlimit() && cat_code(buffer[curloc()]) != 0) startinput();
 
   history = run_clean;
+  if (linefaultcount > 0) reportlinefaults();  // of the main file's first line
   int c = maincontrol();
   finalcleanup(c);
   closefilesandterminate();

@@ -11,6 +11,8 @@ extern int argc;                 // command-line words; 0 once they became the f
 extern char** argv;              // the command line
 extern int firstnonoption;       // index in argv of the first word that is no option
 extern int interactionoption;    // 0 .. 3 from -interaction; 4 when not given
+extern bool openatendiserror;    // a group or conditional open at the end makes the run fail
+extern int filelineoption;       // 1 from -file-line-error, 0 from -no-file-line-error; -1 not given
 extern bool iniversion;          // the initialising variant runs
 extern bool subrylp;             // the character-substitution extension was asked for
 extern bool shellenabledp;       // the shell-escape write stream is enabled
@@ -36,6 +38,7 @@ constexpr int max_output_comment = 255;
 void maininit(int argc, char** argv);  // options, program name, variant, format name
 void scan_command_options(int argc, char** argv);  // exits through usage on a bad option
 void scan_first_line();                // looks at a %& line of the main input file
+void readauthorsettings();             // the front end's switches from the configuration
 [[noreturn]] void usage(int status, const char* text);
 [[noreturn]] void printversionandexit();
 void resetrunsettings();               // every run setting back to its unset state

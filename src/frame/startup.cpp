@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "frame/utf8input.h"
+#include "files/fonts.h"
 #include "format/dump.h"
 #include "format/fmtio.h"
 #include "frame/host.h"
@@ -53,6 +55,9 @@ void initialize() {
   for (auto& w : writefile) w = nullptr;
   editnamestart = editnamelength = editline = 0;
   subrylenabledp = false;
+  unicodeinput = 0;
+  reportmissingchars = 0;
+  resetmissingchars();
   init_other_runtime_values();
   if (iniversion) {
     init_memory_ini();

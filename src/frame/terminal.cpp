@@ -2,6 +2,7 @@
 // error routines (for end of file during the run).
 #include "frame/terminal.h"
 #include <cstring>
+#include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/sizes.h"
 #include "strings/error.h"
@@ -42,6 +43,8 @@ static bool skipblanks() {
   return curinput.loc < last;
 }
 
+void echoterminalline();
+
 bool initterminal() {
   topenin();
   if (skipblanks()) return true;
@@ -57,11 +60,32 @@ bool initterminal() {
   }
 }
 
+bool terminputinterruptible() {
+  std::fflush(termout);
+  readsinterruptible = hostinterruptiblereads(true);
+  const bool got = input_line(termin);
+  readsinterruptible = false;
+  hostinterruptiblereads(false);
+  if (interrupt != 0) {
+    last = first;
+    termoffset = 0;
+    println();
+    return false;
+  }
+  if (!got) fatalerror(s_terminal_eof);
+  echoterminalline();
+  return true;
+}
+
 void terminput() {
   std::fflush(termout);
   if (!input_line(termin)) fatalerror(s_terminal_eof);
+  echoterminalline();
+}
+
+// The user's line already stands on the terminal: copy it to the transcript alone.
+void echoterminalline() {
   termoffset = 0;
-  // The user's line already stands on the terminal: copy it to the transcript alone.
   if (selector == sel_terminal_and_log) {
     selector = sel_log;
     for (int k = first; k < last; ++k) print(buffer[k]);

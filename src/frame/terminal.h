@@ -21,4 +21,8 @@ bool initterminal();
 // end of file on the terminal is a fatal error.
 void terminput();
 
+// terminput, except that the interrupt key ends the wait: then false, with the line
+// discarded and the interrupt left pending for the next check.
+bool terminputinterruptible();
+
 }  // namespace xryl

@@ -27,6 +27,7 @@ pointer condptr = null;
 int iflimit = if_limit_normal;
 int curif = 0;
 int ifline = 0;
+int iffile = 0;
 int skipline = 0;
 
 void initconditional() {
@@ -34,6 +35,7 @@ void initconditional() {
   iflimit = if_limit_normal;
   curif = 0;
   ifline = 0;
+  iffile = 0;
   skipline = 0;
 }
 
@@ -102,6 +104,7 @@ void popcondition() {
   if (ifstack[inopen] == condptr) ifwarning();
   const pointer p = condptr;
   ifline = if_line_field(p);
+  iffile = if_file_field(p);
   curif = subtype(p);
   iflimit = type(p);
   condptr = link(p);
@@ -218,11 +221,13 @@ void conditional() {
     type(p) = static_cast<quarterword>(iflimit);
     subtype(p) = static_cast<quarterword>(curif);
     if_line_field(p) = ifline;
+    if_file_field(p) = iffile;
     condptr = p;
   }
   curif = curchr;
   iflimit = if_code;
   ifline = line;
+  if (filelineerrors) iffile = innermosttextname();
   const pointer s = condptr;
   const bool isunless = curchr >= negated_if_offset;
   const int thisif = curchr % negated_if_offset;

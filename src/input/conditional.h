@@ -13,14 +13,16 @@ constexpr int if_code = 1;          // the condition is still being evaluated
 
 // A condition record: two words, one per open conditional except the innermost, whose
 // values are the globals below. Word 0: link to the next outer record, the saved iflimit
-// in type, the saved curif in subtype; word 1: the saved ifline.
+// in type, the saved curif in subtype; word 1: the saved ifline and iffile.
 constexpr int if_node_size = 2;
 inline halfword& if_line_field(pointer p) { return intval(p + 1); }
+inline halfword& if_file_field(pointer p) { return info(p + 1); }
 
 extern pointer condptr;  // the innermost open conditional's record, null when none is open
 extern int iflimit;      // which terminators are acceptable now (if_limit_normal .. or_code)
 extern int curif;        // kind of the innermost open conditional (+32 after unless)
 extern int ifline;       // line where it began, 0 outside a file
+extern int iffile;       // name of the text level it began in, kept for error locations only
 extern int skipline;     // line where the current skipping began
 
 // Empties the condition stack for a new run.

@@ -76,6 +76,16 @@ extern int* grpstack;              // per text slot: curboundary when opened (sl
 extern pointer* ifstack;           // per text slot: condptr when opened (slot 0: null)
 extern bool forceeof;              // close the next text level that runs dry, unread
 
+// The name of the innermost text level (the one whose line is line), 0 when only token
+// lists are being read below the terminal.
+int innermosttextname();
+
+// Where the scan that a runaway report would name began, for error locations: noted by
+// notescanstart when a scan of arguments, a definition or a preamble starts (only when
+// locations are printed), saved and restored around nested scans by their owners.
+extern int scanstartline, scanstartfile;
+void notescanstart();
+
 extern pointer* paramstack;        // paramsize + 1 macro arguments
 extern int paramptr;               // first free entry of paramstack
 extern int maxparamstack;          // high-water mark of paramptr

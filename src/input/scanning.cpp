@@ -4,6 +4,7 @@
 #include "input/scanning.h"
 #include <cstdlib>
 #include "input/expand.h"  // the token constants and the expanding getters
+#include "frame/utf8input.h"
 #include "files/fonts.h"
 #include "input/inputstack.h"
 #include "input/conditional.h"
@@ -519,6 +520,8 @@ static void scaninternalvalue(int level, bool negative) {
     case cmd_set_page_int:
       if (m == set_page_dead_cycles) curval = deadcycles;
       else if (m == set_page_interaction) curval = interaction;
+      else if (m == set_unicode_input) curval = unicodeinput;
+      else if (m == set_report_missing_chars) curval = reportmissingchars;
       else curval = insertpenalties;
       curvallevel = lvl_int;
       break;
@@ -931,8 +934,10 @@ void scangeneraltext() {
   const int s = scannerstatus;
   const pointer w = warningindex;
   const pointer d = defref;
+  const int startline = scanstartline, startfile = scanstartfile;
   scannerstatus = ss_absorbing;
   warningindex = curcs;
+  notescanstart();
   defref = getavail();
   token_ref_count(defref) = null;
   pointer p = defref;
@@ -953,6 +958,8 @@ void scangeneraltext() {
   freeavail(defref);
   curval = q == null ? scratch_list_head() : p;
   link(scratch_list_head()) = q;
+  scanstartline = startline;
+  scanstartfile = startfile;
   scannerstatus = s;
   warningindex = w;
   defref = d;

@@ -4,6 +4,7 @@
 #include "input/tokenizer.h"
 #include "frame/lineinput.h"
 #include "frame/sizes.h"
+#include "frame/utf8input.h"
 #include "input/inputstack.h"
 #include "frame/terminal.h"
 #include "memory/cmdchr.h"
@@ -117,6 +118,95 @@ void invalidcharacter() {
   deletionsallowed = true;
 }
 
+// Prints n as hexadecimal digits, upper case, at least width of them.
+void printhexdigits(uint32_t n, int width) {
+  char d[8];
+  int k = 0;
+  do {
+    d[k++] = "0123456789ABCDEF"[n % 16];
+    n /= 16;
+  } while (n > 0 || k < width);
+  while (k > 0) printchar(d[--k]);
+}
+
+void printcodepoint(uint32_t u) {
+  print(s_utf8_u_plus);
+  printhexdigits(u, 4);
+}
+
+// The bytes of a fault, each as 0xHH, separated by spaces.
+void printfaultbytes(const utf8_fault& f) {
+  for (int i = 0; i < f.nbytes; ++i) {
+    if (i > 0) printchar(' ');
+    print(s_utf8_hex_prefix);
+    printhexdigits(f.bytes[i], 2);
+  }
+}
+
+void reportfault(const utf8_fault& f) {
+  if (f.kind == utf8_outside) {
+    printerr(s_utf8_outside_intro);
+    printcodepoint(f.value);
+    print(s_utf8_outside);
+    help(s_utf8_outside_help1, s_utf8_outside_help2);
+    return;
+  }
+  printerr(s_utf8_invalid);
+  print(f.nbytes == 1 ? s_utf8_byte : s_utf8_bytes);
+  printfaultbytes(f);
+  switch (f.kind) {
+    case utf8_stray:
+      print(s_utf8_stray);
+      help(s_utf8_stray_help1, s_utf8_stray_help2);
+      break;
+    case utf8_cut:
+      print(f.nbytes == 1 ? s_utf8_cut_one : s_utf8_cut);
+      help(s_utf8_cut_help1, s_utf8_cut_help2);
+      break;
+    case utf8_overlong:
+      print(s_utf8_overlong);
+      printcodepoint(f.value);
+      help(s_utf8_overlong_help1, s_utf8_overlong_help2);
+      break;
+    case utf8_surrogate:
+      print(s_utf8_surrogate);
+      printcodepoint(f.value);
+      help(s_utf8_surrogate_help1, s_utf8_surrogate_help2);
+      break;
+    default:
+      print(s_utf8_beyond);
+      help(s_utf8_beyond_help1, s_utf8_beyond_help2);
+  }
+}
+
+}  // namespace
+
+void reportlinefaults() {
+  // The error dialogue may read terminal lines, which record faults of their own.
+  const int n = linefaultcount;
+  utf8_fault faults[max_line_faults];
+  for (int k = 0; k < n && k < max_line_faults; ++k) faults[k] = linefaults[k];
+  linefaultcount = 0;
+  const int at = curinput.loc;
+  deletionsallowed = false;
+  for (int k = 0; k < n && k < max_line_faults; ++k) {
+    // The context shows the line split where the dropped character stood.
+    curinput.loc = faults[k].at;
+    reportfault(faults[k]);
+    error();
+  }
+  if (n > max_line_faults) {
+    printerr(s_utf8_more);
+    printint(n - max_line_faults);
+    help(s_utf8_more_help);
+    error();
+  }
+  curinput.loc = at;
+  deletionsallowed = true;
+}
+
+namespace {
+
 // The current text level has run out of characters: fetches its next line. Returns false
 // when the level was closed or covered by another (the caller restarts), true when the
 // buffer holds a fresh line; for a finished read line it sets curcmd = curchr = 0 and
@@ -155,6 +245,7 @@ bool nextline(bool& done) {
       return false;
     }
     completeline();
+    if (linefaultcount > 0) reportlinefaults();
   } else if (curinput.name != 0) {
     curcmd = 0;  // a line of the read command has ended
     curchr = 0;
@@ -174,6 +265,7 @@ bool nextline(bool& done) {
     terminput();
     curinput.limit = last;
     completeline();
+    if (linefaultcount > 0) reportlinefaults();
   }
   if (interrupt != 0) pauseforinstructions();
   return true;

@@ -19,6 +19,9 @@ void gettoken();
 // Completes a file line just read into buffer[start .. last - 1]: sets limit, and when
 // pause_each_line is positive shows the line and lets the terminal replace it.
 void firmuptheline();
+// Reports, as errors, the faults found while the current level's line was decoded from
+// UTF-8 (frame/utf8input.h), with the context split where each dropped character stood.
+void reportlinefaults();
 // The guard at an outer control sequence or the end of a file met while a scan is active:
 // reports it and inserts tokens that let the scan finish.
 void checkoutervalidity();

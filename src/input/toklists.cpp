@@ -3,6 +3,7 @@
 // printers (printing into a new string) and the error routines.
 #include "input/toklists.h"
 #include "frame/lineinput.h"
+#include "frame/utf8input.h"
 #include "frame/terminal.h"
 #include "input/scanning.h"
 #include "input/expand.h"  // the token constants and the expanding getters
@@ -173,6 +174,7 @@ void convtoks() {
 pointer scantoks(bool macrodef, bool xpand) {
   scannerstatus = macrodef ? ss_defining : ss_absorbing;
   warningindex = curcs;
+  notescanstart();
   pointer p = new_defref();
   halfword hashbrace = 0;  // a brace that ends the parameter text and the expansion
   halfword t = zero_token; // the last parameter number so far, as a digit token
@@ -332,6 +334,7 @@ void readtoks(int32_t n, pointer r, int j) {
     first = curinput.limit + 1;
     curinput.loc = curinput.start;
     curinput.state = st_new_line;
+    if (linefaultcount > 0) reportlinefaults();
     if (j == 1) {
       // Every character as it stands: no categories, spaces as space tokens.
       while (curinput.loc <= curinput.limit) {

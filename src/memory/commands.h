@@ -181,7 +181,7 @@ constexpr int last_penalty_code = 0, last_kern_code = 1, last_skip_code = 2,
 constexpr int version_number = 2;        // what the version-number item yields
 constexpr int hyphen_char_code = 0, skew_char_code = 1;
 constexpr int set_page_dead_cycles = 0, set_page_insert_penalties = 1,
-              set_page_interaction = 2;
+              set_page_interaction = 2, set_unicode_input = 3, set_report_missing_chars = 4;
 constexpr int box_width_code = 1, box_depth_code = 2, box_height_code = 3;
 constexpr int register_int = 0, register_dimen = 1, register_glue = 2, register_mu_glue = 3;
 constexpr int prefix_long = 1, prefix_outer = 2, prefix_global = 4, prefix_protected = 8;

@@ -305,6 +305,8 @@ const prim_def primitive_defs[] = {
     {s_prim_deadcycles, cmd_set_page_int, 0, prim_compat},
     {s_prim_insertpenalties, cmd_set_page_int, 1, prim_compat},
     {s_prim_interactionmode, cmd_set_page_int, 2, prim_extended},
+    {s_prim_unicodeinput, cmd_set_page_int, 3, prim_compat},
+    {s_prim_reportmissingchars, cmd_set_page_int, 4, prim_compat},
     {s_prim_boxwidth, cmd_set_box_dimen, 1, prim_compat},
     {s_prim_boxdepth, cmd_set_box_dimen, 2, prim_compat},
     {s_prim_boxheight, cmd_set_box_dimen, 3, prim_compat},

@@ -25,6 +25,7 @@ int maxsavestack = 0;
 int curlevel = level_one;
 int curgroup = bottom_level;
 int curboundary = 0;
+bool opengrouplines = false;
 
 namespace {
 
@@ -57,8 +58,9 @@ void saveroomcheck() {
 // Opens a group of code c: the boundary remembers the enclosing group and boundary.
 void newsavelevel(int c) {
   saveroomcheck();
-  if (Xrylmode == 1) {
+  if (grouplinesrecorded()) {
     savestack[saveptr].hh.rh = line;
+    savestack[saveptr].hh.lh = innermosttextname();
     ++saveptr;
   }
   save_type(saveptr) = level_boundary;
@@ -234,7 +236,7 @@ void unsave() {
   if (grpstack != nullptr && grpstack[inopen] == curboundary) groupwarning();
   curgroup = save_level(saveptr);
   curboundary = save_index(saveptr);
-  if (Xrylmode == 1) --saveptr;
+  if (grouplinesrecorded()) --saveptr;
 }
 
 // One diagnostic line "{s <the equivalent p>}".
@@ -248,9 +250,8 @@ void restoretrace(int p, str_number s) {
   enddiagnostic(false);
 }
 
-// Names the innermost group, its level and, in extended mode, the line where it began
-// (read from the word below the boundary at saveptr).
-void printgroup(bool e) {
+// The kind and level of the innermost group, as in "simple group (level 1)".
+static void printgroupkind() {
   switch (curgroup) {
     case bottom_level:
       print(s_grp_bottom_level);
@@ -286,9 +287,16 @@ void printgroup(bool e) {
   print(s_grp_level);
   printint(curlevel);
   printchar(')');
-  // The line word exists only in extended mode; in compatibility mode the word below
-  // the boundary belongs to something else.
-  if (Xrylmode == 1 && saveptr > 0 && saved(-1) != 0) {
+}
+
+// Names the innermost group, its level and, where lines are recorded, the line where it
+// began (read from the word below the boundary at saveptr).
+void printgroup(bool e) {
+  printgroupkind();
+  if (curgroup == bottom_level) return;
+  // The line word exists only where lines are recorded; otherwise the word below the
+  // boundary belongs to something else.
+  if (grouplinesrecorded() && saveptr > 0 && saved(-1) != 0) {
     print(e ? s_grp_opened_at_line : s_grp_at_line);
     printint(saved(-1));
   }
@@ -333,4 +341,37 @@ void groupwarning() {
   }
 }
 
+bool grouplinesrecorded() { return Xrylmode == 1 || opengrouplines; }
+
+// One step of a walk over the open groups: from the boundary at saveptr to the enclosing
+// group's, as if the group had ended.
+void stepoutward() {
+  --curlevel;
+  curgroup = save_level(saveptr);
+  saveptr = save_index(saveptr);
+}
+
+void listopengroups() {
+  const int v = saveptr, l = curlevel, c = curgroup;
+  saveptr = curboundary;
+  --curlevel;
+  while (curgroup != bottom_level) {
+    const int opened = saved(-1), file = savestack[saveptr - 1].hh.lh;
+    printnl(s_empty);
+    if (filelineerrors) {
+      printfileline(file, opened);
+      printgroupkind();
+      print(s_grp_still_open);
+    } else {
+      print(s_grp_show_prefix);
+      printgroup(true);
+      print(s_grp_opened_in);
+      printtextname(file);
+    }
+    stepoutward();
+  }
+  saveptr = v;
+  curlevel = l;
+  curgroup = c;
+}
 }  // namespace xryl

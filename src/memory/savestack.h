@@ -43,6 +43,7 @@ extern int maxsavestack;        // highest saveptr seen (statistics)
 extern int curlevel;            // grouping depth: 1 at the outermost level
 extern int curgroup;            // code of the innermost group
 extern int curboundary;         // index of the innermost boundary entry
+extern bool opengrouplines;     // record where groups open outside extended mode too
 
 inline quarterword& save_type(int k) { return savestack[k].qq.type; }
 inline quarterword& save_level(int k) { return savestack[k].qq.subtype; }
@@ -66,5 +67,12 @@ void restoretrace(int p, str_number s);
 void printgroup(bool e);
 void grouptrace(bool e);
 void groupwarning();
+// Whether each boundary has the line (and file) where its group opened just below it.
+bool grouplinesrecorded();
+// Lists the open groups, innermost first, each with the file and line where it opened.
+void listopengroups();
+// One step of a walk over the open groups: from the boundary at saveptr to the enclosing
+// group's, as if the group had ended (curlevel and curgroup follow).
+void stepoutward();
 
 }  // namespace xryl

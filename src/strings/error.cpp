@@ -28,9 +28,40 @@ bool OKtointerrupt = true;
 volatile int interrupt = 0;
 int editnamestart = 0, editnamelength = 0, editline = 0;
 int oldsetting = 0;
+bool filelineerrors = false;
+
+void printtextname(int name) {
+  if (name > name_pseudo_traced) {
+    print(name);
+  } else if (name >= name_pseudo) {
+    print(s_loc_pseudo);
+  } else if (name == 0 || name == name_terminal_read) {
+    print(s_loc_terminal);
+  } else {
+    print(s_loc_read);
+    printint(name - 1);
+    printchar('>');
+  }
+}
+
+void printfileline(int name, int l) {
+  printtextname(name);
+  if (name != 0 && name != name_terminal_read) {
+    printchar(':');
+    printint(l);
+  }
+  print(s_loc_sep);
+}
+
+void printerrorlocation() { printfileline(innermosttextname(), line); }
 
 void printerr(str_number s) {
-  printnl(s_error_prefix);
+  if (filelineerrors) {
+    printnl(s_empty);
+    printerrorlocation();
+  } else {
+    printnl(s_error_prefix);
+  }
   print(s);
 }
 

@@ -26,6 +26,7 @@ extern bool OKtointerrupt;     // an interrupt may be acted on now
 extern volatile int interrupt; // nonzero when the user asked for an interrupt
 extern int editnamestart, editnamelength, editline;  // the dialogue's edit request
 extern int oldsetting;         // selector saved by begindiagnostic
+extern bool filelineerrors;    // an error begins with FILE:LINE: instead of the prefix
 
 // Sets the help lines: help(a, b, c) shows a, then b, then c.
 template <class... S>
@@ -37,6 +38,12 @@ inline void help(S... lines) {
 inline void help() { helpptr = 0; }
 
 void printerr(str_number s);  // starts an error message on a fresh line
+// Prints where text level name stands at line l, the way compilers do ("doc.ryl:3: ");
+// the terminal, a pseudo-file and a read stream are named as such.
+void printfileline(int name, int l);
+void printtextname(int name);  // the file name alone, or what the level reads instead
+// The location of the text level being read now.
+void printerrorlocation();
 void error();
 void interror(int n);
 [[noreturn]] void fatalerror(str_number s);

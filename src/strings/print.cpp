@@ -3,6 +3,7 @@
 #include "strings/print.h"
 #include "frame/lineinput.h"
 #include "frame/sizes.h"
+#include "frame/utf8input.h"
 #include "memory/eqtb.h"
 #include "strings/pool.h"
 #include "strings/pooltable.h"
@@ -47,11 +48,16 @@ void println() {
   }
 }
 
-void printvisiblechar(int c) {
+// Sends one printed character to the selector's destinations: the bytes b[0 .. n-1] to the
+// files, the code c itself to the context buffer and to a new string. One column either way.
+static void printunit(int c, const unsigned char* b, int n) {
+  auto put = [b, n](std::FILE* f) {
+    for (int i = 0; i < n; ++i) std::putc(b[i], f);
+  };
   switch (selector) {
     case sel_terminal_and_log:
-      std::putc(xchr[c], termout);
-      std::putc(xchr[c], logfile);
+      put(termout);
+      put(logfile);
       ++termoffset;
       ++fileoffset;
       if (termoffset == maxprintline) {
@@ -64,11 +70,11 @@ void printvisiblechar(int c) {
       }
       break;
     case sel_log:
-      std::putc(xchr[c], logfile);
+      put(logfile);
       if (++fileoffset == maxprintline) println();
       break;
     case sel_terminal:
-      std::putc(xchr[c], termout);
+      put(termout);
       if (++termoffset == maxprintline) println();
       break;
     case sel_none:
@@ -80,9 +86,14 @@ void printvisiblechar(int c) {
       if (poolptr < poolsize) append_char(c);
       break;
     default:
-      if (writefile[selector]) std::putc(xchr[c], writefile[selector]);
+      if (writefile[selector]) put(writefile[selector]);
   }
   ++tally;
+}
+
+void printvisiblechar(int c) {
+  const unsigned char b = xchr[c];
+  printunit(c, &b, 1);
 }
 
 void printchar(int c) {
@@ -93,6 +104,15 @@ void printchar(int c) {
   if (c == int_par(newline_character) && selector < sel_pseudo) {
     println();
     return;
+  }
+  if (unicodeinput > 0 && c >= 16) {
+    // With UTF-8 input the layout's characters go out as UTF-8 too, so what a document
+    // writes reads back as it was typed.
+    if (const uint32_t u = printedcodepoint(c); u != 0) {
+      unsigned char b[4];
+      printunit(c, b, utf8encode(u, b));
+      return;
+    }
   }
   if (!isprintable[c]) {
     printvisiblechar('^');

@@ -917,7 +917,7 @@ TEST(AssignRun, PatternsAreRefusedOutsideTheInitialisingVariant) {
   write_file(dir + "/doc.ryl",
              "\\def\\x{\\say{x}}\\afterassignment\\x\\patterns{a1b}\\say{between}"
              "\\integer1=1 \\say{end}\n\\stop\n");
-  r = run(bin("xryl"), {"&mk", "doc"}, dir, {}, "h\n\n");
+  r = run(bin("xvirryl"), {"&mk", "doc"}, dir, {}, "h\n\n");
   const std::string log = transcript(dir);
   EXPECT_IN_ORDER(log, {"! Patterns can be loaded only by the initialising variant.",
                         "? h\nA run from a format uses the patterns the format holds; these are "

@@ -3,8 +3,10 @@
 // damaged or crafted formats, and a failed write that leaves the old format alone.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include "runcase.h"
@@ -236,6 +238,55 @@ TEST(FormatRun, LoadedFormatGivesTheSamePagesAsItsMacros) {
   EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
 }
 
+// A production run takes its memory layout from the format, whatever main_memory says:
+// larger, smaller or equal, with or without extra words above and below. A run on the
+// configured layout instead would set its lists at the wrong top of memory.
+TEST(FormatRun, MemoryLayoutComesFromTheFormat) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/macros.ryl", macros);
+  write_file(dir + "/fmt.ryl", "\\input macros \\dumpformat\n");
+  write_file(dir + "/doc.ryl", document);
+  write_file(dir + "/direct.ryl", "\\input macros \\input doc\n");
+  const std::map<std::string, std::string> small = {{"main_memory", "100000"}};
+  const std::vector<std::string> fixed = {"-interaction=nonstopmode", "-output-comment=same"};
+  ASSERT_EQ(run(bin("xiniryl"), {"-interaction=nonstopmode", "fmt"}, dir, small).status, 0);
+  EXPECT_EQ(be32(read_file(dir + "/fmt.xfmt"), 20), 100000u);  // the format's memtop
+  std::vector<std::string> args = fixed;
+  args.push_back("direct");
+  ASSERT_EQ(run(bin("xiniryl"), args, dir, small).status, 0);
+  const std::string expected = read_file(dir + "/direct.dvi");
+  ASSERT_FALSE(expected.empty());
+
+  struct Case {
+    std::string main_memory, extra_bot, extra_top;
+  };
+  const std::vector<Case> cases = {
+      {"250000", "", ""},       {"3000", "", ""},       {"100000", "", ""},
+      {"250000", "20000", "20000"}, {"3000", "0", "50000"}, {"100000", "50000", "0"},
+  };
+  for (const Case& c : cases) {
+    const std::string name =
+        "main_memory=" + c.main_memory + " extra_mem_bot=" + c.extra_bot + " extra_mem_top=" + c.extra_top;
+    std::remove((dir + "/doc.dvi").c_str());
+    // A wrong layout ships empty pages without end: a small file-size limit stops it.
+    args = {"-c", "ulimit -f 2048; exec \"$0\" \"$@\"", bin("xvirryl")};
+    args.insert(args.end(), fixed.begin(), fixed.end());
+    args.insert(args.end(), {"&fmt", "doc"});
+    Result r = run("/bin/sh", args, dir,
+                   {{"main_memory", c.main_memory},
+                    {"extra_mem_bot", c.extra_bot},
+                    {"extra_mem_top", c.extra_top}});
+    EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+    EXPECT_EQ(read_file(dir + "/doc.dvi"), expected) << name;
+  }
+
+  // The shipped plain format under a main memory twice its own sets one page and stops.
+  write_file(dir + "/hello.ryl", "Hello.\\bye\n");
+  Result r = run(bin("xvirryl"), {"-interaction=batchmode", "hello"}, dir, {{"main_memory", "500000"}});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(transcript(dir, "hello"), "\nOutput written on hello.dvi (1 page, ")) << transcript(dir, "hello");
+}
+
 // The manual's commands for making a format: the initialising variant names it after the
 // job, or as -xfmt says when the program runs as "xryl -ini"; a production run loads either
 // by '&' or by -xfmt. The same option given to xiniryl asks for a format to load.
@@ -425,6 +476,31 @@ TEST(FormatRun, FailedWriteLeavesTheOldFormatAlone) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(has(r.err, "! Could not write ")) << r.err;
   EXPECT_EQ(read_file(dir + "/fmt.xfmt"), "the old format");
+  EXPECT_FALSE(dir_has_name_containing(dir, ".tmp"));
+}
+
+// A format whose name is taken by a folder goes to RYLZOOUTPUT, as the transcript does;
+// without an output folder the run asks for another name and, unable to, ends.
+TEST(FormatRun, FormatFallsBackToTheOutputFolder) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/taken.ryl", "\\categorycode`\\{=1 \\categorycode`\\}=2 \\integer5=17 \\dumpformat\n");
+  ASSERT_EQ(mkdir((dir + "/taken.xfmt").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
+  Result d = run(bin("xiniryl"), {"-interaction=nonstopmode", "taken"}, dir, {{"RYLZOOUTPUT", dir + "/out"}});
+  EXPECT_EQ(d.status, 0) << d.out << d.err;
+  EXPECT_TRUE(has(d.out, "\nWriting the format to " + dir + "/out/taken.xfmt\n")) << d.out;
+  EXPECT_EQ(be32(read_file(dir + "/out/taken.xfmt"), 4), 268435455u);
+  EXPECT_FALSE(dir_has_name_containing(dir, ".tmp"));
+  EXPECT_FALSE(dir_has_name_containing(dir + "/out", ".tmp"));
+  write_file(dir + "/use.ryl", "\\message{[\\the\\integer5]}\\stop\n");
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&" + dir + "/out/taken", "use"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, "[17]")) << r.out;
+
+  std::remove((dir + "/out/taken.xfmt").c_str());
+  d = run(bin("xiniryl"), {"-interaction=nonstopmode", "taken"}, dir, {{"RYLZOOUTPUT", ""}});
+  EXPECT_EQ(d.status, 1) << d.out << d.err;
+  EXPECT_FALSE(has(d.err, "Is a directory")) << d.err;
   EXPECT_FALSE(dir_has_name_containing(dir, ".tmp"));
 }
 

@@ -43,6 +43,8 @@ const std::string usage_lines =
     "-progname=STRING         set program (and fmt) name to STRING\n"
     "-shell-escape            enable \\write18{SHELL COMMAND}\n"
     "-translate-file=XLTNAME  use the XLT file XLTNAME\n"
+    // Added to the classic list, in its style.
+    "-[no-]file-line-error    begin (or not) each error with FILE:LINE: of its input\n"
     "-help                    display this help and exit\n"
     "-version                 output version information and exit\n";
 

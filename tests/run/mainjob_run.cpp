@@ -1,5 +1,5 @@
 // End-to-end case of the README's main job: the steps of its command after the build,
-// run as written (the engine on the example document, then xryl-render), give a PDF with
+// run as written (the engine on the first document, then xryl-render), give a PDF with
 // the page file's pages and paper, its fonts embedded and its text searchable (checked
 // with pdfinfo, pdffonts and pdftotext). Skipped when a program it needs is missing.
 #include <gtest/gtest.h>
@@ -24,34 +24,16 @@ std::vector<std::string> split(const std::string& s, const std::string& sep) {
   return parts;
 }
 
-// The README's main-job command: the first indented line of the Set-up section that
-// builds into build/ and runs the engine.
+// The README's main-job command: the line of its "sh setup" block.
 std::string main_job_command() {
   std::istringstream in(read_file(std::string(XRYL_SOURCE_DIR) + "/README.md"));
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("    ", 0) == 0 && has(line, "cmake --build build ") && has(line, "xiniryl"))
-      return line.substr(4);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (inside) return line;
+    inside = line == "```sh setup";
+  }
   return "";
 }
-
-// A stand-in for the example while it is still set in the fixture font, which has no
-// glyphs: three pages of DejaVuSerif on the default paper, numbered at the foot.
-const char* stand_in = R"(% Three pages set in an installed font, numbered at the foot.
-\categorycode`\{=1 \categorycode`\}=2
-\font\rm=DejaVuSerif \rm
-\linewidth=400pt \pageheight=600pt \pagemaxdepth=2pt
-\paragraphindent=15pt \baselinedistanceglue=12pt \lastlinefillglue=0pt plus 1fil
-\outputroutinetokens={\global\advance\integer1 by 1
-  \shipout\vbox{\box255 \vskip 12pt \hbox to\linewidth{\hfil\number\integer1\hfil}}}
-The first page: a paragraph with ligatures, office and fluffy, and kerns, AVA and WAY.
-
-\penalty-10000
-The second page holds one paragraph.
-
-\penalty-10000
-The third page ends the document.
-\stop
-)";
 
 // What the page file says of its pages: how many, the paper the first page asks for
 // ("" when none), and the longest run of lower-case letters set on the first page.
@@ -90,7 +72,7 @@ double big_points(const std::string& d) {
 }  // namespace
 
 TEST(MainJob, TheExampleRendersIntoAPdf) {
-  for (const char* p : {"xiniryl", "xryl-render", "mkrylgly"})
+  for (const char* p : {"xryl", "xryl-render", "mkrylgly"})
     if (!file_exists(bin(p))) GTEST_SKIP() << p << " was not built";
   for (const char* p : {"/usr/bin/pdfinfo", "/usr/bin/pdffonts", "/usr/bin/pdftotext"})
     if (!file_exists(p)) GTEST_SKIP() << p << " is not installed (poppler-utils)";
@@ -103,15 +85,12 @@ TEST(MainJob, TheExampleRendersIntoAPdf) {
   size_t build = 0;
   while (build < steps.size() && !has(steps[build], "cmake --build build ")) build++;
   ASSERT_EQ(steps.size(), build + 3) << "the engine and the renderer after the build: " << command;
-  EXPECT_EQ(steps.back(), "build/bin/xryl-render hello.dvi -o hello.pdf");
+  EXPECT_EQ(steps[build + 1], "build/bin/xryl examples/first");
 
-  // The clone's example, or the stand-in while the example has no real font.
   std::string dir = fresh_dir();
-  std::string example = read_file(std::string(XRYL_SOURCE_DIR) + "/examples/hello.ryl");
-  bool real = has(example, "DejaVu");
   Result mk = run("/bin/mkdir", {"examples"}, dir);
   ASSERT_EQ(mk.status, 0);
-  write_file(dir + "/examples/hello.ryl", real ? example : stand_in);
+  write_file(dir + "/examples/first.ryl", read_file(std::string(XRYL_SOURCE_DIR) + "/examples/first.ryl"));
 
   // As from a fresh clone: the build's programs are not on PATH (the engine runs the
   // mkrylgly beside it), the cache is the case's own.
@@ -131,16 +110,13 @@ TEST(MainJob, TheExampleRendersIntoAPdf) {
     }
   }
 
-  std::string dvi = read_file(dir + "/hello.dvi");
+  std::string dvi = read_file(dir + "/first.dvi");
   Pages pages;
   dviformat::Fault fault;
   ASSERT_TRUE(dviformat::read_dvi(std::vector<uint8_t>(dvi.begin(), dvi.end()), pages, fault)) << fault.reason;
-  if (!real) {
-    EXPECT_EQ(pages.count, 3);
-  }
-  EXPECT_GT(pages.count, 1) << "the example is a document of several pages";
+  EXPECT_EQ(pages.count, 1);
 
-  Result info = run("/usr/bin/pdfinfo", {"hello.pdf"}, dir);
+  Result info = run("/usr/bin/pdfinfo", {"first.pdf"}, dir);
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_TRUE(has(info.out, "Pages:           " + std::to_string(pages.count) + "\n")) << info.out;
   double w = 595.276, h = 841.89;  // A4 unless the first page asks for other paper
@@ -160,7 +136,7 @@ TEST(MainJob, TheExampleRendersIntoAPdf) {
   EXPECT_NEAR(ph, h, 0.01);
 
   // Every font embedded, subset and with its text; DejaVuSerif among them.
-  Result fonts = run("/usr/bin/pdffonts", {"hello.pdf"}, dir);
+  Result fonts = run("/usr/bin/pdffonts", {"first.pdf"}, dir);
   std::istringstream lines(fonts.out);
   int listed = 0;
   bool serif = false;
@@ -173,11 +149,8 @@ TEST(MainJob, TheExampleRendersIntoAPdf) {
   EXPECT_GT(listed, 0) << fonts.out;
   EXPECT_TRUE(serif) << fonts.out;
 
-  Result text = run("/usr/bin/pdftotext", {"hello.pdf", "-"}, dir);
+  Result text = run("/usr/bin/pdftotext", {"first.pdf", "-"}, dir);
   ASSERT_GE(pages.word.size(), 3u) << "no word on the first page";
   EXPECT_TRUE(has(text.out, pages.word)) << pages.word << " in\n" << text.out;
-  if (!real) {
-    EXPECT_TRUE(has(text.out, "office and fluffy")) << text.out;  // the ligatures carry their letters
-    EXPECT_TRUE(has(text.out, "The third page ends the document.")) << text.out;
-  }
+  EXPECT_TRUE(has(text.out, "A first document")) << text.out;  // the heading, in its own face
 }

@@ -8,6 +8,7 @@
 #include <vector>
 #include "../../tools/dviformat.h"
 #include "pagefile.h"
+#include "plaindoc.h"
 #include "../../tools/glyformat.h"
 #include "runcase.h"
 
@@ -15,23 +16,8 @@ using namespace runcase;
 
 namespace {
 
-// Our programs first on PATH, the metric-file cache inside dir: nothing of the caller's.
-std::map<std::string, std::string> env_for(const std::string& dir) {
-  return isolated_env(dir, {{"MKRYLGLY", ""}});
-}
-
-Result typeset(const std::string& dir, const std::string& doc) {
-  write_file(dir + "/doc.ryl", doc);
-  return run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, env_for(dir));
-}
-
-// The format has real faces when its roman face names a metric file.
-#define NEED_FACES()                                                                   \
-  do {                                                                                 \
-    const std::string d = fresh_dir();                                                 \
-    if (!has(typeset(d, "\\message{[\\fontname\\tenrm]}\\stop\n").out, "[plain-serif]")) \
-      GTEST_SKIP() << "the plain format was dumped without real fonts";                \
-  } while (0)
+using plaindoc::env_for;
+using plaindoc::typeset;
 
 constexpr double sp_per_pt = 65536.0;
 double mm(double x) { return x / 25.4 * 72.27; }  // in points

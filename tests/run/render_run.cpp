@@ -330,6 +330,29 @@ TEST(RenderRun, AFontThatCannotBeUsedIsNamedAndDrawnAsBoxes) {
   }
 }
 
+TEST(RenderRun, TheJobNameFindsItsPageFileAndThePngFolderIsMadeWithItsParents) {
+  NEED_RENDER();
+  Doc d;
+  d.pages.push_back(Doc::rule(pt, pt));
+  std::string dir = fresh_dir();
+  write_file(dir + "/doc.dvi", d.bytes());
+  Result r = run(bin("xryl-render"), {"doc"}, dir, env_for(dir));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file_exists(dir + "/doc.pdf"));
+  r = run(bin("xryl-render"), {"doc", "--png", "out/deep/pages"}, dir, env_for(dir));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file_exists(dir + "/out/deep/pages/doc-1.png"));
+  // A file named exactly as given wins over the name with .dvi added.
+  write_file(dir + "/doc", "hello");
+  r = run(bin("xryl-render"), {"doc"}, dir, env_for(dir));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(has(r.err, "doc: byte 0:")) << r.err;
+  // A folder that cannot be made (its parent is a file) is refused before anything is drawn.
+  r = run(bin("xryl-render"), {"doc.dvi", "--png", "doc/pages"}, dir, env_for(dir));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(has(r.err, "cannot make the folder doc/pages")) << r.err;
+}
+
 TEST(RenderRun, ABadPageFileIsRefusedWithItsOffset) {
   NEED_RENDER();
   Doc d;

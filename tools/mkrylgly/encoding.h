@@ -1,7 +1,8 @@
 // mkrylgly: our 256-code layout for text fonts. Each code stands for one character (or,
 // for the ligature codes, the ligature a short letter sequence makes); a code the font
-// cannot give is left out of the metric file. Standalone; used by mkrylgly.cpp and
-// documented in the README ("Real fonts: mkrylgly").
+// cannot give is left out of the metric file. Standalone; used by mkrylgly.cpp, the page
+// renderer and the engine's UTF-8 input, and documented in the README ("Real fonts:
+// mkrylgly").
 #pragma once
 #include <cstdint>
 
@@ -15,8 +16,9 @@ struct Slot {
   uint32_t fallback;  // for a ligature: the compatibility character of its glyph, or 0
 };
 
-// Codes 0-10, 30, 31 and 127 are unused. Printable ASCII sits at its own codes; 160-255
-// follow the Latin-1 block (accented letters of Western European languages and signs).
+// Codes 0-10, 30, 31, 127 and 153-159 are unused. Printable ASCII sits at its own codes;
+// 160-255 follow the Latin-1 block (accented letters of Western European languages and
+// signs).
 inline constexpr Slot extra_slots[] = {
     {11, {'f', 'f', 0}, 0xFB00},        {12, {'f', 'i', 0}, 0xFB01},
     {13, {'f', 'l', 0}, 0xFB02},        {14, {'f', 'f', 'i', 0}, 0xFB03},
@@ -44,6 +46,13 @@ inline constexpr Slot extra_slots[] = {
     {139, {0x2122, 0}, 0},  // trade mark
     {140, {0x0141, 0}, 0},  {141, {0x0142, 0}, 0},  // L l with stroke
     {142, {0x02C6, 0}, 0},  {143, {0x02DC, 0}, 0},  // modifier circumflex, tilde
+    // Accents the Latin-1 signs lack, for accented letters built from a letter and an accent.
+    {144, {0x02D8, 0}, 0},  {145, {0x02C7, 0}, 0},  // breve, caron
+    {146, {0x02DD, 0}, 0},  {147, {0x02DA, 0}, 0},  // double acute, ring
+    {148, {0x02D9, 0}, 0},  {149, {0x02DB, 0}, 0},  // dot above, ogonek
+    // The straight quote and grave, where the text faces turn 39 and 96 into curly quotes.
+    {150, {0x0027, 0}, 0},  {151, {0x0060, 0}, 0},
+    {152, {0x0237, 0}, 0},  // dotless j
 };
 
 // The characters of code c into text (0-ended, at most 3), and the fallback character;

@@ -27,23 +27,25 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ot.h>
 #include <hb.h>
+#include "toolhelp.h"
 
 #include "encoding.h"
 #include "genoutput.h"
 #include "glyformat.h"
+#include "mathfont.h"
+#include "tables.h"
+#include "typographic.h"
 #include "search/seekwell.h"
 
 namespace {
 
 using glyformat::make_word;
+using namespace mkrylgly;
 
 // Bumped whenever the layout or the metric policy changes, so that files made by an
 // older generator carry another check sum than their glyph maps could expect.
-constexpr uint32_t generator_version = 1;
+constexpr uint32_t generator_version = 2;
 
-constexpr int design_size_pt = 10;
-constexpr int32_t unity = 1 << 20;              // one design unit as a fix-word
-constexpr int32_t fix_limit = 16 * unity - 1;   // largest legal dimension
 constexpr long max_file_words = 32767;          // lf must stay below 32768
 
 // Prints "mkrylgly: " and the message on standard error.
@@ -262,12 +264,7 @@ void measure_codes(Face& f, Code codes[256]) {
   hb_buffer_destroy(buf);
 }
 
-// A kern or a ligature between two codes, in the order the program will hold them.
-struct Step {
-  int next;
-  bool lig;
-  int value;  // ligature code, or kern in font units
-};
+using mkrylgly::Step;
 
 // Shapes every pair of codes (the left one may be a ligature code; the right one is a
 // single character, as the character loop meets them) and records what the font does:
@@ -327,62 +324,6 @@ void shape_pairs(Face& f, const Code codes[256], std::vector<Step> steps[256]) {
 }
 
 // ---- building the metric file ----
-
-// Font units as a fix-word of the design size (the em), rounded and kept legal.
-int32_t fix_of(double units, int upem) {
-  double v = std::nearbyint(units * unity / upem);
-  return int32_t(std::clamp(v, double(-fix_limit), double(fix_limit)));
-}
-
-// Builds a table of at most limit + 1 entries, entry 0 being 0, for values, and sets each
-// value's index. With zero_own, a value of 0 gets an entry of its own (widths: index 0
-// means "no character"); else it takes entry 0. When there are more distinct values than
-// room, neighbouring values share the midpoint of their group, the groups chosen so that
-// the largest error is as small as it can be.
-void make_table(const std::vector<int32_t>& values, int limit, bool zero_own,
-                std::vector<uint32_t>& table, std::vector<int>& index) {
-  std::vector<int32_t> v;
-  for (int32_t x : values)
-    if (x != 0 || zero_own) v.push_back(x);
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-  // Groups of values lying within 2*delta of their smallest one.
-  auto groups = [&](int64_t delta, std::vector<int32_t>* reps) {
-    int count = 0;
-    for (size_t i = 0; i < v.size();) {
-      size_t j = i;
-      while (j + 1 < v.size() && int64_t(v[j + 1]) - v[i] <= 2 * delta) j++;
-      if (reps) reps->push_back(int32_t((int64_t(v[i]) + v[j]) / 2));
-      count++;
-      i = j + 1;
-    }
-    return count;
-  };
-  std::vector<int32_t> reps;
-  if (int(v.size()) <= limit) {
-    reps = v;
-  } else {
-    int64_t lo = 0, hi = int64_t(v.back()) - v.front();
-    while (lo < hi) {
-      int64_t mid = (lo + hi) / 2;
-      if (groups(mid, nullptr) <= limit) hi = mid;
-      else lo = mid + 1;
-    }
-    groups(lo, &reps);
-  }
-  table.assign(1, 0);
-  for (int32_t r : reps) table.push_back(uint32_t(r));
-  index.clear();
-  for (int32_t x : values) {
-    if (x == 0 && !zero_own) { index.push_back(0); continue; }
-    // The nearest representative.
-    int best = 1;
-    for (size_t t = 1; t < table.size(); t++)
-      if (std::llabs(int64_t(int32_t(table[t])) - x) < std::llabs(int64_t(int32_t(table[best])) - x))
-        best = int(t);
-    index.push_back(best);
-  }
-}
 
 // FNV-1a over the font file's bytes, the face index and the generator's version: the
 // check sum that ties the metric file to its glyph map and to the font it came from.
@@ -474,21 +415,26 @@ bool build_gly(Face& f, const Code codes[256], std::vector<Step> steps[256], uin
   // Programs laid out one after another; when a start would lie beyond what the
   // character's remainder byte can hold, every program is reached through a redirection
   // word at the front of the table.
+  // A program that refers to the end of a word needs the boundary named by the first word
+  // of the table (which then starts no program).
+  const int announce = mkrylgly::uses_word_boundary(steps) ? 1 : 0;
   std::vector<int> with_program;
   long program_words = 0;
   for (int c = 0; c < 256; c++)
     if (!steps[c].empty()) { with_program.push_back(c); program_words += long(steps[c].size()); }
-  long last_start = program_words - (with_program.empty() ? 0 : long(steps[with_program.back()].size()));
+  long last_start = announce + program_words -
+                    (with_program.empty() ? 0 : long(steps[with_program.back()].size()));
   bool redirect = last_start > 255;
-  int front = redirect ? int(with_program.size()) : 0;
+  int front = announce + (redirect ? int(with_program.size()) : 0);
   std::vector<int> start(256, -1);
   g.lig.assign(size_t(front), 0);
+  if (announce) g.lig[0] = make_word(255, mkrylgly::word_boundary, 0, 0);
   for (size_t p = 0; p < with_program.size(); p++) {
     int c = with_program[p];
     int at = int(g.lig.size());
     if (redirect) {
-      g.lig[p] = make_word(129, 0, at >> 8, at & 0xff);
-      start[c] = int(p);
+      g.lig[announce + p] = make_word(129, 0, at >> 8, at & 0xff);
+      start[c] = announce + int(p);
     } else {
       start[c] = at;
     }
@@ -496,7 +442,7 @@ bool build_gly(Face& f, const Code codes[256], std::vector<Step> steps[256], uin
       const Step& s = steps[c][i];
       int skip = i + 1 == steps[c].size() ? 128 : 0;
       if (s.lig) {
-        g.lig.push_back(make_word(skip, s.next, 0, s.value));
+        g.lig.push_back(make_word(skip, s.next, s.keep_next ? 1 : 0, s.value));
       } else {
         int k = kern_index[fix_of(s.value, upem)];
         g.lig.push_back(make_word(skip, s.next, 128 + (k >> 8), k & 0xff));
@@ -541,10 +487,9 @@ bool build_gly(Face& f, const Code codes[256], std::vector<Step> steps[256], uin
   return true;
 }
 
-// The glyph map: which glyph of which face draws each code, tied to the metric file by
-// its check sum.
-std::string glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const Code codes[256]) {
-  std::string t = "% xryl glyph map 1: CODE GLYPH lines for the face named below\n";
+// The head of a glyph map: the check sum that ties it to its metric file, and the face.
+std::string glyph_map_head(const FontRef& ref, int upem, uint32_t sum) {
+  std::string t = "% xryl glyph map 1: CODE GLYPH [DX DY] [U+XXXX] lines for the face named below\n";
   char line[64];
   std::snprintf(line, sizeof line, "checksum 0x%08X\n", sum);
   t += line;
@@ -553,6 +498,14 @@ std::string glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const Cod
   std::snprintf(line, sizeof line, "face %d ", ref.index);
   t += line;
   t += ref.file + "\n";
+  return t;
+}
+
+// The glyph map: which glyph of which face draws each code, tied to the metric file by
+// its check sum.
+std::string glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const Code codes[256]) {
+  std::string t = glyph_map_head(ref, upem, sum);
+  char line[64];
   for (int c = 0; c < 256; c++) {
     if (!codes[c].present) continue;
     std::snprintf(line, sizeof line, "%d %u\n", c, unsigned(codes[c].glyph));
@@ -561,10 +514,44 @@ std::string glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const Cod
   return t;
 }
 
+// The glyph map of a math font: a code whose glyph is drawn away from the reference point
+// (accents centred on their attachment, pieces aligned with their boxes) carries the shift
+// in font units, right and up, and every code the character it stands for (a size or a
+// piece its delimiter's), for the text of a page. The generator's notes come first, as
+// comments.
+std::string math_glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const MathMade& m) {
+  std::string t = glyph_map_head(ref, upem, sum);
+  for (const std::string& n : m.notes) t += "% note: " + n + "\n";
+  char line[80];
+  for (const GlyphPlace& p : m.places) {
+    int n = p.dx || p.dy ? std::snprintf(line, sizeof line, "%d %u %d %d", p.code, unsigned(p.glyph), p.dx, p.dy)
+                         : std::snprintf(line, sizeof line, "%d %u", p.code, unsigned(p.glyph));
+    if (p.ch) std::snprintf(line + n, sizeof line - size_t(n), " U+%04X", unsigned(p.ch));
+    t += line;
+    t += "\n";
+  }
+  return t;
+}
+
 }  // namespace
 
 // One argument: the requested metric name, with or without ".gly".
+const char* const help_text =
+    "Usage: mkrylgly NAME\n"
+    "Makes the metric file NAME.gly, which the engine reads, and the glyph map NAME.glm,\n"
+    "which xryl-render reads, for the installed font whose PostScript name is NAME (see\n"
+    "fc-list : postscriptname), or for the font file a font-name map gives for NAME.\n"
+    "The engine runs it by itself when a document asks for a font that has no metric\n"
+    "file yet. The files go to the cache folder GLYCACHE (~/.cache/xryl by default).\n"
+    "\n"
+    "  --help    this text\n"
+    "\n"
+    "On success the metric file's full name is printed, and nothing else; on failure the\n"
+    "reason goes to standard error. Exit status: 0 made, 1 not made, 2 wrong command line.\n"
+    "See man mkrylgly.\n";
+
 int main(int argc, char** argv) {
+  if (print_help_if_asked(argc, argv, help_text)) return 0;
   if (argc != 2) {
     std::fputs("Usage: mkrylgly NAME\n"
                "Makes NAME.gly and NAME.glm for the installed font whose PostScript name is NAME\n"
@@ -581,7 +568,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   FontRef ref;
-  bool located = from_font_map(requested.c_str(), ref) || from_fontconfig(name, ref);
+  // NAME-letters, NAME-symbols and NAME-extension are the math fonts of the font NAME.
+  std::string font_name;
+  MathKind kind = math_kind_of(name, font_name);
+  bool located = kind != MathKind::none &&
+                 (from_font_map(font_name.c_str(), ref) || from_fontconfig(font_name, ref));
+  if (!located) {
+    kind = MathKind::none;
+    located = from_font_map(requested.c_str(), ref) || from_fontconfig(name, ref);
+  }
   FcFini();
   if (!located) {
     complain("no installed font has the PostScript name `%s', and no font-name map gives a font file for it",
@@ -592,11 +587,27 @@ int main(int argc, char** argv) {
   static Code codes[256];
   static std::vector<Step> steps[256];
   glyformat::Gly g;
+  static MathMade math;
   bool ok = open_face(ref, face);
   uint32_t sum = 0;
-  if (ok) {
+  if (ok && kind != MathKind::none) {
+    // The three math fonts of one face get check sums of their own.
+    sum = check_sum(face, ref.index + (int(kind) << 24));
+    std::string why;
+    ok = make_math_font(face.hb_font, kind, sum, math, why);
+    if (!ok) complain("%s: %s", name.c_str(), why.c_str());
+    for (const std::string& note : math.notes) complain("%s: %s", name.c_str(), note.c_str());
+    g = math.gly;
+  } else if (ok) {
     measure_codes(face, codes);
     shape_pairs(face, codes, steps);
+    // Program text keeps every ASCII character as typed: only proportional faces get
+    // the typographic ligatures.
+    if (!FT_IS_FIXED_WIDTH(face.ft_face)) {
+      bool present[256];
+      for (int c = 0; c < 256; c++) present[c] = codes[c].present;
+      mkrylgly::add_typographic_ligatures(present, steps);
+    }
     sum = check_sum(face, ref.index);
     ok = build_gly(face, codes, steps, sum, g);
   }
@@ -611,7 +622,8 @@ int main(int argc, char** argv) {
   }
   std::string base = dir + (dir == "/" ? "" : "/") + name;
   // The glyph map first: a metric file is never there without its map.
-  std::string map = glyph_map_text(ref, upem, sum, codes);
+  std::string map = kind != MathKind::none ? math_glyph_map_text(ref, upem, sum, math)
+                                            : glyph_map_text(ref, upem, sum, codes);
   std::vector<uint8_t> bytes = glyformat::write_gly(g);
   if (!genoutput::write_whole(base + ".glm", map.data(), map.size()) ||
       !genoutput::write_whole(base + ".gly", bytes.data(), bytes.size())) {

@@ -111,13 +111,15 @@ struct Font {
   bool drawable = false;         // the glyph map and the font file are usable too
   int32_t wd[256], ht[256], dp[256];  // scaled to the font's size; wd -1 for an absent code
   int glyph[256];                // glyph id of each code, -1 when the map has none
+  int32_t gx[256], gy[256];      // where each glyph is drawn from the reference point (scaled)
   cairo_font_face_t* face = nullptr;
   bool warned_missing_char = false;
 };
 
-// The glyph map beside a metric file: check sum, face index and file, code to glyph id.
+// The glyph map beside a metric file: check sum, face index and file, code to glyph id,
+// and for a glyph drawn away from the reference point its shift (font units, right and up).
 bool read_glyph_map(const std::string& path, uint32_t& check, int& face_index, std::string& font_file,
-                    int glyph[256], std::string& why) {
+                    int glyph[256], int& upem, int dx[256], int dy[256], std::string& why) {
   FILE* fp = std::fopen(path.c_str(), "r");
   if (!fp) { why = "no glyph map " + path; return false; }
   bool have_check = false, have_face = false;
@@ -129,12 +131,19 @@ bool read_glyph_map(const std::string& path, uint32_t& check, int& face_index, s
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     if (s.empty() || s[0] == '%') continue;
     unsigned long a = 0, b = 0;
+    int x = 0, y = 0;
     char rest[4096];
     if (std::sscanf(s.c_str(), "checksum %lx", &a) == 1) { check = uint32_t(a); have_check = true; }
-    else if (s.rfind("units-per-em ", 0) == 0) {}
+    else if (std::sscanf(s.c_str(), "units-per-em %lu", &a) == 1) { if (a > 0 && a <= 16384) upem = int(a); }
     else if (std::sscanf(s.c_str(), "face %lu %4095[^\n]", &a, rest) == 2) {
       face_index = int(a); font_file = rest; have_face = true;
-    } else if (std::sscanf(s.c_str(), "%lu %lu", &a, &b) == 2 && a < 256 && b < 65536) glyph[a] = int(b);
+    } else if (int k = std::sscanf(s.c_str(), "%lu %lu %d %d", &a, &b, &x, &y);
+               k >= 2 && a < 256 && b < 65536) {
+      glyph[a] = int(b);
+      bool shifted = k == 4 && std::abs(x) <= 65536 && std::abs(y) <= 65536;
+      dx[a] = shifted ? x : 0;
+      dy[a] = shifted ? y : 0;
+    }
     else { why = path + " line " + std::to_string(number) + " is not understood"; std::fclose(fp); return false; }
   }
   std::fclose(fp);
@@ -340,7 +349,7 @@ class Renderer : public dviformat::Visitor {
   void load_font(Font& f, int64_t k, const FontDef& d) {
     f.number = k;
     f.def = d;
-    for (int c = 0; c < 256; c++) f.wd[c] = -1, f.ht[c] = 0, f.dp[c] = 0, f.glyph[c] = -1;
+    for (int c = 0; c < 256; c++) f.wd[c] = -1, f.ht[c] = 0, f.dp[c] = 0, f.glyph[c] = -1, f.gx[c] = f.gy[c] = 0;
     std::string label = "font " + d.name;
     std::string path;
     if (!d.area.empty() && access((d.area + d.name + ".gly").c_str(), R_OK) == 0) path = d.area + d.name + ".gly";
@@ -375,9 +384,11 @@ class Renderer : public dviformat::Visitor {
       }
       std::string map = path.substr(0, path.size() - 4) + ".glm";
       uint32_t check = 0;
-      int face_index = 0;
+      int face_index = 0, upem = 1000;
       std::string font_file;
-      if (!read_glyph_map(map, check, face_index, font_file, f.glyph, problem)) {
+      static int dx[256], dy[256];
+      for (int c = 0; c < 256; c++) dx[c] = dy[c] = 0;
+      if (!read_glyph_map(map, check, face_index, font_file, f.glyph, upem, dx, dy, problem)) {
       } else if (check != g.header[0]) {
         problem = "the glyph map " + map + " belongs to another metric file (its check sum differs)";
       } else {
@@ -386,8 +397,11 @@ class Renderer : public dviformat::Visitor {
         if (!ft || FT_New_Face(ft, font_file.c_str(), face_index, &face) != 0) {
           problem = "its font file " + font_file + " cannot be read";
         } else {
-          for (int c = 0; c < 256; c++)
+          for (int c = 0; c < 256; c++) {
             if (f.glyph[c] >= face->num_glyphs) f.glyph[c] = -1;
+            f.gx[c] = int32_t(int64_t(dx[c]) * d.at / upem);
+            f.gy[c] = int32_t(int64_t(dy[c]) * d.at / upem);
+          }
           f.face = cairo_ft_font_face_create_for_ft_face(face, 0);
           static const cairo_user_data_key_t key = {};
           if (cairo_font_face_set_user_data(f.face, &key, face, done_face) !=
@@ -434,7 +448,8 @@ class Renderer : public dviformat::Visitor {
       flush();
       run_font = font;
     }
-    glyphs.push_back(cairo_glyph_t{static_cast<unsigned long>(font->glyph[c]), x, y});
+    glyphs.push_back(cairo_glyph_t{static_cast<unsigned long>(font->glyph[c]), x + double(font->gx[c]) * conv,
+                                   y - double(font->gy[c]) * conv});
     uint32_t text[4], fallback;
     int bytes = 0;
     if (mkrylgly::slot_of(int(c), text, fallback))
@@ -514,6 +529,32 @@ class Renderer : public dviformat::Visitor {
   }
 };
 
+// Makes dir and every missing folder above it; true when dir is a folder in the end.
+bool make_folders(const std::string& dir) {
+  for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
+    mkdir(dir.substr(0, at).c_str(), 0777);
+  if (mkdir(dir.c_str(), 0777) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char* const help_text =
+    "Usage: xryl-render FILE[.dvi] [-o OUT.pdf] [--png FOLDER] [--dpi N] [--pages FIRST-LAST]\n"
+    "Draws the pages of a page file into a PDF (FILE.pdf in the current folder unless -o\n"
+    "names another), with its fonts embedded and its text searchable, or into PNG images.\n"
+    "FILE may be the job's name without .dvi.\n"
+    "\n"
+    "  -o OUT.pdf       write the PDF to OUT.pdf\n"
+    "  --png FOLDER     write one image a page, FOLDER/FILE-N.png (folders are made);\n"
+    "                   then no PDF unless -o is given too\n"
+    "  --dpi N          dots an inch of the images, 1 to 4800 (150 if not given)\n"
+    "  --pages RANGE    only these pages, counted from 1: 3, 2-5, 4- or -2\n"
+    "  --help           this text\n"
+    "\n"
+    "Exit status: 0 all drawn; 1 drawn, but a font was missing or wrong (drawn as boxes);\n"
+    "2 nothing drawn (a bad page file, no page in the range, a wrong command line, or the\n"
+    "output cannot be written). See man xryl-render.\n";
+
 int usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
   std::fprintf(stderr, "usage: xryl-render FILE.dvi [-o OUT.pdf] [--png DIR] [--dpi N] [--pages FIRST-LAST]\n");
@@ -565,7 +606,7 @@ int main(int argc, char** argv) {
     } else if (a == "--pages") {
       if (!value(v) || !parse_pages(v, r.first, r.last)) return usage("--pages wants FIRST-LAST, counted from 1");
     } else if (a == "--help" || a == "-h") {
-      usage("");
+      std::fputs(help_text, stdout);
       return 0;
     } else if (!a.empty() && a[0] == '-') {
       return usage("unknown option " + a);
@@ -576,6 +617,9 @@ int main(int argc, char** argv) {
     }
   }
   if (in.empty()) return usage("no page file given");
+  // "doc" names doc.dvi, as the engine's own job name does, unless a file "doc" exists.
+  struct stat st;
+  if (stat(in.c_str(), &st) != 0 && stat((in + ".dvi").c_str(), &st) == 0) in += ".dvi";
   {
     std::string name = in.substr(in.rfind('/') == std::string::npos ? 0 : in.rfind('/') + 1);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dvi") == 0) name.resize(name.size() - 4);
@@ -603,7 +647,7 @@ int main(int argc, char** argv) {
     r.release();
     return status_refused;
   }
-  if (r.want_png && mkdir(r.png_dir.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (r.want_png && !make_folders(r.png_dir)) {
     std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, r.png_dir.c_str(), std::strerror(errno));
     r.release();
     return status_refused;
