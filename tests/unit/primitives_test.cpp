@@ -48,11 +48,11 @@ std::map<int, int> expected(bool extended, bool subst) {
 TEST_F(Prims, CountsPerCommand) {
   initprim();
   EXPECT_EQ(counts(), expected(false, false));
-  EXPECT_EQ(total(counts()), 327);
+  EXPECT_EQ(total(counts()), 329);
   EXPECT_FALSE(subrylenabledp);
   init_extended_primitives();
   EXPECT_EQ(counts(), expected(true, false));
-  EXPECT_EQ(total(counts()), 327 + 66);
+  EXPECT_EQ(total(counts()), 329 + 66);
   EXPECT_TRUE(nonewcontrolsequence);
 }
 
@@ -60,7 +60,7 @@ TEST_F(Prims, CountsWithTheSubstitutionExtension) {
   subrylp = true;
   initprim();
   EXPECT_EQ(counts(), expected(false, true));
-  EXPECT_EQ(total(counts()), 330);
+  EXPECT_EQ(total(counts()), 332);
   EXPECT_TRUE(subrylenabledp);
   const int p = find("charsubdef");
   EXPECT_EQ(eq_type(p), cmd_shorthand_def);
@@ -124,7 +124,7 @@ TEST_F(Prims, EveryPrimitivePrintsAsItsName) {
     if (eq_level(p) == 1) check(p, std::string(1, static_cast<char>(p - single_base)));
   for (int p = hash_base; p < frozen_control_sequence; ++p)
     if (text(p) != 0) check(p, str(text(p)));
-  EXPECT_EQ(seen, 330 + 66);
+  EXPECT_EQ(seen, 332 + 66);
 }
 
 TEST_F(Prims, OtherMeaningsInWords) {
