@@ -4,12 +4,16 @@
 Typesets the benchmark text (gentext.py with 84, 840 and 8450 paragraphs, about 10, 100
 and 1000 pages) on A4 with 1in margins, DejaVu Serif at 10pt on 12pt baselines,
 justified, 15pt paragraph indent, hyphenated, the page number at the foot, through a
-minimal output routine. Each size runs five times as a whole process under /usr/bin/time -v; the median
+minimal output routine. Two variants are timed: the initialising variant with
+hyphenation patterns of our own made for the generated syllables, and the format plain
+with the English patterns it took from the installed dictionary (skipped, with a line,
+when plain has none). Each size runs five times as a whole process under /usr/bin/time -v; the median
 wall time, the median processor time (user and system, which a busy machine disturbs
 less) and the median peak resident memory are reported. The processor time from 100 to
 1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
+                           [--variant syllables|english|both]
 
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
@@ -49,6 +53,14 @@ PREAMBLE = r"""\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6
 \outputroutinetokens={\shipout\vbox{\box255 \vskip 24pt
   \hbox to\linewidth{\hfil\number\pagenumber\hfil}}\global\advance\pagenumber by 1 }
 """
+
+# The same document in plain, hyphenated by its English patterns (\\uselanguage sets their
+# minima, 2 and 3); plain gives the category codes.
+PREAMBLE_ENGLISH = PREAMBLE.replace(
+    "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n", "").replace(
+    "\\defaulthyphencharacter=`\\- \\minlefthyphenfragment=2 \\minrighthyphenfragment=3\n"
+    "\\hyphenbreakpenalty=50 \\patterns{%PATTERNS%}\n",
+    "\\defaulthyphencharacter=`\\- \\uselanguage{english} \\hyphenbreakpenalty=50\n")
 
 
 def find_gentext(given):
@@ -91,39 +103,60 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--gentext")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--variant", choices=["syllables", "english", "both"], default="both")
     args = ap.parse_args()
-    engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
-    if not os.path.exists(engine):
-        sys.exit("pages.py: no engine at %s; build the project first" % engine)
+    bindir = os.path.join(os.path.abspath(args.build), "bin")
+    if not os.path.exists(os.path.join(bindir, "xiniryl")):
+        sys.exit("pages.py: no engine in %s; build the project first" % bindir)
     gentext = find_gentext(args.gentext)
+    variants = []
+    if args.variant in ("syllables", "both"):
+        variants.append(("syllables", "xiniryl", PREAMBLE.replace("%PATTERNS%", PATTERNS)))
+    if args.variant in ("english", "both"):
+        plainlog = os.path.join(os.path.abspath(args.build), "formats", "plain.log")
+        with open(plainlog, errors="replace") as f:
+            has_english = "english (language 0" in f.read().replace("\n", "")
+        if has_english:
+            variants.append(("english", "xvirryl", PREAMBLE_ENGLISH))
+        else:
+            print("english: skipped, plain has no English patterns (install hyphen-en-us)")
 
     work = tempfile.mkdtemp(prefix="xryl-pages-")
     env_cache = os.path.join(work, "cache")
     os.environ["XDG_CACHE_HOME"] = env_cache  # the font's metric file is made once, here
-    os.environ["PATH"] = os.path.dirname(engine) + os.pathsep + os.environ.get("PATH", "")
-    results = {}
-    for paragraphs, label in SIZES:
-        text = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs)],
-                              check=True, stdout=subprocess.PIPE, text=True).stdout
-        name = "pages" + label
-        with open(os.path.join(work, name + ".ryl"), "w") as f:
-            f.write(PREAMBLE.replace("%PATTERNS%", PATTERNS) + text + "\n\\stop\n")
-        run_once(engine, work, name)  # warm-up: makes the metric file, fills the caches
-        runs = [run_once(engine, work, name) for _ in range(args.runs)]
-        wall = statistics.median(r[0] for r in runs)
-        cpu = statistics.median(r[1] for r in runs)
-        rss = statistics.median(r[2] for r in runs)
-        pages = runs[0][3]
-        results[label] = (wall, cpu, rss, pages)
-        print("%5s pages (%4d written): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
-              "peak memory %5.1f MB" % (label, pages, wall, cpu, pages / wall, rss / 1024.0))
-    growth = results["1000"][1] / results["100"][1]
-    wall_growth = results["1000"][0] / results["100"][0]
-    page_growth = results["1000"][3] / results["100"][3]
-    print("growth from 100 to 1000 pages: %.2fx in processor time (%.2fx wall) for %.2fx "
-          "the pages (limit %.1fx)" % (growth, wall_growth, page_growth, GROWTH_LIMIT))
+    os.environ["PATH"] = bindir + os.pathsep + os.environ.get("PATH", "")
+    texts = {}
+    failed = False
+    for variant, program, preamble in variants:
+        engine = os.path.join(bindir, program)
+        results = {}
+        for paragraphs, label in SIZES:
+            if label not in texts:
+                texts[label] = subprocess.run(
+                    [sys.executable, gentext, "--paragraphs", str(paragraphs)],
+                    check=True, stdout=subprocess.PIPE, text=True).stdout
+            name = variant + label
+            with open(os.path.join(work, name + ".ryl"), "w") as f:
+                f.write(preamble + texts[label] + "\n\\stop\n")
+            run_once(engine, work, name)  # warm-up: makes the metric file, fills the caches
+            runs = [run_once(engine, work, name) for _ in range(args.runs)]
+            wall = statistics.median(r[0] for r in runs)
+            cpu = statistics.median(r[1] for r in runs)
+            rss = statistics.median(r[2] for r in runs)
+            pages = runs[0][3]
+            results[label] = (wall, cpu, rss, pages)
+            print("%-9s %5s pages (%4d written): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
+                  "peak memory %5.1f MB" % (variant, label, pages, wall, cpu, pages / wall,
+                                            rss / 1024.0))
+        growth = results["1000"][1] / results["100"][1]
+        wall_growth = results["1000"][0] / results["100"][0]
+        page_growth = results["1000"][3] / results["100"][3]
+        print("%-9s growth from 100 to 1000 pages: %.2fx in processor time (%.2fx wall) for "
+              "%.2fx the pages (limit %.1fx)" % (variant, growth, wall_growth, page_growth,
+                                                GROWTH_LIMIT))
+        failed = failed or growth > GROWTH_LIMIT
     print("documents and transcripts left in %s" % work)
-    return 0 if growth <= GROWTH_LIMIT else 1
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

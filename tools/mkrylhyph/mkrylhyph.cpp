@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "genoutput.h"
+#include "toolhelp.h"
 #include "mkrylgly/encoding.h"
 #include "search/seekwell.h"
 
@@ -388,14 +389,25 @@ bool ends_with(const std::string& s, const char* tail) {
 
 }  // namespace
 
+const char* const help_text =
+    "Usage: mkrylhyph NAME\n"
+    "Makes the pattern file NAME.ryl, which the initialising variant loads, from the\n"
+    "hyphenation dictionary NAME.dic in the folder HYPHENDICTS names (/usr/share/hyphen),\n"
+    "or from the dictionary at the path NAME when it holds a / or ends in .dic. The file\n"
+    "goes to the cache folder HYPHCACHE (~/.cache/xryl by default), on the input path.\n"
+    "\n"
+    "  --help    this text\n"
+    "\n"
+    "On success the pattern file's full name is printed, and nothing else; what was left\n"
+    "out, and why, goes to standard error. Exit status: 0 made, 1 not made, 2 wrong\n"
+    "command line. See man mkrylhyph.\n";
+
 // One argument: the pattern file's name (NAME or NAME.ryl, made from NAME.dic in
 // HYPHENDICTS), or a dictionary's path.
 int main(int argc, char** argv) {
+  if (print_help_if_asked(argc, argv, help_text)) return 0;
   if (argc != 2) {
-    std::fputs("Usage: mkrylhyph NAME\n"
-               "Makes NAME.ryl from the hyphenation dictionary NAME.dic in the folder HYPHENDICTS\n"
-               "names (or from the dictionary at the path NAME) and prints the pattern file's name.\n",
-               stderr);
+    std::fputs(help_text, stderr);
     return 2;
   }
   xryl::skw_set_program_name(argv[0], nullptr);
