@@ -4,6 +4,7 @@
 #include "typeset/trie.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "frame/sizes.h"
@@ -62,31 +63,43 @@ int trieptr = 0;
 int triemin[256];
 bool trienotready = false;
 
+// Zeroed arrays of n entries from calloc: a big trie that a run never fills costs only the
+// pages it touches, since the host hands out large blocks already zeroed.
+template <class T> static T* zeroed(std::size_t n) {
+  void* p = std::calloc(n, sizeof(T));
+  if (p == nullptr) {
+    std::fprintf(stderr, "xryl: fatal: no memory for a trie of %zu entries\n", n);
+    std::exit(1);
+  }
+  return static_cast<T*>(p);
+}
+
 void allocpackedtrie(int n) {
-  trietrl = new uint32_t[n]();
-  trietrc = new uint8_t[n]();
-  trietro = new uint32_t[n]();
+  trietrl = zeroed<uint32_t>(static_cast<std::size_t>(n));
+  trietrc = zeroed<uint8_t>(static_cast<std::size_t>(n));
+  trietro = zeroed<uint32_t>(static_cast<std::size_t>(n));
 }
 
 void allocops() {
   if (ophashstore != noophash) return;
   const std::size_t n = static_cast<std::size_t>(trieopsize) + 1;
-  hyfdistance = new uint8_t[n]();
-  hyfnum = new uint8_t[n]();
-  hyfnext = new uint32_t[n]();
-  trieoplang = new uint8_t[n]();
-  trieopval = new uint32_t[n]();
-  ophashstore = new int[2 * n - 1]();
+  hyfdistance = zeroed<uint8_t>(n);
+  hyfnum = zeroed<uint8_t>(n);
+  hyfnext = zeroed<uint32_t>(n);
+  trieoplang = zeroed<uint8_t>(n);
+  trieopval = zeroed<uint32_t>(n);
+  ophashstore = zeroed<int>(2 * n - 1);
 }
 
 void alloctrie() {
+  const std::size_t n = static_cast<std::size_t>(triesize) + 1;
   allocpackedtrie(triesize + 1);
-  triec = new uint8_t[triesize + 1]();
-  trieo = new uint32_t[triesize + 1]();
-  triel = new uint32_t[triesize + 1]();
-  trier = new uint32_t[triesize + 1]();
-  triehash = new uint32_t[triesize + 1]();
-  trietaken = new bool[triesize + 1]();
+  triec = zeroed<uint8_t>(n);
+  trieo = zeroed<uint32_t>(n);
+  triel = zeroed<uint32_t>(n);
+  trier = zeroed<uint32_t>(n);
+  triehash = zeroed<uint32_t>(n);
+  trietaken = zeroed<bool>(n);
   allocops();
 }
 
