@@ -4,16 +4,18 @@
 Typesets the benchmark text (gentext.py with 84, 840 and 8450 paragraphs, about 10, 100
 and 1000 pages) on A4 with 1in margins, DejaVu Serif at 10pt on 12pt baselines,
 justified, 15pt paragraph indent, hyphenated, the page number at the foot, through a
-minimal output routine. Two variants are timed: the initialising variant with
-hyphenation patterns of our own made for the generated syllables, and the format plain
-with the English patterns it took from the installed dictionary (skipped, with a line,
-when plain has none). Each size runs five times as a whole process under /usr/bin/time -v; the median
+minimal output routine. Each size runs five times as a whole process under /usr/bin/time -v; the median
 wall time, the median processor time (user and system, which a busy machine disturbs
 less) and the median peak resident memory are reported. The processor time from 100 to
 1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
-                           [--variant syllables|english|both]
+                           [--font dejavu|nimbus] [--format dvi|pdf] [--groff]
+
+--font nimbus sets the text in Nimbus Roman (fonts-urw-base35), the face groff's
+PostScript output is drawn with; --format pdf has the engine write PDF directly; --groff
+runs `groff -ms -Tps` on the same text (gentext.py --groff) beside each size and reports
+the engine's pages per second as a multiple of groff's.
 
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
@@ -54,14 +56,6 @@ PREAMBLE = r"""\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6
   \hbox to\linewidth{\hfil\number\pagenumber\hfil}}\global\advance\pagenumber by 1 }
 """
 
-# The same document in plain, hyphenated by its English patterns (\\uselanguage sets their
-# minima, 2 and 3); plain gives the category codes.
-PREAMBLE_ENGLISH = PREAMBLE.replace(
-    "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n", "").replace(
-    "\\defaulthyphencharacter=`\\- \\minlefthyphenfragment=2 \\minrighthyphenfragment=3\n"
-    "\\hyphenbreakpenalty=50 \\patterns{%PATTERNS%}\n",
-    "\\defaulthyphencharacter=`\\- \\uselanguage{english} \\hyphenbreakpenalty=50\n")
-
 
 def find_gentext(given):
     if given:
@@ -78,12 +72,32 @@ def cpu_of_children():
     return r.ru_utime + r.ru_stime
 
 
-def run_once(engine, work, name):
+FONTS = {"dejavu": "DejaVuSerif", "nimbus": "NimbusRoman-Regular"}
+
+
+def run_groff(work, name):
+    """One run of groff -ms -Tps on NAME.ms: (wall, processor, peak kilobytes, pages)."""
+    cpu0 = cpu_of_children()
+    start = time.perf_counter()
+    with open(os.path.join(work, name + ".ps"), "w") as out:
+        proc = subprocess.run(["/usr/bin/time", "-v", "groff", "-ms", "-Tps", name + ".ms"],
+                              cwd=work, stdout=out, stderr=subprocess.PIPE, text=True)
+    wall = time.perf_counter() - start
+    cpu = cpu_of_children() - cpu0
+    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
+    with open(os.path.join(work, name + ".ps"), errors="replace") as f:
+        pages = len(re.findall(r"^%%Page: ", f.read(), re.M))
+    if proc.returncode != 0 or pages == 0:
+        sys.exit("pages.py: groff failed on %s.ms in %s (is the groff package installed?)" % (name, work))
+    return wall, cpu, int(m.group(1)) if m else 0, pages
+
+
+def run_once(engine, work, name, extra=()):
     """One whole run: (wall seconds, processor seconds, peak resident kilobytes, pages)."""
     cpu0 = cpu_of_children()
     start = time.perf_counter()
     proc = subprocess.run(
-        ["/usr/bin/time", "-v", engine, "-interaction=batchmode", name],
+        ["/usr/bin/time", "-v", engine, "-interaction=batchmode"] + list(extra) + [name],
         cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = time.perf_counter() - start
     cpu = cpu_of_children() - cpu0
@@ -103,60 +117,58 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--gentext")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--variant", choices=["syllables", "english", "both"], default="both")
+    ap.add_argument("--font", choices=sorted(FONTS), default="dejavu")
+    ap.add_argument("--format", choices=["dvi", "pdf"], default="dvi")
+    ap.add_argument("--groff", action="store_true")
     args = ap.parse_args()
-    bindir = os.path.join(os.path.abspath(args.build), "bin")
-    if not os.path.exists(os.path.join(bindir, "xiniryl")):
-        sys.exit("pages.py: no engine in %s; build the project first" % bindir)
+    extra = ["-output-format=" + args.format]
+    engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
+    if not os.path.exists(engine):
+        sys.exit("pages.py: no engine at %s; build the project first" % engine)
     gentext = find_gentext(args.gentext)
-    variants = []
-    if args.variant in ("syllables", "both"):
-        variants.append(("syllables", "xiniryl", PREAMBLE.replace("%PATTERNS%", PATTERNS)))
-    if args.variant in ("english", "both"):
-        plainlog = os.path.join(os.path.abspath(args.build), "formats", "plain.log")
-        with open(plainlog, errors="replace") as f:
-            has_english = "english (language 0" in f.read().replace("\n", "")
-        if has_english:
-            variants.append(("english", "xvirryl", PREAMBLE_ENGLISH))
-        else:
-            print("english: skipped, plain has no English patterns (install hyphen-en-us)")
 
     work = tempfile.mkdtemp(prefix="xryl-pages-")
     env_cache = os.path.join(work, "cache")
     os.environ["XDG_CACHE_HOME"] = env_cache  # the font's metric file is made once, here
-    os.environ["PATH"] = bindir + os.pathsep + os.environ.get("PATH", "")
-    texts = {}
-    failed = False
-    for variant, program, preamble in variants:
-        engine = os.path.join(bindir, program)
-        results = {}
-        for paragraphs, label in SIZES:
-            if label not in texts:
-                texts[label] = subprocess.run(
-                    [sys.executable, gentext, "--paragraphs", str(paragraphs)],
-                    check=True, stdout=subprocess.PIPE, text=True).stdout
-            name = variant + label
-            with open(os.path.join(work, name + ".ryl"), "w") as f:
-                f.write(preamble + texts[label] + "\n\\stop\n")
-            run_once(engine, work, name)  # warm-up: makes the metric file, fills the caches
-            runs = [run_once(engine, work, name) for _ in range(args.runs)]
-            wall = statistics.median(r[0] for r in runs)
-            cpu = statistics.median(r[1] for r in runs)
-            rss = statistics.median(r[2] for r in runs)
-            pages = runs[0][3]
-            results[label] = (wall, cpu, rss, pages)
-            print("%-9s %5s pages (%4d written): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
-                  "peak memory %5.1f MB" % (variant, label, pages, wall, cpu, pages / wall,
-                                            rss / 1024.0))
-        growth = results["1000"][1] / results["100"][1]
-        wall_growth = results["1000"][0] / results["100"][0]
-        page_growth = results["1000"][3] / results["100"][3]
-        print("%-9s growth from 100 to 1000 pages: %.2fx in processor time (%.2fx wall) for "
-              "%.2fx the pages (limit %.1fx)" % (variant, growth, wall_growth, page_growth,
-                                                GROWTH_LIMIT))
-        failed = failed or growth > GROWTH_LIMIT
+    os.environ["PATH"] = os.path.dirname(engine) + os.pathsep + os.environ.get("PATH", "")
+    results = {}
+    for paragraphs, label in SIZES:
+        text = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs)],
+                              check=True, stdout=subprocess.PIPE, text=True).stdout
+        name = "pages" + label
+        with open(os.path.join(work, name + ".ryl"), "w") as f:
+            f.write(PREAMBLE.replace("%PATTERNS%", PATTERNS).replace("DejaVuSerif", FONTS[args.font])
+                    + text + "\n\\stop\n")
+        run_once(engine, work, name, extra)  # warm-up: makes the metric file, fills the caches
+        runs = [run_once(engine, work, name, extra) for _ in range(args.runs)]
+        wall = statistics.median(r[0] for r in runs)
+        cpu = statistics.median(r[1] for r in runs)
+        rss = statistics.median(r[2] for r in runs)
+        pages = runs[0][3]
+        results[label] = (wall, cpu, rss, pages)
+        print("%5s pages (%4d written as %s): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
+              "peak memory %5.1f MB" % (label, pages, args.format, wall, cpu, pages / wall, rss / 1024.0))
+        if args.groff:
+            ms = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs), "--groff"],
+                                check=True, stdout=subprocess.PIPE, text=True).stdout
+            with open(os.path.join(work, name + ".ms"), "w") as f:
+                f.write(ms)
+            runs = [run_groff(work, name) for _ in range(args.runs)]
+            gwall = statistics.median(r[0] for r in runs)
+            gcpu = statistics.median(r[1] for r in runs)
+            grss = statistics.median(r[2] for r in runs)
+            gpages = runs[0][3]
+            print("      groff -ms -Tps (%4d pages): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
+                  "peak memory %5.1f MB; the engine: %.2fx its pages/s (%.2fx by processor time)"
+                  % (gpages, gwall, gcpu, gpages / gwall, grss / 1024.0,
+                     (pages / wall) / (gpages / gwall), (pages / cpu) / (gpages / gcpu)))
+    growth = results["1000"][1] / results["100"][1]
+    wall_growth = results["1000"][0] / results["100"][0]
+    page_growth = results["1000"][3] / results["100"][3]
+    print("growth from 100 to 1000 pages: %.2fx in processor time (%.2fx wall) for %.2fx "
+          "the pages (limit %.1fx)" % (growth, wall_growth, page_growth, GROWTH_LIMIT))
     print("documents and transcripts left in %s" % work)
-    return 1 if failed else 0
+    return 0 if growth <= GROWTH_LIMIT else 1
 
 
 if __name__ == "__main__":

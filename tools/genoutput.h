@@ -1,7 +1,7 @@
 // genoutput: where our generators (mkrylgly, mkrylhyph) put the files they make, and how
 // they write them: a folder of the user's own named by a configuration variable, else
-// RYLZOOUTPUT, else the current folder; each file written under a temporary name and
-// renamed into place. Header-only; relies on Seekwell for the variables.
+// RYLZOOUTPUT, else the current folder (the files themselves are written whole by
+// wholefile.h). Header-only; relies on Seekwell for the variables.
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,31 +67,6 @@ inline std::string output_folder(const char* cache) {
   std::free(here);
   if (!r.empty() && access(r.c_str(), W_OK) != 0) r.clear();
   return r;
-}
-
-// Writes bytes to path through a fresh file in the same folder renamed into place, so
-// that a reader never sees half a file and a link at path is replaced, not followed.
-inline bool write_whole(const std::string& path, const void* bytes, size_t n) {
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  const char* p = static_cast<const char*>(bytes);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t k = write(fd, p + done, n - done);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    done += size_t(k);
-  }
-  fchmod(fd, 0644);
-  bool ok = done == n && close(fd) == 0;
-  if (!ok || rename(name.data(), path.c_str()) != 0) {
-    unlink(name.data());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace genoutput

@@ -3,6 +3,8 @@
 // builders, file names, the host's file and command services, printing and the page writer.
 #include "control/extensions.h"
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include "control/maincontrol.h"
 #include "control/nest.h"
 #include "files/filenames.h"
@@ -22,6 +24,7 @@
 #include "memory/nodes.h"
 #include "memory/primitives.h"
 #include "output/dvi.h"
+#include "output/pdf.h"
 #include "strings/display.h"
 #include "strings/error.h"
 #include "strings/pool.h"
@@ -61,16 +64,48 @@ void immediate() {
   }
 }
 
+// Whether name is a file the run itself holds: its transcript, its page file, or a file
+// being read (a level of the input stack or a read stream). Opening a stream over one of
+// them would destroy it while it is in use.
+bool runsownfile(const char* name) {
+  if (samefile(name, logfile) || ispagefile(name)) return true;
+  for (int k = 1; k <= inopen; ++k)
+    if (samefile(name, inputfile[k])) return true;
+  for (std::FILE* f : readfile)
+    if (samefile(name, f)) return true;
+  return false;
+}
+
+// Whether nameoffile, or the same name in the output folder where the current one takes
+// no file, is one of the run's own files; if so, reports it (the stream stays closed).
+bool refuseownfile() {
+  bool own = runsownfile(nameoffile);
+  const char* dir = outputdirectory();
+  if (!own && dir && nameoffile[0] != '/')
+    own = runsownfile((std::string(dir) + "/" + nameoffile).c_str());
+  if (!own) return false;
+  printerr(s_ext_own_file);
+  for (int k = 0; k < namelength; ++k) print(xord[static_cast<unsigned char>(nameoffile[k])]);
+  print(s_ext_own_file_why);
+  help(s_ext_own_file_help1, s_ext_own_file_help2);
+  error();
+  return true;
+}
+
 // Opens stream j on the file named by open node p; a name the openness policy refuses, or
-// a file that cannot be made, asks for another name (fatal where no one can answer).
+// a file that cannot be made, asks for another name (fatal where no one can answer). A
+// file of the run's own is refused with an error, and the stream stays closed.
 void openwritefile(pointer p, int j) {
   curname = open_name(p);
   curarea = open_area(p);
   curext = open_ext(p);
   if (curext == s_empty) curext = s_ext_source;
   packfilename(curname, curarea, curext);
-  while (!openoutnameok(nameoffile) || !open_output(writefile[j], "w"))
+  for (;;) {
+    if (refuseownfile()) return;
+    if (openoutnameok(nameoffile) && open_output(writefile[j], "w")) break;
     promptfilename(s_dvi_subject, s_ext_source);
+  }
   if (!logopened) return;
   const int old = selector;
   selector = int_par(trace_to_terminal) > 0 ? sel_terminal_and_log : sel_log;
@@ -175,7 +210,9 @@ void doextension() {
       break;
     case special_node_code:
       newwhatsit(special_node, write_node_size);
-      write_stream(tail()) = null;
+      // A special has no stream: the field keeps the line it came from, for the PDF
+      // writer's messages about it.
+      write_stream(tail()) = line;
       scantoks(false, true);
       write_tokens(tail()) = defref;
       break;
@@ -278,9 +315,28 @@ void specialout(pointer p) {
   const int old = selector;
   selector = sel_new_string;
   showtokenlist(link(write_tokens(p)), null, poolsize - poolptr);
+  // A page file holds no boxes: a link special gets the box it sits in, from its own
+  // point, so that a renderer can make the same link area as the PDF writer.
+  if (outputformat == output_dvi && cur_length() > 5 &&
+      std::memcmp(strpool + strstart[strptr], "link ", 5) == 0 && poolsize - poolptr > 64) {
+    print(s_ext_link_box);
+    const scaled box[5] = {scaled(shipbox.left - curh), scaled(shipbox.baseline - curv), shipbox.width,
+                           shipbox.height, shipbox.depth};
+    for (int k = 0; k < 5; ++k) {
+      if (k > 0) printchar(',');
+      printint(box[k]);
+    }
+  }
   selector = old;
   str_room(1);
   const int n = cur_length();
+  if (outputformat == output_pdf) {
+    // Copied out first: its errors may print, and the pool must be left as it was.
+    const std::string text(reinterpret_cast<const char*>(strpool + strstart[strptr]), size_t(n));
+    poolptr = strstart[strptr];
+    pdfspecial(reinterpret_cast<const uint8_t*>(text.data()), n, write_stream(p), curh, curv);
+    return;
+  }
   if (n < 256) {
     dviout(239);
     dviout(n);

@@ -4,12 +4,15 @@
 // file names and the transcript, the frame's closing path, the extensions' whatsit action
 // and the direction stack.
 #include "output/dvi.h"
+#include "output/pdf.h"
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include "files/filenames.h"
 #include "files/fonts.h"
 #include "files/transcript.h"
 #include "frame/host.h"
+#include "frame/lineinput.h"
 #include "frame/run.h"
 #include "frame/runsteps.h"
 #include "frame/sizes.h"
@@ -72,6 +75,9 @@ constexpr int uses_y = 1, uses_z = 2, either_ok = 3, only_y_ok = 4, only_z_ok = 
 constexpr int seen_none = 0, seen_y = 6, seen_z = 12;
 
 bool dvifailed = false;        // a write failed: nothing more goes to the file
+int dvierror = 0;              // the host's error number of that failure (-1: none known)
+bool dvifinishing = false;     // the postamble is being written by the closing path
+staged_output dvistaged;       // the page file's temporary until the run completes it
 uint8_t* fontrefused = nullptr;  // per font: its definition cannot be written
 int fontrefusedsize = 0;
 
@@ -81,27 +87,46 @@ inline int64_t here() { return dvioffset + dviptr; }
 void writedvi(int a, int b) {
   if (dvifailed || dvifile == nullptr || b <= a) return;
   if (std::fwrite(dvibuf + a, 1, size_t(b - a), dvifile) != size_t(b - a)) {
-    int e = errno;
+    dvierror = errno != 0 ? errno : -1;
     dvifailed = true;
     std::fprintf(stderr, "%s: ", hostprogramname ? hostprogramname : "xryl");
-    std::fprintf(stderr, "fwrite: %s\n", std::strerror(e));
+    std::fprintf(stderr, "fwrite: %s\n", dvierror > 0 ? std::strerror(dvierror) : "write error");
     history = run_fatal;
-    jumpout();
+    // The closing path finishes the page file; once it is doing so, it goes on from here.
+    if (!dvifinishing) jumpout();
   }
 }
 
-// Ends the current page file as closing would, without writing more (after a failure).
-void closefailed() { aclose(dvifile, "dvifile"); }
+// Abandons the page file after a failed write: its temporary goes, any previous page file
+// of the job stays, and the transcript says that none was written and why.
+void closefailed() {
+  discard_staged_output(dvifile, dvistaged);
+  if (outputfilename == 0) return;
+  printnl(s_dvi_not_written);
+  print(outputfilename);
+  print(s_dvi_not_written_because);
+  const char* why = dvierror > 0 ? std::strerror(dvierror) : "write error";
+  for (const char* c = why; *c; ++c) printchar(xord[static_cast<unsigned char>(*c)]);
+  if (history < run_errors) history = run_errors;
+}
 
 }  // namespace
 
 void synch_h() {
+  if (outputformat == output_pdf) {
+    dvih = curh;  // the PDF writer places every item at its own position
+    return;
+  }
   if (curh != dvih) {
     movement(plus(curh, -dvih), right1);
     dvih = curh;
   }
 }
 void synch_v() {
+  if (outputformat == output_pdf) {
+    dviv = curv;
+    return;
+  }
   if (curv != dviv) {
     movement(plus(curv, -dviv), down1);
     dviv = curv;
@@ -126,6 +151,10 @@ bool font_writable(int f) {
 // Selects font f in the file, defining it first at its first use; false when the font
 // cannot be written.
 bool select_font(int f) {
+  if (outputformat == output_pdf) {
+    dvif = f;
+    return true;
+  }
   if (!fontused[f]) {
     if (!font_writable(f)) return false;
     dvifontdef(f);
@@ -146,6 +175,10 @@ bool select_font(int f) {
 }
 
 void setchar(int c) {
+  if (outputformat == output_pdf) {
+    pdfchar(dvif, c, dvih, dviv);
+    return;
+  }
   if (c >= 128) dviout(set1);
   dviout(c);
 }
@@ -242,14 +275,14 @@ void outchar(int f, int c, scaled baseline) {
 void begin_level(int64_t& level_start) {
   ++curs;
   if (curs >= ship_nesting_limit) overflow(s_dvi_nesting, ship_nesting_limit);
-  if (curs > 0) dviout(push);
+  if (curs > 0 && outputformat == output_dvi) dviout(push);
   if (curs > maxpush) maxpush = curs;
   level_start = here();
 }
 
 void end_level(int64_t level_start) {
   prunemovements(level_start);
-  if (curs > 0) dvipop(level_start);
+  if (curs > 0 && outputformat == output_dvi) dvipop(level_start);
   --curs;
 }
 
@@ -303,8 +336,10 @@ void initdvi() {
   dvilimit = dvibufsize;
   dviptr = 0;
   dvioffset = dvigone = 0;
-  dvifailed = false;
+  dvifailed = dvifinishing = false;
+  dvierror = 0;
   dvifile = nullptr;
+  dvistaged = staged_output{};
   outputfilename = 0;
   curs = -1;
   maxpush = 0;
@@ -315,6 +350,7 @@ void initdvi() {
   doingleaders = false;
   downptr = rightptr = null;
   dvif = 0;
+  outputfixed = false;
 }
 
 void dviswap() {
@@ -579,6 +615,8 @@ void hlistout() {
     }
   }
   scaled left_x = curh;
+  const enclosing_box outer_box = shipbox;
+  shipbox = {left_x, baseline, width(box), height(box), depth(box)};
   for (pointer p = list_ptr(box); p != null; prev = p, p = link(p)) {
     if (is_char_node(p)) {
       synch_h();
@@ -701,9 +739,13 @@ void hlistout() {
       synch_h();
       curv = plus(baseline, ruledp);
       synch_v();
-      dviout(set_rule);
-      dvifour(ruleht);
-      dvifour(rulewd);
+      if (outputformat == output_pdf) {
+        pdfrule(dvih, dviv, ruleht, rulewd);
+      } else {
+        dviout(set_rule);
+        dvifour(ruleht);
+        dvifour(rulewd);
+      }
       curv = baseline;
       dvih = plus(dvih, rulewd);
     }
@@ -717,6 +759,7 @@ void hlistout() {
     popLR();
     if (subtype(box) == box_display) curdir = right_to_left;
   }
+  shipbox = outer_box;
   end_level(level_start);
 }
 
@@ -727,6 +770,8 @@ void vlistout() {
   const scaled left_x = curh;
   curv = plus(curv, -height(box));
   const scaled top_y = curv;
+  const enclosing_box outer_box = shipbox;
+  shipbox = {left_x, plus(top_y, height(box)), width(box), height(box), depth(box)};
   for (pointer p = list_ptr(box); p != null; p = link(p)) {
     if (is_char_node(p)) confusion(s_dvi_confusion_vlist);
     switch (type(p)) {
@@ -811,12 +856,17 @@ void vlistout() {
       if (curdir == right_to_left) curh = plus(curh, -rulewd);  // drawn leftwards
       synch_h();
       synch_v();
-      dviout(put_rule);
-      dvifour(ruleht);
-      dvifour(rulewd);
+      if (outputformat == output_pdf) {
+        pdfrule(dvih, dviv, ruleht, rulewd);
+      } else {
+        dviout(put_rule);
+        dvifour(ruleht);
+        dvifour(rulewd);
+      }
     }
     curh = left_x;
   }
+  shipbox = outer_box;
   end_level(level_start);
 }
 
@@ -877,7 +927,7 @@ void write_preamble() {
 void openpagefile() {
   if (jobname == 0) openlogfile();
   packjobname(s_dvi_ext);
-  while (!open_output(dvifile, "wb")) promptfilename(s_dvi_subject, s_dvi_ext);
+  while (!open_staged_output(dvifile, dvistaged, "wb")) promptfilename(s_dvi_subject, s_dvi_ext);
   outputfilename = bmakenamestring();
 }
 
@@ -922,19 +972,27 @@ void shipout(pointer p) {
     dvih = dviv = 0;
     curh = dimen_par(horizontal_page_offset);
     dvif = 0;
-    if (outputfilename == 0 && !dvifailed) openpagefile();
-    if (totalpages == 0) write_preamble();
-    // A page beginning past the limit would get pointers the file cannot hold; the pages
-    // shipped so far are kept whole, with their postamble, by the overflow's closing path.
-    if (here() > page_file_limit) overflow(s_dvi_file_full, int(page_file_limit >> 20));
-    int64_t page_loc = here();
-    dviout(bop);
-    for (int k = 0; k <= 9; ++k) dvifour(count(k));
-    dvifour(int32_t(lastbop));
-    lastbop = page_loc;
+    outputfixed = true;
+    if (outputformat == output_pdf) {
+      pdfbeginpage();
+    } else {
+      if (outputfilename == 0 && !dvifailed) openpagefile();
+      if (totalpages == 0) write_preamble();
+      // A page beginning past the limit would get pointers the file cannot hold; the pages
+      // shipped so far are kept whole, with their postamble, by the overflow's closing path.
+      if (here() > page_file_limit) overflow(s_dvi_file_full, int(page_file_limit >> 20));
+      int64_t page_loc = here();
+      dviout(bop);
+      for (int k = 0; k <= 9; ++k) dvifour(count(k));
+      dvifour(int32_t(lastbop));
+      lastbop = page_loc;
+    }
     curv = height(p) + dimen_par(vertical_page_offset);
     outbox(p);
-    dviout(eop);
+    if (outputformat == output_pdf)
+      pdfendpage();
+    else
+      dviout(eop);
     ++totalpages;
     curs = -1;
   }
@@ -971,12 +1029,35 @@ void shipout(pointer p) {
   }
 }
 
+bool ispagefile(const char* name) {
+  // The name the page file has, or the one the first page will give it in this folder.
+  std::string page;
+  auto append = [&page](str_number t) {
+    for (pool_pointer k = strstart[t]; k < strstart[t + 1]; ++k) page += char(xchr[strpool[k]]);
+  };
+  if (outputfilename != 0) {
+    append(outputfilename);
+  } else if (jobname != 0) {
+    append(jobname);
+    append(s_dvi_ext);
+  } else {
+    return false;
+  }
+  return samefilename(name, page.c_str());
+}
+
 void finishpagefile() {
+  if (outputformat == output_pdf) {
+    curs = -1;
+    pdffinish();
+    return;
+  }
   if (dvibuf == nullptr) initdvi();
   if (dvifailed) {
     closefailed();
     return;
   }
+  dvifinishing = true;
   while (curs > -1) {
     if (curs > 0) {
       dviout(pop);
@@ -987,8 +1068,9 @@ void finishpagefile() {
     --curs;
   }
   if (totalpages == 0) {
+    dvifinishing = false;
     printnl(s_dvi_no_output);
-    if (dvifile) aclose(dvifile, "dvifile");
+    discard_staged_output(dvifile, dvistaged);
     return;
   }
   // The last-page field points at the last page; the final pointer at this opcode.
@@ -1014,6 +1096,21 @@ void finishpagefile() {
   while (k-- > 0) dviout(223);
   if (dvilimit == halfbuf) writedvi(halfbuf, dvibufsize);
   if (dviptr > 0) writedvi(0, dviptr);
+  dvifinishing = false;
+  // Only a page file that reached its final name is reported as written.
+  if (!dvifailed) {
+    const int e = commit_staged_output(dvifile, dvistaged);
+    if (e != 0) {
+      dvierror = e;
+      dvifailed = true;
+      std::fprintf(stderr, "%s: dvifile: %s\n", hostprogramname ? hostprogramname : "xryl",
+                   e > 0 ? std::strerror(e) : "write error");
+    }
+  }
+  if (dvifailed) {
+    closefailed();
+    return;
+  }
   printnl(s_dvi_output_written);
   print(outputfilename);
   print(s_dvi_open_paren);
@@ -1022,7 +1119,6 @@ void finishpagefile() {
   print(s_dvi_comma);
   printint(int32_t(here()));
   print(s_dvi_bytes);
-  aclose(dvifile, "dvifile");
 }
 
 }  // namespace xryl

@@ -2,7 +2,6 @@
 // either variant, the statistics of a dump, the layout of the items, the checks that refuse
 // damaged or crafted formats, and a failed write that leaves the old format alone.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <cstdint>
 #include <functional>
@@ -165,16 +164,6 @@ FormatMap map_format(const std::string& b) {
   return m;
 }
 
-bool dir_has_name_containing(const std::string& dir, const std::string& part) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = readdir(d))
-    if (std::string(e->d_name).find(part) != std::string::npos) found = true;
-  closedir(d);
-  return found;
-}
-
 // Whether text holds the line " (format NAME Y.M.D)" with a four-digit year.
 bool is_identity_line(const std::string& text, const std::string& name) {
   const std::string intro = "\n (format " + name + " ";
@@ -228,7 +217,8 @@ TEST(FormatRun, LoadedFormatGivesTheSamePagesAsItsMacros) {
   EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
 
   std::remove((dir + "/doc.dvi").c_str());
-  r = run(bin("xryl"), with({"-xfmt=fmt", "doc"}), dir);
+  // Under its own name the program writes PDF unless told otherwise.
+  r = run(bin("xryl"), with({"-xfmt=fmt", "-output-format=dvi", "doc"}), dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -392,7 +393,7 @@ TEST(MathFonts, AnEquationPageSetsCleanly) {
       "\\det\\pmatrix{a&b\\cr c&d\\cr} = ad-bc",
       "\\alpha\\beta\\gamma\\delta \\ne \\Theta\\Lambda\\Sigma\\Phi\\Psi",
       "a_0 + \\frac{1}{a_1+\\frac{1}{a_2+\\frac{1}{a_3}}}",
-      "\\bar x = \\frac1n\\sum_{i=1}^n x_i, \\quad \\tilde y \\approx \\dot z \\equiv \\ddot w",
+      "\\eqalign{\\bar x &= \\frac1n\\sum_{i=1}^n x_i\\cr \\tilde y &\\approx \\dot z \\equiv \\ddot w\\cr}",
   };
   std::string doc = "Twenty displays, numbered.\n";
   int k = 0;
@@ -426,6 +427,14 @@ TEST(MathFonts, AFontWithoutMathTableFailsCleanly) {
   EXPECT_TRUE(has(log, "! Font \\sy=DejaVuSansMono-symbols")) << log;
   EXPECT_FALSE(has(log, "Missing character"));
   EXPECT_FALSE(file_exists(dir + "/cache/xryl/DejaVuSansMono-symbols.gly"));
+  // \usemathfont of such a font: that one error, and formulas keep their fonts.
+  write_file(dir + "/doc.ryl", "\\usemathfont{DejaVuSansMono}$x^2$\\message{[\\fontname\\textfont2]}\\bye\n");
+  r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, env);
+  log = transcript(dir);
+  EXPECT_EQ(occurrences(log, "\n! "), 1) << log;
+  if (format_has_math()) {
+    EXPECT_TRUE(has(r.out, "[STIXMath-Regular-symbols]")) << r.out;
+  }
 }
 
 // The three math fonts of STIX Math are made in at most 300 ms together.
@@ -460,6 +469,15 @@ TEST(MathFonts, TheManualsFirstExampleRunsAsWritten) {
   for (const char* bad : {"\n!", "Missing character", "Overfull", "Underfull"})
     EXPECT_FALSE(has(log, bad)) << bad << "\n" << log;
   EXPECT_TRUE(file_exists(dir + "/doc.dvi"));
+  // Drawn as a PDF, the formulas give their characters back: the italic alpha of the math
+  // alphabets and the not-equal sign, not the codes of a text layout.
+  if (file_exists(bin("xryl-render")) && file_exists("/usr/bin/pdftotext")) {
+    Result pdf = run(bin("xryl-render"), {"doc.dvi", "-o", "doc.pdf"}, dir, isolated_env(dir, {{"MKRYLGLY", ""}}));
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    Result text = run("/usr/bin/pdftotext", {"doc.pdf", "-"}, dir);
+    EXPECT_TRUE(has(text.out, "\xF0\x9D\x9B\xBC")) << text.out;  // U+1D6FC
+    EXPECT_TRUE(has(text.out, "\xE2\x89\xA0")) << text.out;       // U+2260
+  }
 }
 
 // Every code of the three math fonts, sizes and pieces of growing delimiters included, has
@@ -492,4 +510,27 @@ TEST(MathFonts, TheGlyphMapsDrawEveryCode) {
       EXPECT_TRUE(has(lines[0x16], "U+221A")) << lines[0x16];
     }
   }
+}
+
+// Every command the manual's list of names gives is defined in plain.
+TEST(MathFonts, EveryNameTheManualListsIsDefined) {
+  std::string manual = read_file(std::string(XRYL_SOURCE_DIR) + "/docs/math.md");
+  size_t from = manual.find("Every name, by kind:"), to = manual.find("## Math fonts made");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  std::string list = manual.substr(from, to - from), doc;
+  int names = 0;
+  for (size_t at = list.find('\\'); at != std::string::npos; at = list.find('\\', at + 1)) {
+    size_t end = at + 1;
+    while (end < list.size() && std::isalpha(static_cast<unsigned char>(list[end]))) end++;
+    if (end == at + 1) continue;
+    std::string name = list.substr(at, end - at);
+    if (name == "\\of") continue;  // the word that ends \root's index, no command
+    doc += "\\ifmeaning" + name + "\\undefined \\message{undefined:\\string" + name + "}\\fi\n";
+    names++;
+  }
+  EXPECT_GT(names, 200);
+  const std::string dir = fresh_dir();
+  Result r = typeset(dir, doc + "\\stop\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(has(r.out, "undefined:")) << r.out;
 }

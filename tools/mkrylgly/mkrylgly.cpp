@@ -35,6 +35,7 @@
 #include "mathfont.h"
 #include "tables.h"
 #include "typographic.h"
+#include "wholefile.h"
 #include "search/seekwell.h"
 
 namespace {
@@ -625,8 +626,8 @@ int main(int argc, char** argv) {
   std::string map = kind != MathKind::none ? math_glyph_map_text(ref, upem, sum, math)
                                             : glyph_map_text(ref, upem, sum, codes);
   std::vector<uint8_t> bytes = glyformat::write_gly(g);
-  if (!genoutput::write_whole(base + ".glm", map.data(), map.size()) ||
-      !genoutput::write_whole(base + ".gly", bytes.data(), bytes.size())) {
+  if (!wholefile::write_whole(base + ".glm", map.data(), map.size()) ||
+      !wholefile::write_whole(base + ".gly", bytes.data(), bytes.size())) {
     complain("cannot write %s.gly: %s", base.c_str(), std::strerror(errno));
     return 1;
   }

@@ -4,7 +4,7 @@
 // initialising variant to load (plain-hyph.ryl does). On success the pattern file's full
 // name, and nothing else, goes to standard output; what was left out, and why, goes to
 // standard error. Relies on Seekwell (variables), the layout (mkrylgly/encoding.h) and
-// genoutput.h (where the file goes and how it is written).
+// genoutput.h and wholefile.h (where the file goes and how it is written).
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "genoutput.h"
 #include "toolhelp.h"
+#include "wholefile.h"
 #include "mkrylgly/encoding.h"
 #include "search/seekwell.h"
 
@@ -469,7 +470,7 @@ int main(int argc, char** argv) {
   }
   const std::string out = dir + (dir == "/" ? "" : "/") + name + ".ryl";
   const std::string text = pattern_file(name, path, d, layout);
-  if (!genoutput::write_whole(out, text.data(), text.size())) {
+  if (!wholefile::write_whole(out, text.data(), text.size())) {
     complain("cannot write %s: %s", out.c_str(), std::strerror(errno));
     return 1;
   }
