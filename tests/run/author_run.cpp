@@ -64,6 +64,9 @@ const std::vector<ErrorCase> error_cases = {
     // Looking for "at" after the name reads the next line; the error is still the font's.
     {"missing font", {{"doc.ryl", "Some text.\n\\font\\x=nosuchfont\nMore.\n\\bye\n"}},
      "doc.ryl:2: Font \\x=nosuchfont cannot be loaded", "! Font \\x=nosuchfont cannot be loaded", 1},
+    // Nothing more can come from the terminal: xryl stops as \bye would.
+    {"no \\bye", {{"doc.ryl", "Some text.\n"}},
+     "<terminal>: The input ended without a stop command.", "! Emergency stop.", 1},
     {"two inputs deep",
      {{"doc.ryl", "Some text.\n\\input part\n\\bye\n"},
       {"part.ryl", "Part.\n\\input sub/chapter\n"},
