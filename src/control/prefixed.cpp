@@ -12,6 +12,7 @@
 #include "input/toklists.h"
 #include "control/maincontrol.h"
 #include "output/dvi.h"
+#include "output/pdf.h"
 #include "frame/run.h"
 #include "input/expand.h"
 #include "input/inputstack.h"
@@ -663,6 +664,8 @@ void alterinteger() {
   scanint();
   if (c == set_page_dead_cycles) {
     deadcycles = curval;
+  } else if (c == set_page_output_format) {
+    setoutputformat(curval);
   } else if (c == set_page_interaction) {
     if (curval < batchmode || curval > errorstopmode) {
       printerr(s_as_bad_interaction);

@@ -217,7 +217,8 @@ TEST(FormatRun, LoadedFormatGivesTheSamePagesAsItsMacros) {
   EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
 
   std::remove((dir + "/doc.dvi").c_str());
-  r = run(bin("xryl"), with({"-xfmt=fmt", "doc"}), dir);
+  // Under its own name the program writes PDF unless told otherwise.
+  r = run(bin("xryl"), with({"-xfmt=fmt", "-output-format=dvi", "doc"}), dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(read_file(dir + "/doc.dvi"), expected);
 

@@ -40,6 +40,7 @@ const std::string usage_lines =
     "[-no]-mkryl=FMT          disable/enable mkrylFMT generation (FMT=ryl/gly)\n"
     "-subryl                  enable Subryl extensions such as \\charsubdef\n"
     "-output-comment=STRING   use STRING for DVI file comment instead of date\n"
+    "-output-format=FORMAT    write the pages as FORMAT (dvi or pdf)\n"
     "-progname=STRING         set program (and fmt) name to STRING\n"
     "-shell-escape            enable \\write18{SHELL COMMAND}\n"
     "-translate-file=XLTNAME  use the XLT file XLTNAME\n"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -515,4 +516,27 @@ TEST(MathFonts, TheGlyphMapsDrawEveryCode) {
       EXPECT_TRUE(has(lines[0x16], "U+221A")) << lines[0x16];
     }
   }
+}
+
+// Every command the manual's list of names gives is defined in plain.
+TEST(MathFonts, EveryNameTheManualListsIsDefined) {
+  std::string manual = read_file(std::string(XRYL_SOURCE_DIR) + "/docs/math.md");
+  size_t from = manual.find("Every name, by kind:"), to = manual.find("## Math fonts made");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  std::string list = manual.substr(from, to - from), doc;
+  int names = 0;
+  for (size_t at = list.find('\\'); at != std::string::npos; at = list.find('\\', at + 1)) {
+    size_t end = at + 1;
+    while (end < list.size() && std::isalpha(static_cast<unsigned char>(list[end]))) end++;
+    if (end == at + 1) continue;
+    std::string name = list.substr(at, end - at);
+    if (name == "\\of") continue;  // the word that ends \root's index, no command
+    doc += "\\ifmeaning" + name + "\\undefined \\message{undefined:\\string" + name + "}\\fi\n";
+    names++;
+  }
+  EXPECT_GT(names, 200);
+  const std::string dir = fresh_dir();
+  Result r = typeset(dir, doc + "\\stop\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(has(r.out, "undefined:")) << r.out;
 }

@@ -3,6 +3,7 @@
 // plain, characters missing from a font, and words with accented letters hyphenated.
 // Documents run through xvirryl and are read back from their page files.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <string>
@@ -250,6 +251,22 @@ TEST(TextRun, AuthorCommandsSetTheirCharacters) {
     want.push_back('|');
   }
   EXPECT_EQ(codes_of(doc), want);
+}
+
+// Accent commands written to a file (a table of contents, say) read back as the same
+// letters: the layout's own letters are written as themselves.
+TEST(TextRun, AccentCommandsReadBackFromAWrittenFile) {
+  NEED_FACES();
+  const std::string text = "Caf\\'e \\\"\\i \\v S \\c s \\H o \\ss";
+  const std::string dir = fresh_dir();
+  ASSERT_EQ(typeset(dir, "\\immediate\\openwrite3=toc \\immediate\\write3{" + text +
+                             "}\\immediate\\closewrite3 " + text + "|\\input toc\n"
+                             "\\footline={}\\bye\n").status, 0);
+  EXPECT_TRUE(has(read_file(dir + "/toc.ryl"), "Café ïŠ ")) << read_file(dir + "/toc.ryl");
+  std::vector<int> codes = setting_of(dir).codes;
+  const auto bar = std::find(codes.begin(), codes.end(), '|');
+  ASSERT_NE(bar, codes.end());
+  EXPECT_EQ(std::vector<int>(codes.begin(), bar), std::vector<int>(bar + 1, codes.end()));
 }
 
 // \today is the run's date in English; \, is a thin space in text.
