@@ -581,7 +581,9 @@ bool undumptail() {
   interaction = interactionoption == 4 ? x : interactionoption;
   if (!rangeint(x, 0, strptr)) return false;
   formatident = x;
-  return undumpint() == fmt_trailer && !std::feof(fmtfile);
+  if (undumpint() != fmt_trailer) return false;
+  undumpint();  // the check sum, compared before anything was read
+  return !std::feof(fmtfile);
 }
 
 // The initialising variant's own tables give way to the format's.
@@ -604,7 +606,7 @@ void releaseinitialtables() {
 
 bool loadfmtfile() {
   if (iniversion) releaseinitialtables();
-  const bool ok = undumpconstants() && undumpstrings() && undumpmemory() &&
+  const bool ok = fmtchecksumagrees() && undumpconstants() && undumpstrings() && undumpmemory() &&
                   undumpeqtbandhash() && undumpfonts() && undumpexceptions() && undumptrie() &&
                   undumptail();
   if (!ok) {

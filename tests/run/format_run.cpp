@@ -159,9 +159,9 @@ FormatMap map_format(const std::string& b) {
   m.ops_at = at;
   at += 4 + 4 * be32(b, m.ops_at);
   m.pairs_at = at;
-  m.trailer_at = b.size() - 4;
-  m.ident_at = b.size() - 8;
-  m.interaction_at = b.size() - 12;
+  m.trailer_at = b.size() - 8;  // the check sum follows it
+  m.ident_at = b.size() - 12;
+  m.interaction_at = b.size() - 16;
   return m;
 }
 
@@ -377,8 +377,16 @@ TEST(FormatRun, ItemsAreBigEndian) {
   EXPECT_EQ(be32(f, 32), 607u);
   EXPECT_EQ(f.substr(36, 4), "SBRL");
   EXPECT_EQ(be32(f, 52), 0u);  // the first string starts the pool
-  EXPECT_EQ(be32(f, f.size() - 4), 69069u);
-  EXPECT_EQ(be32(f, f.size() - 12), 1u);  // dumped in nonstop mode
+  EXPECT_EQ(be32(f, f.size() - 8), 69069u);
+  EXPECT_EQ(be32(f, f.size() - 16), 1u);  // dumped in nonstop mode
+  // The last item is the cyclic redundancy check (reflected polynomial 0xEDB88320, all
+  // ones in and out) of every byte before it.
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i + 4 < f.size(); ++i) {
+    crc ^= static_cast<uint8_t>(f[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  EXPECT_EQ(be32(f, f.size() - 4), crc ^ 0xFFFFFFFFu);
 }
 
 // A format made in extended mode brings the mode and its register limit back; a format
@@ -661,11 +669,17 @@ TEST(FormatRun, BadFormatsAreRefused) {
       {"identity not a string",
        [&](std::string& f) { put32(f, m.ident_at, m.strptr + 1); }, stymied, ""},
   };
+  // The check sum refuses every one of these at once; without it the checks of the
+  // fields must refuse each on their own.
   for (const Case& c : cases) {
     std::string f = good;
     c.damage(f);
     write_file(dir + "/bad.xfmt", f);
     Result r = run(bin("xvirryl"), {"&bad", "doc"}, dir);
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
+    EXPECT_TRUE(has(r.out, stymied)) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.name;
+    r = run(bin("xvirryl"), {"&bad", "doc"}, dir, {{"XRYL_TEST_FORMAT_NO_CHECKSUM", "1"}});
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
     EXPECT_TRUE(has(r.out, c.out)) << c.name << "\n" << r.out;
     EXPECT_TRUE(has(r.err, c.err)) << c.name << "\n" << r.err;
@@ -684,7 +698,7 @@ TEST(FormatRun, BadFormatsAreRefused) {
   put32(f, m.exceptions_at + 8, slot + 65536u * 40000);
   write_file(dir + "/wide.xfmt", f);
   Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&wide", "doc"}, dir,
-                 {{"hyph_size", "65535"}});
+                 {{"hyph_size", "65535"}, {"XRYL_TEST_FORMAT_NO_CHECKSUM", "1"}});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(has(r.out, stymied));
 }
