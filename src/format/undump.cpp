@@ -202,7 +202,6 @@ bool undumpmemory() {
   int64_t room = static_cast<int64_t>(memtop) - himemmin + 1;
   for (pointer a = avail; a != null; a = link(a))
     if (a < himemmin || a > memtop || --room < 0) return false;
-  init_extra_memory();  // the words that extra_mem_bot and extra_mem_top add
   return true;
 }
 
@@ -574,6 +573,7 @@ bool loadfmtfile() {
     std::printf("(Fatal format file error; I'm stymied)\n");
     return false;
   }
+  init_extra_memory();  // the words that extra_mem_bot and extra_mem_top add
   formatloaded = true;
   return true;
 }
