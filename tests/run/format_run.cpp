@@ -583,6 +583,14 @@ TEST(FormatRun, BadFormatsAreRefused) {
        [&](std::string& f) { put32(f, greeting_h(f), 5); }, stymied, ""},
       {"macro token naming no location",
        [&](std::string& f) { put32(f, greeting_h(f) + 4, 0x7fffffff); }, stymied, ""},
+      {"insertion ring of the page leaving memory",
+       [&](std::string& f) {
+         const uint32_t himemmin = be32(f, m.himemmin_at);
+         put32(f, m.himemmin_at + 8 + 8 * static_cast<size_t>(m.memtop - himemmin), 5);
+       },
+       stymied, ""},
+      {"glue stretch order beyond the largest",  // the fil glue at word 4 of memory
+       [&](std::string& f) { put16(f, m.lomemmax_at + 8 + 8 * 4 + 4, 4); }, stymied, ""},
       {"hash chain running in a circle",
        [&](std::string& f) { put32(f, m.last_pair_at + 4, m.hashused); }, stymied, ""},
       {"equivalents block past the table", [&](std::string& f) { put32(f, m.eqtb_at, 17000); },
