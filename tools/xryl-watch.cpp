@@ -55,6 +55,7 @@ bool is_file(const std::string& name) {
 
 struct Outcome {
   std::vector<std::string> errors;  // the lines that locate an error
+  size_t shown = 0;                 // of which these many are where a runaway scan began
   std::string pages = "no pages";   // from the engine's closing line
   std::set<std::string> read;       // every file the run opened for reading
   std::string job;                  // the job name, from the transcript's name
@@ -121,7 +122,11 @@ Outcome typeset(const std::string& engine, const std::vector<std::string>& optio
   size_t from = 0;
   for (size_t nl; (nl = out.find('\n', from)) != std::string::npos; from = nl + 1) {
     std::string line = out.substr(from, nl - from);
-    if (locates_error(line)) o.errors.push_back(line);
+    if (locates_error(line)) {
+      o.errors.push_back(line);
+      // "FILE:LINE: Unfinished ...?" says where the scan that an error ran into began.
+      if (!line.empty() && line.back() == '?') ++o.shown;
+    }
     const std::string written = "Output written on ";
     if (line.rfind(written, 0) == 0) {
       size_t open = line.find(" (");
@@ -174,8 +179,9 @@ int main(int argc, char** argv) {
         std::chrono::steady_clock::now() - start).count());
     for (const std::string& e : o.errors) std::printf("%s\n", e.c_str());
     std::string job = o.job.size() > 4 ? o.job.substr(0, o.job.size() - 4) : doc;
-    std::printf("%s: %s, %zu error%s (%ld ms)\n", job.c_str(), o.pages.c_str(), o.errors.size(),
-                o.errors.size() == 1 ? "" : "s", ms);
+    const size_t count = o.errors.size() - o.shown;
+    std::printf("%s: %s, %zu error%s (%ld ms)\n", job.c_str(), o.pages.c_str(), count,
+                count == 1 ? "" : "s", ms);
     std::fflush(stdout);
 
     // The document is watched even when the run could not read it (a typo being fixed).

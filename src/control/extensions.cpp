@@ -3,6 +3,7 @@
 // builders, file names, the host's file and command services, printing and the page writer.
 #include "control/extensions.h"
 #include <cstdlib>
+#include <string>
 #include "control/maincontrol.h"
 #include "control/nest.h"
 #include "files/filenames.h"
@@ -61,16 +62,48 @@ void immediate() {
   }
 }
 
+// Whether name is a file the run itself holds: its transcript, its page file, or a file
+// being read (a level of the input stack or a read stream). Opening a stream over one of
+// them would destroy it while it is in use.
+bool runsownfile(const char* name) {
+  if (samefile(name, logfile) || ispagefile(name)) return true;
+  for (int k = 1; k <= inopen; ++k)
+    if (samefile(name, inputfile[k])) return true;
+  for (std::FILE* f : readfile)
+    if (samefile(name, f)) return true;
+  return false;
+}
+
+// Whether nameoffile, or the same name in the output folder where the current one takes
+// no file, is one of the run's own files; if so, reports it (the stream stays closed).
+bool refuseownfile() {
+  bool own = runsownfile(nameoffile);
+  const char* dir = outputdirectory();
+  if (!own && dir && nameoffile[0] != '/')
+    own = runsownfile((std::string(dir) + "/" + nameoffile).c_str());
+  if (!own) return false;
+  printerr(s_ext_own_file);
+  for (int k = 0; k < namelength; ++k) print(xord[static_cast<unsigned char>(nameoffile[k])]);
+  print(s_ext_own_file_why);
+  help(s_ext_own_file_help1, s_ext_own_file_help2);
+  error();
+  return true;
+}
+
 // Opens stream j on the file named by open node p; a name the openness policy refuses, or
-// a file that cannot be made, asks for another name (fatal where no one can answer).
+// a file that cannot be made, asks for another name (fatal where no one can answer). A
+// file of the run's own is refused with an error, and the stream stays closed.
 void openwritefile(pointer p, int j) {
   curname = open_name(p);
   curarea = open_area(p);
   curext = open_ext(p);
   if (curext == s_empty) curext = s_ext_source;
   packfilename(curname, curarea, curext);
-  while (!openoutnameok(nameoffile) || !open_output(writefile[j], "w"))
+  for (;;) {
+    if (refuseownfile()) return;
+    if (openoutnameok(nameoffile) && open_output(writefile[j], "w")) break;
     promptfilename(s_dvi_subject, s_ext_source);
+  }
   if (!logopened) return;
   const int old = selector;
   selector = int_par(trace_to_terminal) > 0 ? sel_terminal_and_log : sel_log;

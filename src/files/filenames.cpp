@@ -4,6 +4,7 @@
 #include "files/filenames.h"
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include "input/expand.h"
 #include "frame/run.h"
 #include "input/inputstack.h"
@@ -151,10 +152,48 @@ void packbufferedname(int n, int a, int b) {
     *p++ = char(xchr[xord[uint8_t(RYLformatdefault[j])]]);
 }
 
+// Whether every character of the UTF-8 name has a layout code, ligatures aside (their
+// letters would make the name longer than its string).
+static bool utf8namefits(const unsigned char* name, int n) {
+  for (int k = 0; k < n;) {
+    if (name[k] < 0x80) {
+      ++k;
+      continue;
+    }
+    uint32_t u;
+    int kind;
+    k += utf8next(name + k, n - k, u, kind);
+    if (kind != utf8_ok || printedcodepoint(layoutcode(u)) != u) return false;
+  }
+  return true;
+}
+
+std::vector<unsigned char> nameoffilecodes() {
+  const auto* name = reinterpret_cast<const unsigned char*>(nameoffile);
+  std::vector<unsigned char> codes;
+  codes.reserve(size_t(namelength));
+  if (unicodeinput > 0 && utf8namefits(name, namelength)) {
+    // The host's UTF-8 name in layout codes, as the document would have typed it.
+    for (int k = 0; k < namelength;) {
+      uint32_t u;
+      int kind;
+      if (name[k] < 0x80) {
+        codes.push_back(xord[name[k++]]);
+      } else {
+        k += utf8next(name + k, namelength - k, u, kind);
+        codes.push_back(static_cast<unsigned char>(layoutcode(u)));
+      }
+    }
+  } else {
+    for (int k = 0; k < namelength; ++k) codes.push_back(xord[name[k]]);
+  }
+  return codes;
+}
+
 str_number makenamestring() {
   if (int64_t(poolptr) + namelength > poolsize || strptr == maxstrings || cur_length() > 0)
     return '?';
-  for (int k = 0; k < namelength; ++k) append_char(xord[uint8_t(nameoffile[k])]);
+  for (unsigned char c : nameoffilecodes()) append_char(c);
   return makestring();
 }
 

@@ -2,6 +2,7 @@
 // names into the host name buffer, making strings of found names, and asking the user for
 // another name. Relies on the pool, printing, errors, the line buffer and the terminal.
 #pragma once
+#include <vector>
 #include "frame/host.h"
 #include "memory/word.h"
 
@@ -35,6 +36,10 @@ void packjobname(str_number e);
 // nameoffile := the first n characters of the default format name, buffer[a .. b], and
 // the format extension.
 void packbufferedname(int n, int a, int b);
+
+// The characters of nameoffile as codes: its UTF-8 decoded into layout codes when UTF-8
+// input is on and every character has one, else its bytes through xord.
+std::vector<unsigned char> nameoffilecodes();
 
 // A new string holding nameoffile, or "?" when that cannot be made now.
 str_number makenamestring();

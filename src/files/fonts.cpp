@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "files/filenames.h"
+#include "input/inputstack.h"
 #include "input/tokenizer.h"
 #include "input/scanning.h"
 #include "control/prefixed.h"
@@ -267,9 +268,14 @@ bool ligaturecycle(int f, int bc, int ec, int nl, int bchar, int bchlabel) {
   return false;
 }
 
+// Where the font command being carried out stands (noted only when errors are located),
+// since reading its "at" or "scaled" may already have moved on to the next line.
+static int fontcommandline = 0, fontcommandfile = 0;
+
 // Reports a font that could not be loaded: what was asked for, then the situation.
 static void fontloaderror(int u, str_number nom, str_number aire, scaled s, str_number what) {
-  printerr(s_font_word);
+  if (fontcommandline != 0) printerrat(fontcommandfile, fontcommandline, s_font_word);
+  else printerr(s_font_word);
   sprintcs(u);
   printchar('=');
   printfilename(nom, aire, s_empty);
@@ -483,6 +489,8 @@ done:
 
 void newfont(int a) {
   if (jobname == 0) openlogfile();  // the job's name must not come from the font's
+  fontcommandline = filelineerrors ? line : 0;
+  fontcommandfile = filelineerrors ? innermosttextname() : 0;
   getrtoken();
   const int u = curcs;
   str_number t;

@@ -98,7 +98,7 @@ void startinput() {
   nameinprogress = true;
   beginname();
   stopatspace = false;
-  for (int k = 0; k < namelength; ++k) morename(xord[static_cast<unsigned char>(nameoffile[k])]);
+  for (unsigned char c : nameoffilecodes()) morename(c);
   stopatspace = true;
   endname();
   nameinprogress = false;

@@ -1,15 +1,12 @@
-// The format file's host side: big-endian items, and the temporary file a format is
-// written to before it replaces the old one. Relies on the host services for the name
-// buffer and the output folder, and on the search library for the program's name.
+// The format file's host side: big-endian items, and the staged file a format is written
+// to before it replaces the old one. Relies on the host services for the name buffer and
+// the staged output, and on the search library for the program's name.
 #include "format/fmtio.h"
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include "frame/host.h"
 #include "search/variable.h"
 
@@ -17,8 +14,7 @@ namespace xryl {
 
 namespace {
 
-std::string tempname;   // the temporary format while it is written, "" otherwise
-std::string finalname;  // the name it gets when complete
+staged_output staged;  // the format while it is written
 uint32_t dumpsum = crc32start;  // running check sum of the bytes written to fmtfile
 
 // The byte-wise table of the reflected polynomial 0xEDB88320.
@@ -51,12 +47,6 @@ void checksize(int size) {
   uexit(1);
 }
 
-void removetemp() {
-  if (tempname.empty()) return;
-  std::remove(tempname.c_str());
-  tempname.clear();
-}
-
 }  // namespace
 
 bool fmtchecksumchecked = std::getenv("XRYL_TEST_FORMAT_NO_CHECKSUM") == nullptr;
@@ -81,7 +71,8 @@ bool fmtchecksumagrees() {
   uint32_t crc = crc32start;
   unsigned char chunk[65536];
   for (long left = length - 4; left > 0;) {
-    const std::size_t want = left < static_cast<long>(sizeof chunk) ? static_cast<std::size_t>(left) : sizeof chunk;
+    const std::size_t want =
+        left < static_cast<long>(sizeof chunk) ? static_cast<std::size_t>(left) : sizeof chunk;
     if (std::fread(chunk, 1, want, fmtfile) != want) break;
     crc = crc32add(crc, chunk, want);
     left -= static_cast<long>(want);
@@ -112,11 +103,7 @@ void do_dump(const void* data, int size, int count, std::FILE* f) {
       dumpsum = crc32add(dumpsum, chunk, static_cast<std::size_t>(size) * static_cast<std::size_t>(n));
     if (std::fwrite(chunk, static_cast<std::size_t>(size), static_cast<std::size_t>(n), f) !=
         static_cast<std::size_t>(n)) {
-      if (f == fmtfile) {
-        std::fclose(fmtfile);
-        fmtfile = nullptr;
-        removetemp();
-      }
+      if (f == fmtfile) discard_staged_output(fmtfile, staged);
       std::fprintf(stderr, "! Could not write %d %d-byte item(s).\n", count, size);
       uexit(1);
     }
@@ -162,70 +149,17 @@ void undumphashwords(two_halves* h, int n) {
   }
 }
 
-namespace {
-
-// Creates and opens a unique temporary file beside target.
-std::FILE* opentempbeside(const std::string& target, std::string& made) {
-  std::string pattern = target + ".tmpXXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) return nullptr;
-  std::FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    std::remove(pattern.c_str());
-    return nullptr;
-  }
-  made = pattern;
-  return f;
-}
-
-}  // namespace
-
 bool openfmttemp() {
-  fmtfile = nullptr;
-  if (!nameoffile) return false;
-  std::string target(nameoffile, static_cast<std::size_t>(namelength));
-  std::string made;
-  // A folder of that name could never be replaced by the finished format: go straight to
-  // the output folder, as the transcript and page file do when theirs cannot be opened.
-  struct stat st;
-  const bool folder = stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (!folder) fmtfile = opentempbeside(target, made);
-  if (!fmtfile) {
-    const char* dir = outputdirectory();
-    if (!dir || target.empty() || target[0] == '/') return false;
-    target = std::string(dir) + "/" + target;
-    fmtfile = opentempbeside(target, made);
-    if (!fmtfile) return false;
-    setnameoffile(target.data(), target.size());
-  }
-  tempname = made;
-  finalname = target;
   dumpsum = crc32start;
-  return true;
+  return open_staged_output(fmtfile, staged, "wb");
 }
 
 void closefmttemp() {
-  const int e = closefile(fmtfile);
-  bool failed = e != 0;
-  int saved = e < 0 ? EIO : e;
-  // mkstemp made the file for this user only; a format is as readable as any other output.
-  if (!failed) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(tempname.c_str(), 0666 & ~mask);
-  }
-  if (!failed && std::rename(tempname.c_str(), finalname.c_str()) != 0) {
-    failed = true;
-    saved = errno;
-  }
-  if (failed) {
-    removetemp();
-    std::fprintf(stderr, "%s: fatal: could not write the format %s: %s\n", fmtprogramname(),
-                 finalname.c_str(), std::strerror(saved));
-    uexit(1);
-  }
-  tempname.clear();
+  const int e = commit_staged_output(fmtfile, staged);
+  if (e == 0) return;
+  std::fprintf(stderr, "%s: fatal: could not write the format %s: %s\n", fmtprogramname(),
+               staged.final.c_str(), std::strerror(e > 0 ? e : EIO));
+  uexit(1);
 }
 
 }  // namespace xryl

@@ -50,6 +50,9 @@ static bool parsenumber(const char* p, long& value, const char** end) {
   return true;
 }
 
+// The most of a refused translation line that its warning quotes.
+constexpr std::size_t xlt_quote_length = 10;
+
 // Reads the translation file at path, one mapping or printable code a line.
 static void readtranslationfile(std::FILE* f, const char* path) {
   std::string s;
@@ -61,8 +64,12 @@ static void readtranslationfile(std::FILE* f, const char* path) {
     const char* rest = p;
     if (!parsenumber(p, from, &rest)) {
       while (*p != 0 && std::isspace(static_cast<unsigned char>(*p))) ++p;
-      if (*p != 0)
-        std::fprintf(stderr, "%s:%d: Expected numeric constant, not `%s'.\n", path, lineno, p);
+      // Quoted only in part: the file may be one the document named, not the author.
+      if (*p != 0) {
+        const bool cut = std::strlen(p) > xlt_quote_length;
+        std::fprintf(stderr, "%s:%d: Expected numeric constant, not `%.*s%s'.\n", path, lineno,
+                     static_cast<int>(xlt_quote_length), p, cut ? "..." : "");
+      }
       continue;
     }
     if (from < 0 || from > 255) {

@@ -1,9 +1,11 @@
 // Host services of the program frame: opening files through the search library with the
-// output-directory fallback, the openness policy, exit, configuration values, the clock and
-// interrupt, checked closing, the editor call and shell-escape commands.
+// output-directory fallback, staged output files, the openness policy, exit and signals,
+// configuration values, the clock and interrupt, checked closing, the editor call and
+// shell-escape commands.
 // Relies on the search library, the run settings (shell escape) and the errors' state.
 #include "frame/host.h"
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -40,10 +42,57 @@ void setnameoffile(const char* s, std::size_t n) {
   namelength = static_cast<int>(n);
 }
 
+namespace {
+
+// The staged temporaries not yet renamed or removed, kept in plain arrays so that the
+// signal handler can remove them (unlink is safe there; a std::string may not be).
+constexpr int max_staged = 4;
+constexpr int staged_name_size = 4096;
+char stagedtemps[max_staged][staged_name_size];
+
+void remember_staged(const std::string& temp) {
+  if (temp.size() >= staged_name_size) return;  // the longest names a host takes fit
+  for (auto& slot : stagedtemps)
+    if (slot[0] == 0) {
+      std::memcpy(slot, temp.c_str(), temp.size() + 1);
+      return;
+    }
+}
+
+void forget_staged(const std::string& temp) {
+  for (auto& slot : stagedtemps)
+    if (temp == slot) slot[0] = 0;
+}
+
+void removestagedtemps() {
+  for (auto& slot : stagedtemps)
+    if (slot[0] != 0) {
+      unlink(slot);
+      slot[0] = 0;
+    }
+}
+
+void endonsignal(int sig) {
+  removestagedtemps();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
 void uexit(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
+  removestagedtemps();  // on every path out, a fatal one included
   std::exit(status);
+}
+
+void installhostsignals() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (int sig : {SIGHUP, SIGTERM}) {
+    // A signal the caller chose to ignore stays ignored.
+    if (std::signal(sig, endonsignal) == SIG_IGN) std::signal(sig, SIG_IGN);
+  }
 }
 
 const char* hostconfigvalue(const char* name) {
@@ -119,7 +168,15 @@ bool nameok(const char* name, const char* var, const char* dflt) {
 
 }  // namespace
 
-bool openinnameok(const char* name) { return nameok(name, "openin_any", "a"); }
+bool openinnameok(const char* name) {
+  // The search expands variables and a leading "~" in the name before it looks, so the
+  // policy vets the name it will look for as well as the one written.
+  if (!nameok(name, "openin_any", "a")) return false;
+  char* expanded = skw_expand(name);
+  const bool ok = nameok(expanded, "openin_any", "a");
+  std::free(expanded);
+  return ok;
+}
 bool openoutnameok(const char* name) { return nameok(name, "openout_any", "p"); }
 
 void get_date_and_time(int* minutes, int* day, int* month, int* year) {
@@ -175,6 +232,99 @@ bool open_output(std::FILE*& f, const char* mode) {
   f = std::fopen(joined.c_str(), mode);
   if (f) setnameoffile(joined.data(), joined.size());
   return f != nullptr;
+}
+
+namespace {
+
+// Opens the staged file for target: a unique temporary beside the file target names (beside
+// the file a link points to), or target itself when it exists and is no regular file.
+bool openstaged(const std::string& target, std::FILE*& f, staged_output& s, const char* mode) {
+  struct stat st;
+  std::string final = target;
+  if (stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      f = std::fopen(target.c_str(), mode);
+      if (!f) return false;
+      s.temp.clear();
+      s.final = target;
+      return true;
+    }
+    struct stat lst;
+    if (lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+      if (char* real = realpath(target.c_str(), nullptr)) {
+        final = real;
+        std::free(real);
+      }
+  }
+  std::string pattern = final + ".tmpXXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return false;
+  f = fdopen(fd, mode);
+  if (!f) {
+    close(fd);
+    unlink(pattern.c_str());
+    return false;
+  }
+  s.temp = pattern;
+  s.final = final;
+  remember_staged(pattern);
+  return true;
+}
+
+}  // namespace
+
+bool open_staged_output(std::FILE*& f, staged_output& s, const char* mode) {
+  f = nullptr;
+  s = staged_output{};
+  if (!nameoffile) return false;
+  std::string target(nameoffile, static_cast<std::size_t>(namelength));
+  if (openstaged(target, f, s, mode)) return true;
+  const char* dir = outputdirectory();
+  if (!dir || target.empty() || is_separator(target[0])) return false;
+  target = std::string(dir) + "/" + target;
+  if (!openstaged(target, f, s, mode)) return false;
+  setnameoffile(target.data(), target.size());
+  return true;
+}
+
+int commit_staged_output(std::FILE*& f, staged_output& s) {
+  int e = f ? closefile(f) : -1;
+  if (s.temp.empty()) return e;
+  if (e == 0) {
+    // mkstemp made the file for this user only; the result is as readable as other output.
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(s.temp.c_str(), 0666 & ~mask);
+    if (std::rename(s.temp.c_str(), s.final.c_str()) != 0) e = errno != 0 ? errno : -1;
+  }
+  if (e != 0) unlink(s.temp.c_str());
+  forget_staged(s.temp);
+  s.temp.clear();
+  return e;
+}
+
+void discard_staged_output(std::FILE*& f, staged_output& s) {
+  if (f) std::fclose(f);
+  f = nullptr;
+  if (s.temp.empty()) return;
+  unlink(s.temp.c_str());
+  forget_staged(s.temp);
+  s.temp.clear();
+}
+
+bool samefile(const char* name, std::FILE* f) {
+  struct stat a, b;
+  return f != nullptr && stat(name, &a) == 0 && fstat(fileno(f), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool samefilename(const char* x, const char* y) {
+  struct stat a, b;
+  const bool ax = stat(x, &a) == 0, by = stat(y, &b) == 0;
+  if (ax || by) return ax && by && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  while (x[0] == '.' && is_separator(x[1])) x += 2;
+  while (y[0] == '.' && is_separator(y[1])) y += 2;
+  return std::strcmp(x, y) == 0;
 }
 
 int closefile(std::FILE*& f) {

@@ -1,7 +1,7 @@
-// Host services: opening files through the search library, vetting file names, process
-// exit, configuration values and sizes, the clock and interrupt, checked closing, the
-// editor call and the shell-escape commands. Relies on the search library and the
-// errors' history and interaction mode.
+// Host services: opening files through the search library, staged output files, vetting
+// file names, process exit and signals, configuration values and sizes, the clock and
+// interrupt, checked closing, the editor call and the shell-escape commands. Relies on the
+// search library and the errors' history and interaction mode.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -62,6 +62,40 @@ const char* outputdirectory();
 // RYLZOOUTPUT directory, which then becomes nameoffile. False when neither opens.
 bool open_output(std::FILE*& f, const char* mode);
 
+// An output file that replaces its final name only when it is complete: it is written under
+// a unique temporary name beside the final one and renamed over it at the end, so a failed
+// or killed run leaves the previous file whole and two runs of one job never mix their
+// output. A final name that exists and is no regular file (a device, a pipe) is written in
+// place; a symbolic link to a file is followed, so the file it names is the one replaced.
+// Temporaries still open when the process exits (or ends on a hang-up or termination signal)
+// are removed.
+struct staged_output {
+  std::string temp;   // the temporary while it is written; "" when written in place
+  std::string final;  // the name the file gets when complete
+};
+
+// Opens a staged file for nameoffile in mode ("wb", "w"): beside it, or, where that folder
+// takes no file, inside the RYLZOOUTPUT directory, and nameoffile then names the final file
+// there. False when neither opens.
+bool open_staged_output(std::FILE*& f, staged_output& s, const char* mode);
+// Completes it: flushes and closes f and renames the temporary over the final name. 0 when
+// all went well; otherwise the error number (or -1), with the temporary removed and the
+// previous file left as it was.
+int commit_staged_output(std::FILE*& f, staged_output& s);
+// Abandons it: closes f and removes the temporary; the previous file stays.
+void discard_staged_output(std::FILE*& f, staged_output& s);
+
+// The process's signals as the run needs them: the file-size signal is ignored so that a
+// write beyond the size limit fails and the engine's own error path runs; hang-up and
+// termination first remove the staged temporaries.
+void installhostsignals();
+
+// Whether name is the file f has open (the same file on the host, whatever the name).
+bool samefile(const char* name, std::FILE* f);
+// Whether two names name one file: the same file on the host where either exists, else
+// the same name (a leading "./" aside).
+bool samefilename(const char* x, const char* y);
+
 // Flushes and closes f and sets it null: 0 when all went well, else the error number of the
 // first failure, or -1 for an earlier write error that left none.
 int closefile(std::FILE*& f);
@@ -70,7 +104,9 @@ int closefile(std::FILE*& f);
 void aclose(std::FILE*& f, const char* label = "fclose");
 
 // The openness policy: whether a document or read-stream file (openin_any, default "a")
-// or a write-stream file (openout_any, default "p") of this name may be opened.
+// or a write-stream file (openout_any, default "p") of this name may be opened. An input
+// name is vetted both as written and as the search will use it, after its variables and
+// "~" are expanded.
 bool openinnameok(const char* name);
 bool openoutnameok(const char* name);
 

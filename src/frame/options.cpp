@@ -367,6 +367,12 @@ void scan_first_line() {
     } else if (t.rfind("-translate-file=", 0) == 0) {
       name = t.substr(16);
     }
+    // The document chose this file, so it is vetted like a file the document reads.
+    if (!name.empty() && !openinnameok(name.c_str())) {
+      std::fprintf(stderr, "warning: Not reading the translation file `%s' named on the first "
+                   "line: openin_any forbids it\n", name.c_str());
+      name.clear();
+    }
     if (!name.empty()) translate_filename = strdup(name.c_str());
   }
 }

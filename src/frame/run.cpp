@@ -78,6 +78,7 @@ static void enterextendedmode() {
 }
 
 void mainbody() {
+  installhostsignals();
   readsizes(iniversion);
   allocatearrays();
   history = run_fatal;  // every failure before the chief loop exits with status 1

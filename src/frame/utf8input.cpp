@@ -79,6 +79,36 @@ int utf8encode(uint32_t u, unsigned char out[4]) {
   return 4;
 }
 
+int utf8next(const unsigned char* s, int n, uint32_t& u, int& kind) {
+  const unsigned char b = s[0];
+  // The sequence's length and the smallest code point that needs it.
+  int need;
+  uint32_t least;
+  if (b >= 0xC0 && b < 0xE0) {
+    need = 2, u = b & 0x1F, least = 0x80;
+  } else if (b >= 0xE0 && b < 0xF0) {
+    need = 3, u = b & 0x0F, least = 0x800;
+  } else if (b >= 0xF0 && b < 0xF8) {
+    need = 4, u = b & 0x07, least = 0x10000;
+  } else {
+    kind = utf8_stray;
+    u = 0;
+    return 1;
+  }
+  int k = 1;
+  while (k < need && k < n && (s[k] & 0xC0) == 0x80) {
+    u = (u << 6) | (s[k] & 0x3F);
+    ++k;
+  }
+  if (k < need) kind = utf8_cut, u = 0;
+  else if (u < least) kind = utf8_overlong;
+  else if (u >= 0xD800 && u <= 0xDFFF) kind = utf8_surrogate;
+  else if (u > 0x10FFFF) kind = utf8_beyond;
+  else if (layoutcode(u) < 0) kind = utf8_outside;
+  else kind = utf8_ok;
+  return k;
+}
+
 int decodeutf8line(int from, int to, bool translate) {
   linefaultcount = 0;
   int out = from;
@@ -90,38 +120,12 @@ int decodeutf8line(int from, int to, bool translate) {
       ++k;
       continue;
     }
-    // The sequence's length and the smallest code point that needs it.
-    int need;
-    uint32_t u, least;
-    if (b >= 0xC0 && b < 0xE0) {
-      need = 2, u = b & 0x1F, least = 0x80;
-    } else if (b >= 0xE0 && b < 0xF0) {
-      need = 3, u = b & 0x0F, least = 0x800;
-    } else if (b >= 0xF0 && b < 0xF8) {
-      need = 4, u = b & 0x07, least = 0x10000;
-    } else {
-      record(out, utf8_stray, 0, &buffer[k], 1);
-      ++k;
-      continue;
-    }
-    int n = 1;
-    while (n < need && k + n < to && (buffer[k + n] & 0xC0) == 0x80) {
-      u = (u << 6) | (buffer[k + n] & 0x3F);
-      ++n;
-    }
-    const unsigned char* seq = &buffer[k];
-    k += n;
-    if (n < need) {
-      record(out, utf8_cut, 0, seq, n);
-    } else if (u < least) {
-      record(out, utf8_overlong, u, seq, n);
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      record(out, utf8_surrogate, u, seq, n);
-    } else if (u > 0x10FFFF) {
-      record(out, utf8_beyond, u, seq, n);
-    } else if (int c = layoutcode(u); c < 0) {
-      record(out, utf8_outside, u, seq, n);
-    } else if (layout.letters[c][0] == 0) {
+    uint32_t u;
+    int kind;
+    const int n = utf8next(&buffer[k], to - k, u, kind);
+    if (kind != utf8_ok) {
+      record(out, kind, u, &buffer[k], n);
+    } else if (const int c = layoutcode(u); layout.letters[c][0] == 0) {
       buffer[out++] = static_cast<unsigned char>(c);
     } else {
       // A ligature is typed as its letters (never longer than its three bytes): the
@@ -129,6 +133,7 @@ int decodeutf8line(int from, int to, bool translate) {
       for (const unsigned char* l = layout.letters[c]; *l != 0; ++l)
         buffer[out++] = translate ? xord[*l] : *l;
     }
+    k += n;
   }
   return out;
 }

@@ -10,6 +10,7 @@ extern int unicodeinput;  // positive: input lines are read as UTF-8; else bytes
 
 // What can be wrong with a character of a UTF-8 line.
 enum utf8_fault_kind : int {
+  utf8_ok,         // a character of the layout
   utf8_stray,      // a byte that starts no character (a continuation byte, 0xF8 .. 0xFF)
   utf8_cut,        // a sequence that ends before its character is complete
   utf8_overlong,   // a longer form than the character needs
@@ -35,6 +36,11 @@ extern int linefaultcount;  // faults of the line read last, kept or not
 // well-formed character of the layout as its code; faulty bytes are dropped and recorded in
 // linefaults. Returns the new end of the line. Starts the line's fault count afresh.
 int decodeutf8line(int from, int to, bool translate = true);
+
+// Decodes the sequence that starts at s (n bytes at hand, s[0] >= 0x80): the code point in
+// u (0 when none could be read), what kind of character it is in kind, and how many bytes
+// it took (at least 1).
+int utf8next(const unsigned char* s, int n, uint32_t& u, int& kind);
 
 // The layout code of code point u, or -1 when the layout has none.
 int layoutcode(uint32_t u);

@@ -299,6 +299,7 @@ static void abandonarguments(int n, int unbalance) {
 static pointer scanarguments(int cmd, pointer r, int& n) {
   const pointer head = scratch_list_head();
   scannerstatus = ss_matching;
+  notescanstart();
   int unbalance = 0;
   longstate = cmd >= cmd_outer_call ? cmd - 2 : cmd;
   pointer s = null;      // start of the current parameter's delimiter, null before the first
@@ -430,6 +431,7 @@ static pointer scanarguments(int cmd, pointer r, int& n) {
 void macrocall() {
   const int savescannerstatus = scannerstatus;
   const pointer savewarningindex = warningindex;
+  const int savestartline = scanstartline, savestartfile = scanstartfile;
   warningindex = curcs;
   const int cmd = curcmd;
   const pointer ref = curchr;
@@ -461,6 +463,8 @@ void macrocall() {
   }
   scannerstatus = savescannerstatus;
   warningindex = savewarningindex;
+  scanstartline = savestartline;
+  scanstartfile = savestartfile;
 }
 
 }  // namespace xryl

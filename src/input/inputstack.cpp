@@ -195,6 +195,14 @@ void inserror() {
   error();
 }
 
+int scanstartline = 0, scanstartfile = 0;
+
+void notescanstart() {
+  if (!filelineerrors) return;
+  scanstartline = line;
+  scanstartfile = innermosttextname();
+}
+
 int innermosttextname() {
   if (curinput.state != st_token_list) return curinput.name;
   for (int p = inputptr - 1; p >= 0; --p)
@@ -360,22 +368,24 @@ void showcontext() {
 
 void runaway() {
   if (scannerstatus <= ss_skipping) return;
+  printnl(s_empty);
+  if (filelineerrors && scanstartline != 0) printfileline(scanstartfile, scanstartline);
   pointer p = null;
   switch (scannerstatus) {
     case ss_defining:
-      printnl(s_runaway_defining);
+      print(s_runaway_defining);
       p = defref;
       break;
     case ss_matching:
-      printnl(s_runaway_matching);
+      print(s_runaway_matching);
       p = scratch_list_head();
       break;
     case ss_aligning:
-      printnl(s_runaway_aligning);
+      print(s_runaway_aligning);
       p = hold_list_head();
       break;
     default:
-      printnl(s_runaway_absorbing);
+      print(s_runaway_absorbing);
       p = defref;
       break;
   }

@@ -80,6 +80,12 @@ extern bool forceeof;              // close the next text level that runs dry, u
 // lists are being read below the terminal.
 int innermosttextname();
 
+// Where the scan that a runaway report would name began, for error locations: noted by
+// notescanstart when a scan of arguments, a definition or a preamble starts (only when
+// locations are printed), saved and restored around nested scans by their owners.
+extern int scanstartline, scanstartfile;
+void notescanstart();
+
 extern pointer* paramstack;        // paramsize + 1 macro arguments
 extern int paramptr;               // first free entry of paramstack
 extern int maxparamstack;          // high-water mark of paramptr

@@ -934,8 +934,10 @@ void scangeneraltext() {
   const int s = scannerstatus;
   const pointer w = warningindex;
   const pointer d = defref;
+  const int startline = scanstartline, startfile = scanstartfile;
   scannerstatus = ss_absorbing;
   warningindex = curcs;
+  notescanstart();
   defref = getavail();
   token_ref_count(defref) = null;
   pointer p = defref;
@@ -956,6 +958,8 @@ void scangeneraltext() {
   freeavail(defref);
   curval = q == null ? scratch_list_head() : p;
   link(scratch_list_head()) = q;
+  scanstartline = startline;
+  scanstartfile = startfile;
   scannerstatus = s;
   warningindex = w;
   defref = d;

@@ -155,13 +155,28 @@ void reportfault(const utf8_fault& f) {
   print(f.nbytes == 1 ? s_utf8_byte : s_utf8_bytes);
   printfaultbytes(f);
   switch (f.kind) {
-    case utf8_stray: print(s_utf8_stray); break;
-    case utf8_cut: print(f.nbytes == 1 ? s_utf8_cut_one : s_utf8_cut); break;
-    case utf8_overlong: print(s_utf8_overlong); printcodepoint(f.value); break;
-    case utf8_surrogate: print(s_utf8_surrogate); printcodepoint(f.value); break;
-    default: print(s_utf8_beyond); break;
+    case utf8_stray:
+      print(s_utf8_stray);
+      help(s_utf8_stray_help1, s_utf8_stray_help2);
+      break;
+    case utf8_cut:
+      print(f.nbytes == 1 ? s_utf8_cut_one : s_utf8_cut);
+      help(s_utf8_cut_help1, s_utf8_cut_help2);
+      break;
+    case utf8_overlong:
+      print(s_utf8_overlong);
+      printcodepoint(f.value);
+      help(s_utf8_overlong_help1, s_utf8_overlong_help2);
+      break;
+    case utf8_surrogate:
+      print(s_utf8_surrogate);
+      printcodepoint(f.value);
+      help(s_utf8_surrogate_help1, s_utf8_surrogate_help2);
+      break;
+    default:
+      print(s_utf8_beyond);
+      help(s_utf8_beyond_help1, s_utf8_beyond_help2);
   }
-  help(s_utf8_bad_help1, s_utf8_bad_help2);
 }
 
 }  // namespace

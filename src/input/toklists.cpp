@@ -174,6 +174,7 @@ void convtoks() {
 pointer scantoks(bool macrodef, bool xpand) {
   scannerstatus = macrodef ? ss_defining : ss_absorbing;
   warningindex = curcs;
+  notescanstart();
   pointer p = new_defref();
   halfword hashbrace = 0;  // a brace that ends the parameter text and the expansion
   halfword t = zero_token; // the last parameter number so far, as a digit token

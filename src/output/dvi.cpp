@@ -6,10 +6,12 @@
 #include "output/dvi.h"
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include "files/filenames.h"
 #include "files/fonts.h"
 #include "files/transcript.h"
 #include "frame/host.h"
+#include "frame/lineinput.h"
 #include "frame/run.h"
 #include "frame/runsteps.h"
 #include "frame/sizes.h"
@@ -72,6 +74,9 @@ constexpr int uses_y = 1, uses_z = 2, either_ok = 3, only_y_ok = 4, only_z_ok = 
 constexpr int seen_none = 0, seen_y = 6, seen_z = 12;
 
 bool dvifailed = false;        // a write failed: nothing more goes to the file
+int dvierror = 0;              // the host's error number of that failure (-1: none known)
+bool dvifinishing = false;     // the postamble is being written by the closing path
+staged_output dvistaged;       // the page file's temporary until the run completes it
 uint8_t* fontrefused = nullptr;  // per font: its definition cannot be written
 int fontrefusedsize = 0;
 
@@ -81,17 +86,28 @@ inline int64_t here() { return dvioffset + dviptr; }
 void writedvi(int a, int b) {
   if (dvifailed || dvifile == nullptr || b <= a) return;
   if (std::fwrite(dvibuf + a, 1, size_t(b - a), dvifile) != size_t(b - a)) {
-    int e = errno;
+    dvierror = errno != 0 ? errno : -1;
     dvifailed = true;
     std::fprintf(stderr, "%s: ", hostprogramname ? hostprogramname : "xryl");
-    std::fprintf(stderr, "fwrite: %s\n", std::strerror(e));
+    std::fprintf(stderr, "fwrite: %s\n", dvierror > 0 ? std::strerror(dvierror) : "write error");
     history = run_fatal;
-    jumpout();
+    // The closing path finishes the page file; once it is doing so, it goes on from here.
+    if (!dvifinishing) jumpout();
   }
 }
 
-// Ends the current page file as closing would, without writing more (after a failure).
-void closefailed() { aclose(dvifile, "dvifile"); }
+// Abandons the page file after a failed write: its temporary goes, any previous page file
+// of the job stays, and the transcript says that none was written and why.
+void closefailed() {
+  discard_staged_output(dvifile, dvistaged);
+  if (outputfilename == 0) return;
+  printnl(s_dvi_not_written);
+  print(outputfilename);
+  print(s_dvi_not_written_because);
+  const char* why = dvierror > 0 ? std::strerror(dvierror) : "write error";
+  for (const char* c = why; *c; ++c) printchar(xord[static_cast<unsigned char>(*c)]);
+  if (history < run_errors) history = run_errors;
+}
 
 }  // namespace
 
@@ -303,8 +319,10 @@ void initdvi() {
   dvilimit = dvibufsize;
   dviptr = 0;
   dvioffset = dvigone = 0;
-  dvifailed = false;
+  dvifailed = dvifinishing = false;
+  dvierror = 0;
   dvifile = nullptr;
+  dvistaged = staged_output{};
   outputfilename = 0;
   curs = -1;
   maxpush = 0;
@@ -877,7 +895,7 @@ void write_preamble() {
 void openpagefile() {
   if (jobname == 0) openlogfile();
   packjobname(s_dvi_ext);
-  while (!open_output(dvifile, "wb")) promptfilename(s_dvi_subject, s_dvi_ext);
+  while (!open_staged_output(dvifile, dvistaged, "wb")) promptfilename(s_dvi_subject, s_dvi_ext);
   outputfilename = bmakenamestring();
 }
 
@@ -971,12 +989,30 @@ void shipout(pointer p) {
   }
 }
 
+bool ispagefile(const char* name) {
+  // The name the page file has, or the one the first page will give it in this folder.
+  std::string page;
+  auto append = [&page](str_number t) {
+    for (pool_pointer k = strstart[t]; k < strstart[t + 1]; ++k) page += char(xchr[strpool[k]]);
+  };
+  if (outputfilename != 0) {
+    append(outputfilename);
+  } else if (jobname != 0) {
+    append(jobname);
+    append(s_dvi_ext);
+  } else {
+    return false;
+  }
+  return samefilename(name, page.c_str());
+}
+
 void finishpagefile() {
   if (dvibuf == nullptr) initdvi();
   if (dvifailed) {
     closefailed();
     return;
   }
+  dvifinishing = true;
   while (curs > -1) {
     if (curs > 0) {
       dviout(pop);
@@ -987,8 +1023,9 @@ void finishpagefile() {
     --curs;
   }
   if (totalpages == 0) {
+    dvifinishing = false;
     printnl(s_dvi_no_output);
-    if (dvifile) aclose(dvifile, "dvifile");
+    discard_staged_output(dvifile, dvistaged);
     return;
   }
   // The last-page field points at the last page; the final pointer at this opcode.
@@ -1014,6 +1051,21 @@ void finishpagefile() {
   while (k-- > 0) dviout(223);
   if (dvilimit == halfbuf) writedvi(halfbuf, dvibufsize);
   if (dviptr > 0) writedvi(0, dviptr);
+  dvifinishing = false;
+  // Only a page file that reached its final name is reported as written.
+  if (!dvifailed) {
+    const int e = commit_staged_output(dvifile, dvistaged);
+    if (e != 0) {
+      dvierror = e;
+      dvifailed = true;
+      std::fprintf(stderr, "%s: dvifile: %s\n", hostprogramname ? hostprogramname : "xryl",
+                   e > 0 ? std::strerror(e) : "write error");
+    }
+  }
+  if (dvifailed) {
+    closefailed();
+    return;
+  }
   printnl(s_dvi_output_written);
   print(outputfilename);
   print(s_dvi_open_paren);
@@ -1022,7 +1074,6 @@ void finishpagefile() {
   print(s_dvi_comma);
   printint(int32_t(here()));
   print(s_dvi_bytes);
-  aclose(dvifile, "dvifile");
 }
 
 }  // namespace xryl

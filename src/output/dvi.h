@@ -69,7 +69,11 @@ void vlistout();  // outputs the vbox tempptr with its top at curv minus its hei
 void shipout(pointer p);  // outputs box p as one page and frees it
 
 // Ends the page file at the end of the run: closes open levels and writes the postamble,
-// or says that there was no output.
+// or says that there was no output. The file is renamed into place only when complete;
+// a failed write leaves the job's previous page file and says so in the transcript.
 void finishpagefile();
+
+// Whether name is the job's page file: the one open, or the one the first page will make.
+bool ispagefile(const char* name);
 
 }  // namespace xryl

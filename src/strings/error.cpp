@@ -53,12 +53,12 @@ void printfileline(int name, int l) {
   print(s_loc_sep);
 }
 
-void printerrorlocation() { printfileline(innermosttextname(), line); }
+void printerr(str_number s) { printerrat(innermosttextname(), line, s); }
 
-void printerr(str_number s) {
+void printerrat(int name, int l, str_number s) {
   if (filelineerrors) {
     printnl(s_empty);
-    printerrorlocation();
+    printfileline(name, l);
   } else {
     printnl(s_error_prefix);
   }

@@ -38,12 +38,12 @@ inline void help(S... lines) {
 inline void help() { helpptr = 0; }
 
 void printerr(str_number s);  // starts an error message on a fresh line
+// printerr for an error found at line l of text level name rather than where reading is.
+void printerrat(int name, int l, str_number s);
 // Prints where text level name stands at line l, the way compilers do ("doc.ryl:3: ");
 // the terminal, a pseudo-file and a read stream are named as such.
 void printfileline(int name, int l);
 void printtextname(int name);  // the file name alone, or what the level reads instead
-// The location of the text level being read now.
-void printerrorlocation();
 void error();
 void interror(int n);
 [[noreturn]] void fatalerror(str_number s);

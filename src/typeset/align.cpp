@@ -97,6 +97,7 @@ void scanpreamble() {
   curalign = alignment_head();
   curloop = null;
   scannerstatus = ss_aligning;
+  notescanstart();
   alignstate = preamble_state;
   for (;;) {
     link(curalign) = newparamglue(alignment_column_glue);

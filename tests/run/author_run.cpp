@@ -57,11 +57,12 @@ const std::vector<ErrorCase> error_cases = {
      "doc.ryl:2: (\\stop came when \\iftrue on line 2 was incomplete)",
      "(\\stop came when \\iftrue on line 2 was incomplete)", 0},
     {"runaway argument", {{"doc.ryl", "Some text.\n\\section{Title\n\nText.\n\\bye\n"}},
-     "doc.ryl:3: Paragraph ended before \\section was complete.",
+     "doc.ryl:2: Unfinished macro argument?",  // where it began; the error is at line 3
      "! Paragraph ended before \\section was complete.", 1},
     {"missing input file", {{"doc.ryl", "Some text.\n\\input nosuch\nMore.\n\\bye\n"}},
      "doc.ryl:2: Cannot find the file \"nosuch\".", "! Cannot find the file \"nosuch\"", 1},
-    {"missing font", {{"doc.ryl", "Some text.\n\\font\\x=nosuchfont \\x More.\n\\bye\n"}},
+    // Looking for "at" after the name reads the next line; the error is still the font's.
+    {"missing font", {{"doc.ryl", "Some text.\n\\font\\x=nosuchfont\nMore.\n\\bye\n"}},
      "doc.ryl:2: Font \\x=nosuchfont cannot be loaded", "! Font \\x=nosuchfont cannot be loaded", 1},
     {"two inputs deep",
      {{"doc.ryl", "Some text.\n\\input part\n\\bye\n"},
@@ -215,4 +216,17 @@ TEST(AuthorRun, TheInterruptKeyAtTheFilePromptInterruptsTheRun) {
   t.type("x\r");  // the dialogue's answer that ends the run
   EXPECT_EQ(t.finish(), 1) << t.seen;
   EXPECT_FALSE(has(t.seen, "Output written")) << t.seen;
+}
+
+// The format's layers use the scratch integers while it is made; a page's label shows the
+// integers 0 to 9 that are not zero, so a document's first page must say just [1].
+TEST(AuthorRun, ScratchIntegersLeftByTheFormatDoNotShowInThePageLabel) {
+  for (const char* program : {"xryl", "xvirryl"}) {
+    SCOPED_TRACE(program);
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", "A page.\n\\bye\n");
+    Result r = run(bin(program), {"-interaction=nonstopmode", "doc"}, dir, env_for(dir));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(has(r.out, "(doc.ryl [1] )")) << r.out;
+  }
 }

@@ -1,6 +1,7 @@
 // Every example of README.md and the manual in docs/ runs as it stands. Each markdown file
 // is one session in a fresh folder, its fenced blocks taken in order by their info words:
-//   ryl NAME      the block is the file NAME, written for the blocks after it
+//   ryl NAME      the block is the file NAME, written for the blocks after it (so is
+//   file NAME     any other file, such as a font description)
 //   ryl           a piece of a document: run by xryl with \bye after it
 //   ryl ini       a piece for the initialising variant in extended mode, with the braces
 //                 and # given their roles first and \stop after it
@@ -83,7 +84,7 @@ void run_session(const std::string& file) {
     const std::string arg = b.info.size() > 1 ? b.info[1] : "";
     SCOPED_TRACE(file + ":" + std::to_string(b.line));
     Result r;
-    if (kind == "ryl" && !arg.empty() && arg != "ini" && arg != "fonts") {
+    if ((kind == "ryl" && !arg.empty() && arg != "ini" && arg != "fonts") || (kind == "file" && !arg.empty())) {
       write_file(dir + "/" + arg, b.text);
       continue;
     } else if (kind == "ryl") {

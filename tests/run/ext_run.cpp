@@ -261,6 +261,54 @@ TEST(ExtRun, WriteFileNamesRefusedByTheOpennessPolicy) {
   EXPECT_EQ(read_file(dir + "/good.ryl"), "text\n");
 }
 
+// A write stream over a file the run itself holds would destroy it in use: the document,
+// a file being read by the input command or a read stream, the transcript, the page file
+// (made already, or still to be made by the first page). Each is refused with an error
+// naming the file, the file stays as it was, and the stream stays closed, so the text
+// written to it shows on the terminal instead. Whatever the name: a link or "./" too.
+TEST(ExtRun, AWriteStreamMayNotOpenTheRunsOwnFiles) {
+  struct Case {
+    const char* name;
+    std::string body;    // opens stream 1 on the file and writes "lost" to it
+    std::string shown;   // the file's name as the error gives it
+    std::string file;    // the file, below the run folder, that must not change
+  } cases[] = {
+      {"the document", "\\immediate\\openwrite1=\\jobname", "doc.ryl", "doc.ryl"},
+      {"the document through a link", "\\immediate\\openwrite1=link", "link.ryl", "doc.ryl"},
+      {"a file being read", "\\input inner ", "./inner.ryl", "inner.ryl"},
+      {"a read stream's file", "\\openread3=data \\immediate\\openwrite1=data", "data.ryl",
+       "data.ryl"},
+      {"the transcript", "\\immediate\\openwrite1=\\jobname.log", "doc.log", ""},
+      {"the page file to come", "\\immediate\\openwrite1=\\jobname.dvi", "doc.dvi", ""},
+      {"the page file made", "\\shipout\\hbox{}\\immediate\\openwrite1=./\\jobname.dvi",
+       "./doc.dvi", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = fresh_dir();
+    write_file(dir + "/inner.ryl", "\\immediate\\openwrite1=./inner \\immediate\\write1{lost}\n");
+    write_file(dir + "/data.ryl", "data\n");
+    ASSERT_EQ(symlink("doc.ryl", (dir + "/link.ryl").c_str()), 0);
+    const std::string body = c.body + " \\immediate\\write1{lost}\n";
+    const bool inner = c.body.rfind("\\input", 0) == 0;
+    Result r = runbody(inner ? c.body + "\n" : body, dir);
+    const std::string kept = c.file.empty() ? "" : read_file(dir + "/" + c.file);
+    if (c.file == "doc.ryl") {
+      EXPECT_EQ(kept, prelude + body + "\\stop\n") << c.name;
+    } else if (!c.file.empty()) {
+      EXPECT_EQ(kept, c.file == "data.ryl" ? "data\n" : "\\immediate\\openwrite1=./inner \\immediate\\write1{lost}\n")
+          << c.name;
+    }
+    std::string out = r.out;
+    std::erase(out, '\n');  // the message may be wrapped at the margin
+    EXPECT_TRUE(has(out, "! A write stream may not open " + c.shown +
+                             ": this run itself reads or writes that file."))
+        << c.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "\nlost\n")) << c.name << "\n" << r.out;  // the stream is closed
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    EXPECT_FALSE(has(transcript(dir), "Write stream 1 writes to")) << c.name;  // never opened
+  }
+}
+
 TEST(ExtRun, AWriteFileThatCannotBeWrittenIsAnError) {
   // A full disk: the run goes on, but the lost text is reported and the run has failed.
   const std::string dir = fresh_dir();

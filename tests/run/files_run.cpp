@@ -117,3 +117,32 @@ TEST(FilesRun, TheFontCharacterTestLooksInTheFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// The openness policy vets the name the search will look for: a "~" or a variable that
+// expands to an absolute name is refused like the absolute name itself, for a document
+// file and for a read stream alike. With every name allowed the same lines read the file.
+TEST(FilesRun, TheReadingPolicyVetsNamesAfterExpansion) {
+  const char* const names[] = {"~/secret", "$HOME/secret", "${HOME}/secret"};
+  for (const char* name : names) {
+    for (const char* policy : {"p", "a"}) {
+      SCOPED_TRACE(std::string(name) + " under openin_any=" + policy);
+      const std::string dir = fresh_dir();
+      ASSERT_EQ(mkdir((dir + "/home").c_str(), 0755), 0);
+      write_file(dir + "/home/secret.ryl", "\\message{SECRET-TEXT}\n");
+      write_file(dir + "/doc.ryl",
+                 "\\categorycode`\\{=1 \\categorycode`\\}=2\n"
+                 "\\openread1=" + std::string(name) + " \\ifendoffile1 \\message{[closed]}"
+                 "\\else\\message{[open]}\\fi\n\\input " + name + " \\stop\n");
+      const bool allowed = std::string(policy) == "a";
+      Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir,
+                     {{"HOME", dir + "/home"}, {"openin_any", policy}});
+      EXPECT_TRUE(has(r.out, allowed ? "[open]" : "[closed]")) << r.out;
+      EXPECT_EQ(has(r.out, "SECRET-TEXT"), allowed) << r.out;
+      EXPECT_EQ(r.status, allowed ? 0 : 1) << r.out;
+    }
+  }
+}
+
+}  // namespace

@@ -2,7 +2,6 @@
 // either variant, the statistics of a dump, the layout of the items, the checks that refuse
 // damaged or crafted formats, and a failed write that leaves the old format alone.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <cstdint>
 #include <functional>
@@ -163,16 +162,6 @@ FormatMap map_format(const std::string& b) {
   m.ident_at = b.size() - 12;
   m.interaction_at = b.size() - 16;
   return m;
-}
-
-bool dir_has_name_containing(const std::string& dir, const std::string& part) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = readdir(d))
-    if (std::string(e->d_name).find(part) != std::string::npos) found = true;
-  closedir(d);
-  return found;
 }
 
 // Whether text holds the line " (format NAME Y.M.D)" with a four-digit year.

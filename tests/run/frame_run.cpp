@@ -222,6 +222,36 @@ TEST(FrameRun, FirstLineNamesFormatAndTranslationFile) {
   EXPECT_FALSE(has(r.out, "(cp)")) << r.out;
 }
 
+// A translation file named by the document's first line is a file the document reads: the
+// reading policy vets it (absolute, through "~", or climbing out of a folder), while the
+// same name given as an option is the author's own choice. A line the reader refuses is
+// quoted only in its first ten bytes.
+TEST(FrameRun, TheFirstLinesTranslationFileFollowsTheReadingPolicy) {
+  const std::string dir = fresh_dir();
+  ASSERT_EQ(mkdir((dir + "/home").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  const std::string creds = "user=alice password=hunter2\n65 97\n";
+  write_file(dir + "/creds.txt", creds);
+  write_file(dir + "/home/creds.txt", creds);
+  const std::string quoted = ":1: Expected numeric constant, not `user=alice...'.\n";
+  const std::string refusal = "warning: Not reading the translation file `";
+  for (const std::string& name : {dir + "/creds.txt", std::string("~/creds.txt"),
+                                  std::string("sub/../creds.txt")}) {
+    SCOPED_TRACE(name);
+    write_file(dir + "/doc.ryl", "%&none -translate-file=" + name + "\n\\stop\n");
+    const std::map<std::string, std::string> env = {
+        {"HOME", dir + "/home"}, {"QUELM", dir}, {"openin_any", "p"}};
+    Result r = run(bin("xiniryl"), {"doc"}, dir, env);
+    EXPECT_EQ(r.err, refusal + name + "' named on the first line: openin_any forbids it\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    // Named by the author instead, the file is read, and its bad line quoted briefly.
+    r = run(bin("xiniryl"), {"-translate-file=" + name, "doc"}, dir, env);
+    EXPECT_TRUE(has(r.err, quoted)) << r.err;
+    EXPECT_FALSE(has(r.err, "hunter2")) << r.err;
+    EXPECT_FALSE(has(r.err, refusal)) << r.err;
+  }
+}
+
 TEST(FrameRun, ExtendedModeFromAStarOnTheFirstLine) {
   Result r = run(bin("xiniryl"), {"*x"}, doc_dir());
   EXPECT_TRUE(has(r.out, "\nentering extended mode\n")) << r.out;

@@ -4,6 +4,7 @@
 // layout rules), pages of displays, and a font without a MATH table. Skipped when the
 // format was dumped without math fonts or the generator was not built.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -377,7 +378,7 @@ TEST(MathFonts, AnEquationPageSetsCleanly) {
       "\\prod_{p\\ \\rm prime} \\frac{1}{1-p^{-s}} = \\zeta(s)",
       "\\lim_{h\\to0} \\frac{f(x+h)-f(x)}{h} = f'(x)",
       "\\left( \\sum_{i=1}^n a_i b_i \\right)^2 \\le \\sum_{i=1}^n a_i^2 \\sum_{i=1}^n b_i^2",
-      "e^{i\\pi} + 1 = 0",
+      "e^{i\\pi} + 1 = 0, \\quad \\sqrt[3]{8} = 2 \\not= \\root 4\\of{8}",
       "\\binom{n}{k} = \\frac{n!}{k!\\,(n-k)!}",
       "\\nabla\\times\\vec E = -\\frac{\\partial\\vec B}{\\partial t}",
       "\\oint_{\\partial\\Omega} \\omega = \\int_\\Omega d\\omega",
@@ -391,7 +392,7 @@ TEST(MathFonts, AnEquationPageSetsCleanly) {
       "\\det\\pmatrix{a&b\\cr c&d\\cr} = ad-bc",
       "\\alpha\\beta\\gamma\\delta \\ne \\Theta\\Lambda\\Sigma\\Phi\\Psi",
       "a_0 + \\frac{1}{a_1+\\frac{1}{a_2+\\frac{1}{a_3}}}",
-      "\\bar x = \\frac1n\\sum_{i=1}^n x_i, \\quad \\tilde y \\approx \\dot z \\equiv \\ddot w",
+      "\\eqalign{\\bar x &= \\frac1n\\sum_{i=1}^n x_i\\cr \\tilde y &\\approx \\dot z \\equiv \\ddot w\\cr}",
   };
   std::string doc = "Twenty displays, numbered.\n";
   int k = 0;
@@ -425,6 +426,14 @@ TEST(MathFonts, AFontWithoutMathTableFailsCleanly) {
   EXPECT_TRUE(has(log, "! Font \\sy=DejaVuSansMono-symbols")) << log;
   EXPECT_FALSE(has(log, "Missing character"));
   EXPECT_FALSE(file_exists(dir + "/cache/xryl/DejaVuSansMono-symbols.gly"));
+  // \usemathfont of such a font: that one error, and formulas keep their fonts.
+  write_file(dir + "/doc.ryl", "\\usemathfont{DejaVuSansMono}$x^2$\\message{[\\fontname\\textfont2]}\\bye\n");
+  r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, env);
+  log = transcript(dir);
+  EXPECT_EQ(occurrences(log, "\n! "), 1) << log;
+  if (format_has_math()) {
+    EXPECT_TRUE(has(r.out, "[STIXMath-Regular-symbols]")) << r.out;
+  }
 }
 
 // The three math fonts of STIX Math are made in at most 300 ms together.
@@ -459,4 +468,45 @@ TEST(MathFonts, TheManualsFirstExampleRunsAsWritten) {
   for (const char* bad : {"\n!", "Missing character", "Overfull", "Underfull"})
     EXPECT_FALSE(has(log, bad)) << bad << "\n" << log;
   EXPECT_TRUE(file_exists(dir + "/doc.dvi"));
+  // Drawn as a PDF, the formulas give their characters back: the italic alpha of the math
+  // alphabets and the not-equal sign, not the codes of a text layout.
+  if (file_exists(bin("xryl-render")) && file_exists("/usr/bin/pdftotext")) {
+    Result pdf = run(bin("xryl-render"), {"doc.dvi", "-o", "doc.pdf"}, dir, isolated_env(dir, {{"MKRYLGLY", ""}}));
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    Result text = run("/usr/bin/pdftotext", {"doc.pdf", "-"}, dir);
+    EXPECT_TRUE(has(text.out, "\xF0\x9D\x9B\xBC")) << text.out;  // U+1D6FC
+    EXPECT_TRUE(has(text.out, "\xE2\x89\xA0")) << text.out;       // U+2260
+  }
+}
+
+// Every code of the three math fonts, sizes and pieces of growing delimiters included, has
+// its glyph in the glyph map, with the character it stands for.
+TEST(MathFonts, TheGlyphMapsDrawEveryCode) {
+  NEED_MATH();
+  for (const char* kind : {"letters", "symbols", "extension"}) {
+    const std::string name = std::string("STIXMath-Regular-") + kind;
+    Metrics m(name, 10 * pt);
+    std::map<int, std::string> lines;
+    std::string map = read_file(fonts + name + ".glm");
+    for (size_t at = 0; at < map.size();) {
+      size_t end = map.find('\n', at);
+      std::string l = map.substr(at, end - at);
+      at = end == std::string::npos ? map.size() : end + 1;
+      int code = -1, glyph = -1;
+      if (l[0] != '%' && std::sscanf(l.c_str(), "%d %d", &code, &glyph) == 2) lines[code] = l;
+    }
+    int codes = 0;
+    for (int c = m.g.bc; c <= m.g.ec; c++) {
+      if (!glyformat::exists(m.g, c)) continue;
+      codes++;
+      ASSERT_TRUE(lines.count(c)) << name << " code " << c;
+      EXPECT_TRUE(has(lines[c], " U+")) << name << ": " << lines[c];
+    }
+    EXPECT_EQ(size_t(codes), lines.size()) << name;
+    // The radical's first size and a parenthesis's repeated piece are shifted into place.
+    if (std::string(kind) == "extension") {
+      EXPECT_EQ(std::count(lines[0x16].begin(), lines[0x16].end(), ' '), 4) << lines[0x16];
+      EXPECT_TRUE(has(lines[0x16], "U+221A")) << lines[0x16];
+    }
+  }
 }

@@ -3,6 +3,7 @@
 // read back by a short decoder run under python3). Fonts are made by mkrylgly into each
 // case's own cache folder. Cases skip themselves when a program they need is missing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -232,17 +233,92 @@ TEST(RenderRun, PdfHasThePagesPaperEmbeddedFontsAndText) {
   EXPECT_EQ(line_of(info.out, "Page 2 size:"), "Page 2 size: 283.465 x 141.732 pts");
 }
 
+// Each refused paper size is ignored (the page stays A4) with its own reason: not two
+// dimensions, a side not above zero, or a side of 200in (14400bp) or more.
 TEST(RenderRun, PaperIsA4WithoutASpecialAndABadSpecialIsIgnored) {
   NEED_RENDER();
   NEED(pdfinfo);
+  const std::string not_two = "is not \"papersize=W,H\" with two dimensions",
+                    not_positive = "gives a width or height that is not above zero",
+                    too_large = "is larger than 200in a side, the most a page may measure";
+  struct Case { const char* special; std::string why; };
+  const Case cases[] = {
+      {"papersize=wide,tall", not_two},   {"papersize=5in", not_two},
+      {"papersize=0pt,5in", not_positive}, {"papersize=5in,-3in", not_positive},
+      {"papersize=200in,1in", too_large}, {"papersize=1in,14400bp", too_large},
+      {"papersize=250in,250in", too_large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.special);
+    std::string dir = fresh_dir();
+    Doc d;
+    d.pages.push_back(Doc::special(c.special) + Doc::rule(pt, pt));
+    Result r = render(dir, d, {"-o", "out.pdf"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "xryl-render: papersize special \"" + std::string(c.special) + "\" " + c.why + "; ignored\n");
+    Result info = run(pdfinfo, {"out.pdf"}, dir);
+    EXPECT_EQ(line_of(info.out, "Page size:"), "Page size: 595.276 x 841.89 pts (A4)");
+  }
+  // Just below the bound is a paper size: 199in is 14328bp.
   std::string dir = fresh_dir();
   Doc d;
-  d.pages.push_back(Doc::special("papersize=wide,tall") + Doc::rule(pt, pt));
+  d.pages.push_back(Doc::special("papersize=199in,2in") + Doc::rule(pt, pt));
   Result r = render(dir, d, {"-o", "out.pdf"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("papersize=wide,tall"), std::string::npos) << r.err;
-  Result info = run(pdfinfo, {"out.pdf"}, dir);
-  EXPECT_EQ(line_of(info.out, "Page size:"), "Page size: 595.276 x 841.89 pts (A4)");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(line_of(run(pdfinfo, {"out.pdf"}, dir).out, "Page size:"), "Page size: 14328 x 144 pts");
+}
+
+// A page image is bounded before anything is drawn: 150in square at the default 150 dpi is
+// 22500 pixels a side, 506250000 in all; 199in at 300 dpi is 59700 pixels wide. Either is
+// refused, naming the page and its size, and no image is written; a lower resolution works.
+TEST(RenderRun, APageImageTooLargeIsRefusedBeforeDrawing) {
+  NEED_RENDER();
+  struct Case { const char* special; std::vector<std::string> args; std::string why; };
+  const Case cases[] = {
+      {"papersize=150in,150in", {}, "would be an image of 22500 by 22500 pixels at 150 dpi, more "
+                                    "than 150000000 in all; ask for fewer with --dpi"},
+      {"papersize=199in,10in", {"--dpi", "300"}, "would be an image of 59700 by 3000 pixels at 300 "
+                                                 "dpi, more than 32767 a side; ask for fewer with --dpi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.special);
+    std::string dir = fresh_dir();
+    Doc d;
+    d.pages.push_back(Doc::rule(pt, pt));
+    d.pages.push_back(Doc::special(c.special) + Doc::rule(pt, pt));
+    std::vector<std::string> args = {"--png", "png"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = render(dir, d, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "xryl-render: page 2 " + c.why + "\n");
+    EXPECT_FALSE(file_exists(dir + "/png/doc-1.png"));
+  }
+  std::string dir = fresh_dir();
+  Doc d;
+  d.pages.push_back(Doc::special("papersize=150in,150in") + Doc::rule(pt, pt));
+  Result r = render(dir, d, {"--png", "png", "--dpi", "10"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file_exists(dir + "/png/doc-1.png"));
+}
+
+// The output goes through a temporary no one can plant beforehand: a link waiting at the
+// name the process id would predict is left alone, and the PDF is a file of its own.
+TEST(RenderRun, OutputIsWrittenThroughAnUnpredictableTemporary) {
+  NEED_RENDER();
+  std::string dir = fresh_dir();
+  Doc d;
+  d.pages.push_back(Doc::rule(pt, pt));
+  write_file(dir + "/doc.dvi", d.bytes());
+  write_file(dir + "/victim", "untouched");
+  // The shell's process id is the renderer's after exec.
+  Result r = run("/bin/sh", {"-c", "ln -s victim doc.pdf.tmp$$ && exec \"$0\" doc.dvi", bin("xryl-render")},
+                 dir, env_for(dir));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir + "/victim"), "untouched");
+  struct stat st;
+  ASSERT_EQ(lstat((dir + "/doc.pdf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(read_file(dir + "/doc.pdf").compare(0, 5, "%PDF-"), 0);
 }
 
 TEST(RenderRun, ARuleSetsExactlyItsPixelsAt72Dpi) {

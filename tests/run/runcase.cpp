@@ -1,5 +1,6 @@
 // The end-to-end runner: fork, exec and collect.
 #include "runcase.h"
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -140,6 +141,16 @@ int occurrences(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+bool dir_has_name_containing(const std::string& dir, const std::string& part) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name).find(part) != std::string::npos) found = true;
+  closedir(d);
+  return found;
 }
 
 std::string transcript(const std::string& dir, const std::string& job) {

@@ -37,6 +37,9 @@ bool has(const std::string& text, const std::string& part);
 // How many times part occurs in text, overlapping occurrences included.
 int occurrences(const std::string& text, const std::string& part);
 
+// Whether some entry of dir has part in its name (a temporary left behind, say).
+bool dir_has_name_containing(const std::string& dir, const std::string& part);
+
 // The transcript a run of job wrote in dir ("" when there is none).
 std::string transcript(const std::string& dir, const std::string& job = "doc");
 

@@ -70,10 +70,9 @@ std::string pages_without_comment(const std::string& dir) {
   return s.size() < 15 ? s : s.substr(15 + static_cast<unsigned char>(s[14]));
 }
 
-// Every character of the text layout typed in UTF-8 sets the layout's code for it (the
-// table of "Real fonts: mkrylgly" in the README), each one alone between spaces.
-TEST(TextRun, EveryLayoutCharacterTypedInUtf8SetsItsCode) {
-  NEED_FACES();
+// The characters of the text layout with their codes (the table of "Real fonts: mkrylgly"
+// in the README), but the no-break space and the soft hyphen, which are commands.
+std::vector<std::pair<uint32_t, int>> layout_characters() {
   std::vector<std::pair<uint32_t, int>> layout = {
       {0x2018, 16}, {0x2019, 17}, {0x201C, 18}, {0x201D, 19}, {0x201A, 20}, {0x201E, 21},
       {0x2013, 22}, {0x2014, 23}, {0x2039, 24}, {0x203A, 25}, {0x2026, 26}, {0x2022, 27},
@@ -82,12 +81,17 @@ TEST(TextRun, EveryLayoutCharacterTypedInUtf8SetsItsCode) {
       {0x2021, 137}, {0x2030, 138}, {0x2122, 139}, {0x0141, 140}, {0x0142, 141},
       {0x02C6, 142}, {0x02DC, 143}, {0x02D8, 144}, {0x02C7, 145}, {0x02DD, 146},
       {0x02DA, 147}, {0x02D9, 148}, {0x02DB, 149}, {0x0237, 152}};
-  // Latin-1 at its own codes; the no-break space and the soft hyphen are commands.
   for (uint32_t u = 0xA1; u <= 0xFF; u++)
     if (u != 0xAD) layout.push_back({u, int(u)});
+  return layout;
+}
+
+// Every character of the layout typed in UTF-8 sets its code, each alone between spaces.
+TEST(TextRun, EveryLayoutCharacterTypedInUtf8SetsItsCode) {
+  NEED_FACES();
   std::string doc;
   std::vector<int> want;
-  for (auto [u, code] : layout) {
+  for (auto [u, code] : layout_characters()) {
     doc += utf8(u) + " ";
     want.push_back(code);
   }
@@ -98,22 +102,27 @@ TEST(TextRun, EveryLayoutCharacterTypedInUtf8SetsItsCode) {
             codes_of("ff fi fl ffi ffl"));
 }
 
-// A paragraph typed in UTF-8 comes back as typed from the drawn pages.
+// Text typed in UTF-8 comes back as typed from the drawn pages: a sentence, then every
+// character of the layout (the text extractor's spaces are not compared).
 TEST(TextRun, Utf8TextComesBackFromThePdf) {
   NEED_FACES();
   if (!file_exists(bin("xryl-render")) || !file_exists("/usr/bin/pdftotext"))
     GTEST_SKIP() << "no renderer or no pdftotext";
-  const std::string text =
-      "Café, L’œil, “quotes” – dashes — naïve façade, Ærø Łódz €5 ¿Sí? ¡Olé! Œuvre ™ † ‰";
+  std::string text =
+      "Café, L’œil, “quotes” – dashes — naïve façade, Ærø Łódz €5 ¿Sí? ¡Olé! Œuvre ™ † ‰\n\n";
+  for (auto [u, code] : layout_characters()) text += utf8(u) + " ";
   const std::string dir = fresh_dir();
   ASSERT_EQ(typeset(dir, text + "\n\\footline={}\\bye\n").status, 0);
   ASSERT_EQ(run(bin("xryl-render"), {"doc.dvi", "-o", "doc.pdf"}, dir,
                 isolated_env(dir)).status, 0);
   Result t = run("/usr/bin/pdftotext", {"doc.pdf", "-"}, dir, isolated_env(dir));
-  std::string got;
-  for (char c : t.out)
-    if (c != '\n' && c != '\f') got += c;
-  EXPECT_EQ(got, text);
+  auto solid = [](const std::string& s) {
+    std::string r;
+    for (char c : s)
+      if (c != ' ' && c != '\n' && c != '\f') r += c;
+    return r;
+  };
+  EXPECT_EQ(solid(t.out), solid(text));
 }
 
 // ASCII quotes and dashes and the accent commands give the very page file that the
@@ -179,6 +188,14 @@ TEST(TextRun, ManyFaultsOnOneLineAreCounted) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(occurrences(r.out, "! Invalid UTF-8 input: byte 0x80 starts no character."), 8);
   EXPECT_TRUE(has(r.out, "! More faults on this line were left out: 3.")) << r.out;
+}
+
+// The layout's letters are letters: they change case (ß and ı have no capital of their
+// own in the layout; ı's is I) and may be part of a command's name.
+TEST(TextRun, AccentedLettersAreLetters) {
+  NEED_FACES();
+  EXPECT_EQ(codes_of("\\uppercase{éœÿßıł}\\lowercase{ÉŒŸŁ} \\def\\café{ok}\\café"),
+            (std::vector<int>{201, 129, 135, 223, 'I', 140, 233, 130, 255, 141, 'o', 'k'}));
 }
 
 // \latinoneinput reads bytes as their own codes until \utfeightinput.
@@ -290,5 +307,19 @@ TEST(TextRun, AccentedWordsHyphenateAtTheirPatterns) {
   EXPECT_TRUE(has(transcript(dir), "Är-ger Stra-ße socié-té Es-pa-ña")) << transcript(dir);
 }
 
-}  // namespace
+// File names typed in UTF-8 name the host's UTF-8 files, and the job is named after them.
+TEST(TextRun, Utf8FileNames) {
+  NEED_FACES();
+  const std::string dir = fresh_dir();
+  write_file(dir + "/café.ryl", "\\immediate\\openwrite3=œuvre \\immediate\\write3{Ça va}"
+                                "\\immediate\\closewrite3 \\input œuvre\n\\bye\n");
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "café"}, dir,
+                 plaindoc::env_for(dir));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "(café.ryl (œuvre.ryl)")) << r.out;
+  EXPECT_TRUE(has(r.out, "Output written on café.dvi")) << r.out;
+  EXPECT_EQ(read_file(dir + "/œuvre.ryl"), "Ça va\n");
+  EXPECT_TRUE(file_exists(dir + "/café.log"));
+}
 
+}  // namespace

@@ -42,6 +42,7 @@ struct Entry {
   int32_t wd = 0, ht = 0, dp = 0, ic = 0;
   int dx = 0, dy = 0;
   int tag = glyformat::tag_none, rem = 0;
+  uint32_t ch = 0;  // the character it stands for (a size or piece: its delimiter's)
   // Vertical pieces of the extension font: the whole extent to share between height and
   // depth, the ink's top less what overlaps the piece above, and whether the height must
   // be the radical's rule thickness.
@@ -66,6 +67,7 @@ struct Builder {
   // (a glyph may serve as two pieces with different joints).
   std::map<std::tuple<uint32_t, int32_t, int32_t, bool>, int> pieces;
   int next_free = 256;  // the next code to give out, 256 when none are left
+  uint32_t ch_now = 0;   // the character whose codes are being made
 
   hb_position_t constant(hb_ot_math_constant_t c) const { return hb_ot_math_get_constant(font, c); }
 
@@ -95,6 +97,7 @@ struct Builder {
     x = Entry();
     x.present = true;
     x.glyph = g;
+    x.ch = ch_now;
     x.wd = hb_font_get_glyph_h_advance(font, g);
     x.ht = std::max(0, k.top);
     x.dp = std::max(0, -k.bottom);
@@ -117,6 +120,7 @@ struct Builder {
     x = Entry();
     x.present = true;
     x.glyph = g;
+    x.ch = ch_now;
     x.vertical = true;
     x.top = k.top - trim_top;
     x.extent = std::max(0, (k.top - trim_top) - (k.bottom + trim_bottom));
@@ -160,6 +164,7 @@ void Builder::accent_chain(int code, uint32_t g) {
     x = Entry();
     x.present = true;
     x.glyph = g;
+    x.ch = ch_now;
     x.wd = 2 * std::max(a - k.left, k.right - a);
     x.dx = x.wd / 2 - a;
     x.ht = std::max(0, k.top);
@@ -182,33 +187,43 @@ void Builder::build_letters() {
   next_free = letters_free_from;
   uint32_t g;
   for (const MathSlot& s : letter_slots)
-    if (glyph_of(s.ch, g)) {
+    if (glyph_of(ch_now = s.ch, g)) {
       plain(s.code, g);
       if (s.code < 0x2C || s.code >= 0x80) accentable(s.code);
     }
   for (int c = 'A'; c <= 'z'; c++)
-    if (uint32_t ch = italic_latin(c); ch && glyph_of(ch, g)) {
+    if (uint32_t ch = italic_latin(c); ch && glyph_of(ch_now = ch, g)) {
       plain(c, g);
       accentable(c);
     }
   for (const MathSlot& s : accent_slots)
-    if (glyph_of(s.ch, g)) accent_chain(s.code, g);
+    if (glyph_of(ch_now = s.ch, g)) accent_chain(s.code, g);
 }
 
 void Builder::build_symbols() {
   uint32_t g;
   for (const MathSlot& s : symbol_slots)
-    if (glyph_of(s.ch, g)) plain(s.code, g);
+    if (glyph_of(ch_now = s.ch, g)) plain(s.code, g);
   for (int c = 'A'; c <= 'Z'; c++)
-    if (glyph_of(calligraphic(c), g)) {
+    if (glyph_of(ch_now = calligraphic(c), g)) {
       plain(c, g);
       accentable(c);
     }
   for (int c = 'a'; c <= 'z'; c++)
-    if (glyph_of(double_struck(c), g)) {
+    if (glyph_of(ch_now = double_struck(c), g)) {
       plain(c, g);
       accentable(c);
     }
+  // The slash takes no room and is centred over an equals sign's advance, the middle of a
+  // typical relation that follows it.
+  uint32_t eq;
+  if (glyph_of(ch_now = negation_slash, g) && glyph_of('=', eq)) {
+    plain(symbols_not_code, g);
+    Ink k = ink(g);
+    Entry& x = e[symbols_not_code];
+    x.dx = hb_font_get_glyph_h_advance(font, eq) / 2 - (k.left + k.right) / 2;
+    x.wd = 0;
+  }
 }
 
 // Fits a glyph assembly into the four-piece form (bottom, repeated, middle, top): at most
@@ -278,7 +293,7 @@ bool Builder::assembly(uint32_t ch, uint32_t g, bool radical, int& ext_code, int
 // ending in its extensible form when its assembly fits. Returns the last code of the chain.
 int Builder::delimiter_chain(int code, uint32_t ch, bool radical) {
   uint32_t g;
-  if (!glyph_of(ch, g)) return -1;
+  if (!glyph_of(ch_now = ch, g)) return -1;
   hb_ot_math_glyph_variant_t v[32];
   unsigned n = 32;
   hb_ot_math_get_glyph_variants(font, g, HB_DIRECTION_TTB, 0, &n, v);
@@ -328,7 +343,7 @@ void Builder::build_extension() {
   int32_t display_min = constant(HB_OT_MATH_CONSTANT_DISPLAY_OPERATOR_MIN_HEIGHT);
   uint32_t g;
   for (const MathSlot& s : operator_slots) {
-    if (!glyph_of(s.ch, g)) continue;
+    if (!glyph_of(ch_now = s.ch, g)) continue;
     hb_ot_math_glyph_variant_t v[32];
     unsigned n = 32;
     hb_ot_math_get_glyph_variants(font, g, HB_DIRECTION_TTB, 0, &n, v);
@@ -526,7 +541,7 @@ bool make_math_font(hb_font_t* font, MathKind kind, uint32_t sum, MathMade& made
     int hx = kind == MathKind::extension ? vh[c] : hi[i];
     int dx = kind == MathKind::extension ? vd[c] : di[i];
     g.info[size_t(c - bc)] = make_word(wi[i], hx * 16 + dx, ii[i] * 4 + tag, rem);
-    made.places.push_back({c, x.glyph, x.dx, x.dy});
+    made.places.push_back({c, x.glyph, x.dx, x.dy, x.ch});
   }
   g.recipe = b.recipes;
   for (size_t i = 0; i < params.size(); i++)

@@ -17,12 +17,13 @@ enum class MathKind { none, letters, symbols, extension };
 // "NAME-extension"), with NAME, the font's own name, in base; none for any other name.
 MathKind math_kind_of(const std::string& name, std::string& base);
 
-// Where a code's glyph is drawn: its glyph id, and how far (in font units, right and up)
-// its origin lies from the character's reference point.
+// Where a code's glyph is drawn: its glyph id, how far (in font units, right and up) its
+// origin lies from the character's reference point, and the character it stands for.
 struct GlyphPlace {
   int code;
   uint32_t glyph;
   int dx, dy;
+  uint32_t ch;
 };
 
 // A made math font: the metric file, the glyph of each code, and what the generator

@@ -96,6 +96,9 @@ inline constexpr MathSlot symbol_slots[] = {
     {0xE9, 0x27E9}, {0xEA, 0x2016}, {0xEB, 0x2308}, {0xEC, 0x2309}, {0xED, 0x230A},
     {0xEE, 0x230B}, {0xEF, 0x2204},
 };
+// The negation slash: no width, drawn over the relation after it.
+constexpr int symbols_not_code = 0x30;
+constexpr uint32_t negation_slash = 0x0338;
 
 // Calligraphic capitals at A..Z (the script alphabet; eight letters have older characters).
 inline uint32_t calligraphic(int c) {

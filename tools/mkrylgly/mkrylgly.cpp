@@ -34,6 +34,7 @@
 #include "mathfont.h"
 #include "tables.h"
 #include "typographic.h"
+#include "wholefile.h"
 #include "search/seekwell.h"
 
 namespace {
@@ -497,7 +498,7 @@ bool build_gly(Face& f, const Code codes[256], std::vector<Step> steps[256], uin
 
 // The head of a glyph map: the check sum that ties it to its metric file, and the face.
 std::string glyph_map_head(const FontRef& ref, int upem, uint32_t sum) {
-  std::string t = "% xryl glyph map 1: CODE GLYPH [DX DY] lines for the face named below\n";
+  std::string t = "% xryl glyph map 1: CODE GLYPH [DX DY] [U+XXXX] lines for the face named below\n";
   char line[64];
   std::snprintf(line, sizeof line, "checksum 0x%08X\n", sum);
   t += line;
@@ -524,15 +525,19 @@ std::string glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const Cod
 
 // The glyph map of a math font: a code whose glyph is drawn away from the reference point
 // (accents centred on their attachment, pieces aligned with their boxes) carries the shift
-// in font units, right and up. The generator's notes come first, as comments.
+// in font units, right and up, and every code the character it stands for (a size or a
+// piece its delimiter's), for the text of a page. The generator's notes come first, as
+// comments.
 std::string math_glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const MathMade& m) {
   std::string t = glyph_map_head(ref, upem, sum);
   for (const std::string& n : m.notes) t += "% note: " + n + "\n";
   char line[80];
   for (const GlyphPlace& p : m.places) {
-    if (p.dx || p.dy) std::snprintf(line, sizeof line, "%d %u %d %d\n", p.code, unsigned(p.glyph), p.dx, p.dy);
-    else std::snprintf(line, sizeof line, "%d %u\n", p.code, unsigned(p.glyph));
+    int n = p.dx || p.dy ? std::snprintf(line, sizeof line, "%d %u %d %d", p.code, unsigned(p.glyph), p.dx, p.dy)
+                         : std::snprintf(line, sizeof line, "%d %u", p.code, unsigned(p.glyph));
+    if (p.ch) std::snprintf(line + n, sizeof line - size_t(n), " U+%04X", unsigned(p.ch));
     t += line;
+    t += "\n";
   }
   return t;
 }
@@ -574,31 +579,6 @@ std::string output_folder() {
   std::free(here);
   if (!r.empty() && access(r.c_str(), W_OK) != 0) r.clear();
   return r;
-}
-
-// Writes bytes to path through a fresh file in the same folder renamed into place, so
-// that a reader never sees half a file and a link at path is replaced, not followed.
-bool write_whole(const std::string& path, const void* bytes, size_t n) {
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  const char* p = static_cast<const char*>(bytes);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t k = write(fd, p + done, n - done);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    done += size_t(k);
-  }
-  fchmod(fd, 0644);
-  bool ok = done == n && close(fd) == 0;
-  if (!ok || rename(name.data(), path.c_str()) != 0) {
-    unlink(name.data());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -693,8 +673,8 @@ int main(int argc, char** argv) {
   std::string map = kind != MathKind::none ? math_glyph_map_text(ref, upem, sum, math)
                                             : glyph_map_text(ref, upem, sum, codes);
   std::vector<uint8_t> bytes = glyformat::write_gly(g);
-  if (!write_whole(base + ".glm", map.data(), map.size()) ||
-      !write_whole(base + ".gly", bytes.data(), bytes.size())) {
+  if (!wholefile::write_whole(base + ".glm", map.data(), map.size()) ||
+      !wholefile::write_whole(base + ".gly", bytes.data(), bytes.size())) {
     complain("cannot write %s.gly: %s", base.c_str(), std::strerror(errno));
     return 1;
   }

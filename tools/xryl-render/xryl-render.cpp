@@ -23,6 +23,7 @@
 #include <vector>
 #include "dviformat.h"
 #include "glyformat.h"
+#include "wholefile.h"
 #include "mkrylgly/encoding.h"
 #include "search/seekwell.h"
 
@@ -37,7 +38,7 @@ constexpr int status_refused = 2;  // nothing rendered: bad usage, bad page file
 
 const char* program = "xryl-render";
 
-// Whole-file helpers; writing goes through a temporary name so no reader sees half a file.
+// Whole-file helpers; writing goes through a unique temporary renamed into place.
 bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
   FILE* fp = std::fopen(path.c_str(), "rb");
   if (!fp) return false;
@@ -50,14 +51,7 @@ bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool write_bytes(const std::string& path, const std::string& data) {
-  std::string tmp = path + ".tmp" + std::to_string(long(getpid()));
-  FILE* fp = std::fopen(tmp.c_str(), "wb");
-  if (!fp) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), fp) == data.size();
-  ok = (std::fclose(fp) == 0) && ok;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  std::remove(tmp.c_str());
-  return false;
+  return wholefile::write_whole(path, data.data(), data.size());
 }
 
 cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
@@ -70,11 +64,14 @@ cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int 
 bool parse_dimen(const std::string& s, double& bp) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') i++;
+  double sign = 1;
+  for (; i < s.size() && (s[i] == '-' || s[i] == '+' || s[i] == ' '); i++)
+    if (s[i] == '-') sign = -sign;
   size_t start = i;
   while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) i++;
   std::string number = s.substr(start, i - start);
   if (number.empty() || number == "." || number.find('.') != number.rfind('.')) return false;
-  double x = std::strtod(number.c_str(), nullptr);
+  double x = sign * std::strtod(number.c_str(), nullptr);
   while (i < s.size() && s[i] == ' ') i++;
   std::string unit = s.substr(i);
   while (!unit.empty() && unit.back() == ' ') unit.pop_back();
@@ -95,12 +92,30 @@ bool parse_dimen(const std::string& s, double& bp) {
   return false;
 }
 
-// "W,H" into big points; false when either part is not a positive dimension.
-bool parse_papersize(const std::string& value, double& w, double& h) {
+// The largest paper side in big points: 200 inches, the most a PDF page may measure.
+constexpr double max_paper_side = 14400;
+
+// "W,H" into big points; "" when it is a paper size, else why it is none.
+std::string parse_papersize(const std::string& value, double& w, double& h) {
   size_t comma = value.find(',');
-  if (comma == std::string::npos) return false;
-  return parse_dimen(value.substr(0, comma), w) && parse_dimen(value.substr(comma + 1), h) &&
-         w > 0 && h > 0 && w < 14400 && h < 14400;
+  if (comma == std::string::npos || !parse_dimen(value.substr(0, comma), w) ||
+      !parse_dimen(value.substr(comma + 1), h))
+    return "is not \"papersize=W,H\" with two dimensions";
+  if (w <= 0 || h <= 0) return "gives a width or height that is not above zero";
+  if (w >= max_paper_side || h >= max_paper_side)
+    return "is larger than 200in a side, the most a page may measure";
+  return "";
+}
+
+// A page image may have at most this many pixels (600 MB at four bytes a pixel) and this
+// many a side (the largest image the drawing library makes).
+constexpr long long max_image_pixels = 150000000;
+constexpr long long max_image_side = 32767;
+
+// The pixel size of a page image of w by h big points at dpi.
+std::pair<long long, long long> image_size(double w, double h, double dpi) {
+  const double s = dpi / 72.0;
+  return {static_cast<long long>(std::ceil(w * s - 1e-6)), static_cast<long long>(std::ceil(h * s - 1e-6))};
 }
 
 // A font of the page file: what was found for it and how it is drawn.
@@ -112,14 +127,17 @@ struct Font {
   int32_t wd[256], ht[256], dp[256];  // scaled to the font's size; wd -1 for an absent code
   int glyph[256];                // glyph id of each code, -1 when the map has none
   int32_t gx[256], gy[256];      // where each glyph is drawn from the reference point (scaled)
+  uint32_t text[256];            // the character a code stands for by its glyph map; 0: by the layout
   cairo_font_face_t* face = nullptr;
   bool warned_missing_char = false;
 };
 
 // The glyph map beside a metric file: check sum, face index and file, code to glyph id,
-// and for a glyph drawn away from the reference point its shift (font units, right and up).
+// for a glyph drawn away from the reference point its shift (font units, right and up), and
+// the character a code stands for when the map names one (U+XXXX).
 bool read_glyph_map(const std::string& path, uint32_t& check, int& face_index, std::string& font_file,
-                    int glyph[256], int& upem, int dx[256], int dy[256], std::string& why) {
+                    int glyph[256], int& upem, int dx[256], int dy[256], uint32_t text[256],
+                    std::string& why) {
   FILE* fp = std::fopen(path.c_str(), "r");
   if (!fp) { why = "no glyph map " + path; return false; }
   bool have_check = false, have_face = false;
@@ -143,6 +161,9 @@ bool read_glyph_map(const std::string& path, uint32_t& check, int& face_index, s
       bool shifted = k == 4 && std::abs(x) <= 65536 && std::abs(y) <= 65536;
       dx[a] = shifted ? x : 0;
       dy[a] = shifted ? y : 0;
+      size_t u = s.find(" U+");
+      unsigned long ch = u == std::string::npos ? 0 : std::strtoul(s.c_str() + u + 3, nullptr, 16);
+      text[a] = ch < 0x110000 && (ch < 0xD800 || ch > 0xDFFF) ? uint32_t(ch) : 0;
     }
     else { why = path + " line " + std::to_string(number) + " is not understood"; std::fclose(fp); return false; }
   }
@@ -260,6 +281,23 @@ class Renderer : public dviformat::Visitor {
     return true;
   }
 
+  // Whether every page image asked for stays within the bounds; else why not (the first
+  // page that does not).
+  std::string images_too_large() const {
+    if (!want_png) return "";
+    const int n = int(paper.size());
+    for (int p = first; p <= last && p <= n; p++) {
+      auto [pw, ph] = image_size(paper[size_t(p - 1)].first, paper[size_t(p - 1)].second, dpi);
+      std::string what = "page " + std::to_string(p) + " would be an image of " + std::to_string(pw) +
+                         " by " + std::to_string(ph) + " pixels at " + std::to_string(int(dpi)) + " dpi, ";
+      if (pw > max_image_side || ph > max_image_side)
+        return what + "more than " + std::to_string(max_image_side) + " a side; ask for fewer with --dpi";
+      if (pw * ph > max_image_pixels)
+        return what + "more than " + std::to_string(max_image_pixels) + " in all; ask for fewer with --dpi";
+    }
+    return "";
+  }
+
   // Ends the PDF; false (with failure set) when it could not be made or written.
   bool finish(const std::string& out_path) {
     bool ok = failure.empty();
@@ -337,8 +375,9 @@ class Renderer : public dviformat::Visitor {
     if (pass != 1) return;
     if (text.rfind("papersize=", 0) == 0) {
       double w, h;
-      if (parse_papersize(text.substr(10), w, h)) paper.back() = {w, h};
-      else warn("papersize special \"" + text + "\" is not \"papersize=W,H\" with two dimensions; ignored");
+      const std::string why = parse_papersize(text.substr(10), w, h);
+      if (why.empty()) paper.back() = {w, h};
+      else warn("papersize special \"" + text + "\" " + why + "; ignored");
       return;
     }
     size_t end = text.find_first_of(" =:");
@@ -349,7 +388,7 @@ class Renderer : public dviformat::Visitor {
   void load_font(Font& f, int64_t k, const FontDef& d) {
     f.number = k;
     f.def = d;
-    for (int c = 0; c < 256; c++) f.wd[c] = -1, f.ht[c] = 0, f.dp[c] = 0, f.glyph[c] = -1, f.gx[c] = f.gy[c] = 0;
+    for (int c = 0; c < 256; c++) f.wd[c] = -1, f.ht[c] = 0, f.dp[c] = 0, f.glyph[c] = -1, f.gx[c] = f.gy[c] = 0, f.text[c] = 0;
     std::string label = "font " + d.name;
     std::string path;
     if (!d.area.empty() && access((d.area + d.name + ".gly").c_str(), R_OK) == 0) path = d.area + d.name + ".gly";
@@ -388,7 +427,7 @@ class Renderer : public dviformat::Visitor {
       std::string font_file;
       static int dx[256], dy[256];
       for (int c = 0; c < 256; c++) dx[c] = dy[c] = 0;
-      if (!read_glyph_map(map, check, face_index, font_file, f.glyph, upem, dx, dy, problem)) {
+      if (!read_glyph_map(map, check, face_index, font_file, f.glyph, upem, dx, dy, f.text, problem)) {
       } else if (check != g.header[0]) {
         problem = "the glyph map " + map + " belongs to another metric file (its check sum differs)";
       } else {
@@ -452,7 +491,9 @@ class Renderer : public dviformat::Visitor {
                                    y - double(font->gy[c]) * conv});
     uint32_t text[4], fallback;
     int bytes = 0;
-    if (mkrylgly::slot_of(int(c), text, fallback))
+    if (font->text[c])
+      bytes += put_utf8(font->text[c]);
+    else if (mkrylgly::slot_of(int(c), text, fallback))
       for (int i = 0; i < 4 && text[i]; i++) bytes += put_utf8(text[i]);
     clusters.push_back(cairo_text_cluster_t{bytes, 1});
   }
@@ -461,7 +502,13 @@ class Renderer : public dviformat::Visitor {
     size_t before_size = utf8.size();
     if (u < 0x80) utf8 += char(u);
     else if (u < 0x800) { utf8 += char(0xC0 | (u >> 6)); utf8 += char(0x80 | (u & 63)); }
-    else { utf8 += char(0xE0 | (u >> 12)); utf8 += char(0x80 | ((u >> 6) & 63)); utf8 += char(0x80 | (u & 63)); }
+    else if (u < 0x10000) { utf8 += char(0xE0 | (u >> 12)); utf8 += char(0x80 | ((u >> 6) & 63)); utf8 += char(0x80 | (u & 63)); }
+    else {
+      utf8 += char(0xF0 | (u >> 18));
+      utf8 += char(0x80 | ((u >> 12) & 63));
+      utf8 += char(0x80 | ((u >> 6) & 63));
+      utf8 += char(0x80 | (u & 63));
+    }
     return int(utf8.size() - before_size);
   }
 
@@ -491,8 +538,8 @@ class Renderer : public dviformat::Visitor {
     }
     if (want_png) {
       double s = dpi / 72.0;
-      int pw = int(std::ceil(w * s - 1e-6)), ph = int(std::ceil(h * s - 1e-6));
-      png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+      auto [pw, ph] = image_size(w, h, dpi);
+      png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(pw), int(ph));
       cairo_t* cr = cairo_create(png);
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_paint(cr);
@@ -639,6 +686,11 @@ int main(int argc, char** argv) {
   dviformat::Fault fault;
   if (!dviformat::read_dvi(file, r, fault)) {
     std::fprintf(stderr, "%s: byte %ld: %s\n", in.c_str(), fault.offset, fault.reason.c_str());
+    r.release();
+    return status_refused;
+  }
+  if (const std::string why = r.images_too_large(); !why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
     r.release();
     return status_refused;
   }

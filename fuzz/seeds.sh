@@ -1,0 +1,58 @@
+#!/bin/sh
+# Gathers the seed corpus of every fuzz target from the tests' and the project's own files:
+#   fuzz/seeds.sh BUILD OUT     (BUILD: a built tree with bin/ and share/rylzo; OUT: made)
+# Each target gets OUT/TARGET/ (the folder names of fuzz/jobs.h), and the kept crash inputs
+# of tests/fixtures/fuzz/TARGET are added to it.
+set -eu
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd)
+bin=$build/bin
+share=$build/share/rylzo
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for t in document format metrics metrics-decode pagedump cnf lsr fontmap translation; do
+  mkdir -p "$out/$t"
+  if [ -d "$src/tests/fixtures/fuzz/$t" ]; then cp "$src/tests/fixtures/fuzz/$t"/* "$out/$t/" 2>/dev/null || true; fi
+done
+
+# Documents: the examples and plain's own files for plain; the macro files, marked '*',
+# for the initialising variant.
+for f in "$src"/examples/*.ryl "$src"/docs/*.ryl; do [ -f "$f" ] && cp "$f" "$out/document/"; done
+for f in "$src"/share/rylzo/ryl/*.ryl; do
+  [ -f "$f" ] || continue
+  { printf '*'; cat "$f"; } > "$out/document/ini-$(basename "$f")"
+done
+
+# Metric files: the test fonts compiled from their descriptions, and plain's faces.
+for f in "$src"/tests/fixtures/fonts/*.txt; do
+  "$bin/xryl-metrics" compile "$f" "$out/metrics/$(basename "$f" .txt).gly" >/dev/null
+done
+for f in "$share"/fonts/*.gly "$share"/fonts/plain/*.gly; do [ -f "$f" ] && cp "$f" "$out/metrics/"; done
+cp "$out/metrics/"* "$out/metrics-decode/"
+
+# Formats: plain, and a small one dumped from a few definitions.
+cp "$share/quelm/plain.xfmt" "$out/format/"
+printf '%s\n' '\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6' \
+  '\def\bye{\endpar\stop}\integer7=42 \font\f=xrtext \f \hyphenation{ta-ble}' \
+  '\patterns{1na 1ta}\dumpformat' > "$work/small.ryl"
+(cd "$work" && "$bin/xiniryl" -interaction=batchmode small >/dev/null 2>&1) || true
+[ -f "$work/small.xfmt" ] && cp "$work/small.xfmt" "$out/format/"
+
+# Page files: the example and a plain document run through the engine.
+(cd "$work" && "$bin/xiniryl" -interaction=batchmode "$src/examples/hello" >/dev/null 2>&1) || true
+[ -f "$work/hello.dvi" ] && cp "$work/hello.dvi" "$out/pagedump/"
+printf '%s\n' 'Some text, \it italic \bf bold.\footnote{*}{A note.} $x^2$' '\newpage More.\bye' > "$work/plaindoc.ryl"
+(cd "$work" && "$bin/xvirryl" -interaction=batchmode plaindoc >/dev/null 2>&1) || true
+[ -f "$work/plaindoc.dvi" ] && cp "$work/plaindoc.dvi" "$out/pagedump/"
+
+# The configuration, a listing of the runtime tree, font-name maps and translation files.
+cp "$src/share/rylzo/quelm/rylzo.cnf" "$out/cnf/"
+(cd "$share" && ls -R . > "$out/lsr/ls-R") || true
+printf '%s\n' '% a map' 'realname alias' 'other.ttf:1 face' 'include other.map' '@c comment' 'lonely' > "$out/fontmap/map"
+printf '%s\n' '% codes' '0x41 0x61' '65 97 % a comment' '0x80' '200 201' > "$out/translation/xlt"
+for f in $(find "$src/share" "$src/tests" -name '*.xlt' -o -name '*.map' 2>/dev/null); do
+  case "$f" in *.xlt) cp "$f" "$out/translation/" ;; *.map) cp "$f" "$out/fontmap/" ;; esac
+done
+echo "$out"
