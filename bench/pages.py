@@ -10,6 +10,13 @@ less) and the median peak resident memory are reported. The processor time from 
 1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
+                           [--font dejavu|nimbus] [--format dvi|pdf] [--groff] [--render]
+
+--font nimbus sets the text in Nimbus Roman (fonts-urw-base35), the face groff's
+PostScript output is drawn with; --format pdf has the engine write PDF directly; --groff
+runs `groff -ms -Tps` on the same text (gentext.py --groff) beside each size and reports
+the engine's pages per second as a multiple of groff's; --render (with DVI) times
+xryl-render drawing each page file into a PDF and into PNG pages at 72 dpi.
 
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
@@ -66,12 +73,32 @@ def cpu_of_children():
     return r.ru_utime + r.ru_stime
 
 
-def run_once(engine, work, name):
+FONTS = {"dejavu": "DejaVuSerif", "nimbus": "NimbusRoman-Regular"}
+
+
+def run_groff(work, name):
+    """One run of groff -ms -Tps on NAME.ms: (wall, processor, peak kilobytes, pages)."""
+    cpu0 = cpu_of_children()
+    start = time.perf_counter()
+    with open(os.path.join(work, name + ".ps"), "w") as out:
+        proc = subprocess.run(["/usr/bin/time", "-v", "groff", "-ms", "-Tps", name + ".ms"],
+                              cwd=work, stdout=out, stderr=subprocess.PIPE, text=True)
+    wall = time.perf_counter() - start
+    cpu = cpu_of_children() - cpu0
+    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
+    with open(os.path.join(work, name + ".ps"), errors="replace") as f:
+        pages = len(re.findall(r"^%%Page: ", f.read(), re.M))
+    if proc.returncode != 0 or pages == 0:
+        sys.exit("pages.py: groff failed on %s.ms in %s (is the groff package installed?)" % (name, work))
+    return wall, cpu, int(m.group(1)) if m else 0, pages
+
+
+def run_once(engine, work, name, extra=()):
     """One whole run: (wall seconds, processor seconds, peak resident kilobytes, pages)."""
     cpu0 = cpu_of_children()
     start = time.perf_counter()
     proc = subprocess.run(
-        ["/usr/bin/time", "-v", engine, "-interaction=batchmode", name],
+        ["/usr/bin/time", "-v", engine, "-interaction=batchmode"] + list(extra) + [name],
         cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = time.perf_counter() - start
     cpu = cpu_of_children() - cpu0
@@ -91,7 +118,12 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--gentext")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--font", choices=sorted(FONTS), default="dejavu")
+    ap.add_argument("--format", choices=["dvi", "pdf"], default="dvi")
+    ap.add_argument("--groff", action="store_true")
+    ap.add_argument("--render", action="store_true")
     args = ap.parse_args()
+    extra = ["-output-format=" + args.format]
     engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
     if not os.path.exists(engine):
         sys.exit("pages.py: no engine at %s; build the project first" % engine)
@@ -107,16 +139,42 @@ def main():
                               check=True, stdout=subprocess.PIPE, text=True).stdout
         name = "pages" + label
         with open(os.path.join(work, name + ".ryl"), "w") as f:
-            f.write(PREAMBLE.replace("%PATTERNS%", PATTERNS) + text + "\n\\stop\n")
-        run_once(engine, work, name)  # warm-up: makes the metric file, fills the caches
-        runs = [run_once(engine, work, name) for _ in range(args.runs)]
+            f.write(PREAMBLE.replace("%PATTERNS%", PATTERNS).replace("DejaVuSerif", FONTS[args.font])
+                    + text + "\n\\stop\n")
+        run_once(engine, work, name, extra)  # warm-up: makes the metric file, fills the caches
+        runs = [run_once(engine, work, name, extra) for _ in range(args.runs)]
         wall = statistics.median(r[0] for r in runs)
         cpu = statistics.median(r[1] for r in runs)
         rss = statistics.median(r[2] for r in runs)
         pages = runs[0][3]
         results[label] = (wall, cpu, rss, pages)
-        print("%5s pages (%4d written): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
-              "peak memory %5.1f MB" % (label, pages, wall, cpu, pages / wall, rss / 1024.0))
+        print("%5s pages (%4d written as %s): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
+              "peak memory %5.1f MB" % (label, pages, args.format, wall, cpu, pages / wall, rss / 1024.0))
+        if args.render and args.format == "dvi":
+            render = os.path.join(os.path.dirname(engine), "xryl-render")
+            for what, extra_args in (("PDF", ["-o", name + "-drawn.pdf"]),
+                                     ("PNG at 72 dpi", ["--png", name + "-png", "--dpi", "72"])):
+                times = []
+                for _ in range(args.runs):
+                    start = time.perf_counter()
+                    subprocess.run([render, name + ".dvi"] + extra_args, cwd=work, check=True)
+                    times.append(time.perf_counter() - start)
+                t = statistics.median(times)
+                print("      xryl-render to %s: %6.3f s wall, %6.0f pages/s" % (what, t, pages / t))
+        if args.groff:
+            ms = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs), "--groff"],
+                                check=True, stdout=subprocess.PIPE, text=True).stdout
+            with open(os.path.join(work, name + ".ms"), "w") as f:
+                f.write(ms)
+            runs = [run_groff(work, name) for _ in range(args.runs)]
+            gwall = statistics.median(r[0] for r in runs)
+            gcpu = statistics.median(r[1] for r in runs)
+            grss = statistics.median(r[2] for r in runs)
+            gpages = runs[0][3]
+            print("      groff -ms -Tps (%4d pages): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
+                  "peak memory %5.1f MB; the engine: %.2fx its pages/s (%.2fx by processor time)"
+                  % (gpages, gwall, gcpu, gpages / gwall, grss / 1024.0,
+                     (pages / wall) / (gpages / gwall), (pages / cpu) / (gpages / gcpu)))
     growth = results["1000"][1] / results["100"][1]
     wall_growth = results["1000"][0] / results["100"][0]
     page_growth = results["1000"][3] / results["100"][3]

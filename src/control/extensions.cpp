@@ -3,6 +3,7 @@
 // builders, file names, the host's file and command services, printing and the page writer.
 #include "control/extensions.h"
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include "control/maincontrol.h"
 #include "control/nest.h"
@@ -23,6 +24,7 @@
 #include "memory/nodes.h"
 #include "memory/primitives.h"
 #include "output/dvi.h"
+#include "output/pdf.h"
 #include "strings/display.h"
 #include "strings/error.h"
 #include "strings/pool.h"
@@ -208,7 +210,9 @@ void doextension() {
       break;
     case special_node_code:
       newwhatsit(special_node, write_node_size);
-      write_stream(tail()) = null;
+      // A special has no stream: the field keeps the line it came from, for the PDF
+      // writer's messages about it.
+      write_stream(tail()) = line;
       scantoks(false, true);
       write_tokens(tail()) = defref;
       break;
@@ -311,9 +315,28 @@ void specialout(pointer p) {
   const int old = selector;
   selector = sel_new_string;
   showtokenlist(link(write_tokens(p)), null, poolsize - poolptr);
+  // A page file holds no boxes: a link special gets the box it sits in, from its own
+  // point, so that a renderer can make the same link area as the PDF writer.
+  if (outputformat == output_dvi && cur_length() > 5 &&
+      std::memcmp(strpool + strstart[strptr], "link ", 5) == 0 && poolsize - poolptr > 64) {
+    print(s_ext_link_box);
+    const scaled box[5] = {scaled(shipbox.left - curh), scaled(shipbox.baseline - curv), shipbox.width,
+                           shipbox.height, shipbox.depth};
+    for (int k = 0; k < 5; ++k) {
+      if (k > 0) printchar(',');
+      printint(box[k]);
+    }
+  }
   selector = old;
   str_room(1);
   const int n = cur_length();
+  if (outputformat == output_pdf) {
+    // Copied out first: its errors may print, and the pool must be left as it was.
+    const std::string text(reinterpret_cast<const char*>(strpool + strstart[strptr]), size_t(n));
+    poolptr = strstart[strptr];
+    pdfspecial(reinterpret_cast<const uint8_t*>(text.data()), n, write_stream(p), curh, curv);
+    return;
+  }
   if (n < 256) {
     dviout(239);
     dviout(n);

@@ -12,6 +12,7 @@
 #include "input/toklists.h"
 #include "control/maincontrol.h"
 #include "output/dvi.h"
+#include "output/pdf.h"
 #include "frame/run.h"
 #include "input/expand.h"
 #include "input/inputstack.h"
@@ -451,15 +452,17 @@ void prefixedcommand() {
     case cmd_set_box_dimen: alterboxdimen(); break;
     case cmd_set_shape: setshape(a); break;
     case cmd_hyph_data:
-      if (curchr == hyph_patterns_code) {
+      if (curchr != hyph_exceptions_code) {
         if (iniversion) {
-          newpatterns();
+          if (curchr == hyph_compound_code) newcompoundlevel();
+          else newpatterns(curchr == hyph_prepared_code);
           break;
         }
         printerr(s_as_patterns_ini);
         help(s_as_patterns_ini_help1, s_as_patterns_ini_help2);
         error();
-        do gettoken(); while (curcmd != cmd_right_brace);
+        // The compound-level command's numbers are read as ordinary text.
+        if (curchr != hyph_compound_code) do gettoken(); while (curcmd != cmd_right_brace);
         return;
       }
       newhyphexceptions();
@@ -663,6 +666,8 @@ void alterinteger() {
   scanint();
   if (c == set_page_dead_cycles) {
     deadcycles = curval;
+  } else if (c == set_page_output_format) {
+    setoutputformat(curval);
   } else if (c == set_page_interaction) {
     if (curval < batchmode || curval > errorstopmode) {
       printerr(s_as_bad_interaction);

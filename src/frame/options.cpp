@@ -12,9 +12,11 @@
 #include "memory/savestack.h"
 #include "files/filenames.h"
 #include "strings/error.h"
+#include "input/tokenizer.h"
 #include "frame/run.h"
 #include "frame/searchglue.h"
 #include "frame/runsteps.h"
+#include "output/pdf.h"
 
 namespace xryl {
 
@@ -47,6 +49,7 @@ const char* const usage_text =
     "[-no]-mkryl=FMT          disable/enable mkrylFMT generation (FMT=ryl/gly)\n"
     "-subryl                  enable Subryl extensions such as \\charsubdef\n"
     "-output-comment=STRING   use STRING for DVI file comment instead of date\n"
+    "-output-format=FORMAT    write the pages as FORMAT (dvi or pdf)\n"
     "-progname=STRING         set program (and fmt) name to STRING\n"
     "-shell-escape            enable \\write18{SHELL COMMAND}\n"
     "-translate-file=XLTNAME  use the XLT file XLTNAME\n"
@@ -63,7 +66,7 @@ enum option_id {
   opt_xfmt, opt_help, opt_ini, opt_interaction, opt_seekwell_debug, opt_progname,
   opt_version, opt_subryl, opt_output_comment, opt_shell_escape, opt_debug_format,
   opt_translate_file, opt_default_translate_file, opt_mkryl, opt_no_mkryl,
-  opt_file_line_error, opt_no_file_line_error
+  opt_file_line_error, opt_no_file_line_error, opt_output_format
 };
 struct option_spec {
   const char* name;
@@ -75,7 +78,7 @@ constexpr option_spec options[] = {
     {"version", false},       {"subryl", false},        {"output-comment", true},
     {"shell-escape", false},  {"debug-format", false},  {"translate-file", true},
     {"default-translate-file", true}, {"mkryl", true},  {"no-mkryl", true},
-    {"file-line-error", false}, {"no-file-line-error", false},
+    {"file-line-error", false}, {"no-file-line-error", false}, {"output-format", true},
 };
 constexpr int option_count = sizeof options / sizeof options[0];
 
@@ -104,6 +107,23 @@ char* cutcomment(const char* value) {
     n = max_output_comment;
   }
   return strndup(value, n);
+}
+
+bool formatgiven = false;  // the option chose the output format
+
+// "dvi" or "pdf" from the option or the configuration value output_format; anything
+// else, or PDF in a build without it, is a warning and leaves the choice as it was.
+void chooseformat(const char* value, const char* from) {
+  if (std::strcmp(value, "dvi") == 0) {
+    outputformat = output_dvi;
+  } else if (std::strcmp(value, "pdf") != 0) {
+    std::fprintf(stderr, "warning: Ignoring unknown output format `%s' from %s (dvi or pdf)\n", value, from);
+  } else if (!pdfsupported()) {
+    std::fprintf(stderr, "warning: this build of Xryl cannot write PDF; the pages go to a DVI file\n");
+  } else {
+    outputformat = output_pdf;
+  }
+  std::fflush(stderr);
 }
 
 // Replaces a run setting's text; the old one is freed so nothing is lost track of.
@@ -167,6 +187,10 @@ void setoption(int id, const char* value) {
       break;
     case opt_no_mkryl:
       search_set_generation(value, false);
+      break;
+    case opt_output_format:
+      chooseformat(value, "--output-format");
+      formatgiven = true;
       break;
     case opt_file_line_error:
     case opt_no_file_line_error:
@@ -293,6 +317,8 @@ void maininit(int ac, char** av) {
   }
   if (!outputcomment)
     if (const char* c = hostconfigvalue("output_comment")) outputcomment = cutcomment(c);
+  if (!formatgiven)
+    if (const char* c = hostconfigvalue("output_format")) chooseformat(c, "the configuration");
   readauthorsettings();
 }
 
@@ -303,6 +329,7 @@ void readauthorsettings() {
   missinginputgiveup = yesvalue(hostconfigvalue("missing_input_give_up"));
   opengrouplines = yesvalue(hostconfigvalue("open_group_lines"));
   openatendiserror = yesvalue(hostconfigvalue("open_at_end_is_error"));
+  stopatendofinput = yesvalue(hostconfigvalue("stop_at_end_of_input"));
   // Nobody can answer when standard input is no terminal (make, an editor, CI): never wait.
   if (interactionoption == 4 && yesvalue(hostconfigvalue("nonstop_without_terminal")) && !isatty(0))
     interactionoption = nonstopmode;

@@ -14,6 +14,7 @@
 #include "memory/savestack.h"
 #include "memory/sparse.h"
 #include "output/dvi.h"
+#include "output/pdf.h"
 #include "typeset/pack.h"
 #include "control/nest.h"
 #include "typeset/pagebuilder.h"
@@ -522,6 +523,7 @@ static void scaninternalvalue(int level, bool negative) {
       else if (m == set_page_interaction) curval = interaction;
       else if (m == set_unicode_input) curval = unicodeinput;
       else if (m == set_report_missing_chars) curval = reportmissingchars;
+      else if (m == set_page_output_format) curval = outputformat;
       else curval = insertpenalties;
       curvallevel = lvl_int;
       break;

@@ -2,6 +2,7 @@
 // Relies on the scanners, the tokenizer and expansion, the input stack, line input, the
 // printers (printing into a new string) and the error routines.
 #include "input/toklists.h"
+#include "output/pdf.h"
 #include "frame/lineinput.h"
 #include "frame/utf8input.h"
 #include "frame/terminal.h"
@@ -140,6 +141,17 @@ void convtoks() {
     case job_name_code:
       if (jobname == 0) openlogfile();
       break;
+    case image_width_code:
+    case image_height_code: {
+      // An optional size of the other side ("height 2cm"), then the braced file name.
+      scaled other = -1;
+      if (scankeyword(c == image_width_code ? s_kw_height : s_kw_width)) {
+        scannormaldimen();
+        other = curval;
+      }
+      curval = measureimage(c == image_width_code, other);
+      break;
+    }
     default: break;  // the version text takes no argument
   }
   const int old = selector;
@@ -164,6 +176,11 @@ void convtoks() {
       }
       break;
     case job_name_code: print(jobname); break;
+    case image_width_code:
+    case image_height_code:
+      printscaled(curval);
+      print(s_kw_pt);
+      break;
     default: print(s_revision_text); break;
   }
   selector = old;

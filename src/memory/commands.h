@@ -181,7 +181,8 @@ constexpr int last_penalty_code = 0, last_kern_code = 1, last_skip_code = 2,
 constexpr int version_number = 2;        // what the version-number item yields
 constexpr int hyphen_char_code = 0, skew_char_code = 1;
 constexpr int set_page_dead_cycles = 0, set_page_insert_penalties = 1,
-              set_page_interaction = 2, set_unicode_input = 3, set_report_missing_chars = 4;
+              set_page_interaction = 2, set_unicode_input = 3, set_report_missing_chars = 4,
+              set_page_output_format = 5;
 constexpr int box_width_code = 1, box_depth_code = 2, box_height_code = 3;
 constexpr int register_int = 0, register_dimen = 1, register_glue = 2, register_mu_glue = 3;
 constexpr int prefix_long = 1, prefix_outer = 2, prefix_global = 4, prefix_protected = 8;
@@ -191,7 +192,8 @@ constexpr int char_def_code = 0, math_char_def_code = 1, count_def_code = 2,
               toks_def_code = 6, char_sub_def_code = 7;
 constexpr int read_code = 0, read_line_code = 1;
 constexpr int def_global_bit = 1, def_expand_bit = 2;
-constexpr int hyph_exceptions_code = 0, hyph_patterns_code = 1;
+constexpr int hyph_exceptions_code = 0, hyph_patterns_code = 1, hyph_prepared_code = 2,
+              hyph_compound_code = 3;
 constexpr int expand_after_code = 0, unless_code = 1;  // of cmd_expand_after
 constexpr int input_code = 0, end_input_code = 1, pseudo_input_code = 2;
 constexpr int if_char_code = 0, if_cat_code = 1, if_int_code = 2, if_dim_code = 3,
@@ -202,7 +204,8 @@ constexpr int if_char_code = 0, if_cat_code = 1, if_int_code = 2, if_dim_code = 
 constexpr int negated_if_offset = 32;    // added to a conditional's kind by the negation
 constexpr int fi_code = 2, else_code = 3, or_code = 4;
 constexpr int number_code = 0, roman_numeral_code = 1, string_code = 2, meaning_code = 3,
-              font_name_code = 4, job_name_code = 5, version_text_code = 6;
+              font_name_code = 4, job_name_code = 5, version_text_code = 6,
+              image_width_code = 7, image_height_code = 8;
 constexpr int the_code = 0, unexpanded_code = 1, detokenize_code = 5;
 constexpr int top_mark_code = 0, first_mark_code = 1, bot_mark_code = 2,
               split_first_mark_code = 3, split_bot_mark_code = 4;

@@ -4,6 +4,7 @@
 // file names and the transcript, the frame's closing path, the extensions' whatsit action
 // and the direction stack.
 #include "output/dvi.h"
+#include "output/pdf.h"
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -112,12 +113,20 @@ void closefailed() {
 }  // namespace
 
 void synch_h() {
+  if (outputformat == output_pdf) {
+    dvih = curh;  // the PDF writer places every item at its own position
+    return;
+  }
   if (curh != dvih) {
     movement(plus(curh, -dvih), right1);
     dvih = curh;
   }
 }
 void synch_v() {
+  if (outputformat == output_pdf) {
+    dviv = curv;
+    return;
+  }
   if (curv != dviv) {
     movement(plus(curv, -dviv), down1);
     dviv = curv;
@@ -142,6 +151,10 @@ bool font_writable(int f) {
 // Selects font f in the file, defining it first at its first use; false when the font
 // cannot be written.
 bool select_font(int f) {
+  if (outputformat == output_pdf) {
+    dvif = f;
+    return true;
+  }
   if (!fontused[f]) {
     if (!font_writable(f)) return false;
     dvifontdef(f);
@@ -162,6 +175,10 @@ bool select_font(int f) {
 }
 
 void setchar(int c) {
+  if (outputformat == output_pdf) {
+    pdfchar(dvif, c, dvih, dviv);
+    return;
+  }
   if (c >= 128) dviout(set1);
   dviout(c);
 }
@@ -258,14 +275,14 @@ void outchar(int f, int c, scaled baseline) {
 void begin_level(int64_t& level_start) {
   ++curs;
   if (curs >= ship_nesting_limit) overflow(s_dvi_nesting, ship_nesting_limit);
-  if (curs > 0) dviout(push);
+  if (curs > 0 && outputformat == output_dvi) dviout(push);
   if (curs > maxpush) maxpush = curs;
   level_start = here();
 }
 
 void end_level(int64_t level_start) {
   prunemovements(level_start);
-  if (curs > 0) dvipop(level_start);
+  if (curs > 0 && outputformat == output_dvi) dvipop(level_start);
   --curs;
 }
 
@@ -333,6 +350,7 @@ void initdvi() {
   doingleaders = false;
   downptr = rightptr = null;
   dvif = 0;
+  outputfixed = false;
 }
 
 void dviswap() {
@@ -597,6 +615,8 @@ void hlistout() {
     }
   }
   scaled left_x = curh;
+  const enclosing_box outer_box = shipbox;
+  shipbox = {left_x, baseline, width(box), height(box), depth(box)};
   for (pointer p = list_ptr(box); p != null; prev = p, p = link(p)) {
     if (is_char_node(p)) {
       synch_h();
@@ -719,9 +739,13 @@ void hlistout() {
       synch_h();
       curv = plus(baseline, ruledp);
       synch_v();
-      dviout(set_rule);
-      dvifour(ruleht);
-      dvifour(rulewd);
+      if (outputformat == output_pdf) {
+        pdfrule(dvih, dviv, ruleht, rulewd);
+      } else {
+        dviout(set_rule);
+        dvifour(ruleht);
+        dvifour(rulewd);
+      }
       curv = baseline;
       dvih = plus(dvih, rulewd);
     }
@@ -735,6 +759,7 @@ void hlistout() {
     popLR();
     if (subtype(box) == box_display) curdir = right_to_left;
   }
+  shipbox = outer_box;
   end_level(level_start);
 }
 
@@ -745,6 +770,8 @@ void vlistout() {
   const scaled left_x = curh;
   curv = plus(curv, -height(box));
   const scaled top_y = curv;
+  const enclosing_box outer_box = shipbox;
+  shipbox = {left_x, plus(top_y, height(box)), width(box), height(box), depth(box)};
   for (pointer p = list_ptr(box); p != null; p = link(p)) {
     if (is_char_node(p)) confusion(s_dvi_confusion_vlist);
     switch (type(p)) {
@@ -829,12 +856,17 @@ void vlistout() {
       if (curdir == right_to_left) curh = plus(curh, -rulewd);  // drawn leftwards
       synch_h();
       synch_v();
-      dviout(put_rule);
-      dvifour(ruleht);
-      dvifour(rulewd);
+      if (outputformat == output_pdf) {
+        pdfrule(dvih, dviv, ruleht, rulewd);
+      } else {
+        dviout(put_rule);
+        dvifour(ruleht);
+        dvifour(rulewd);
+      }
     }
     curh = left_x;
   }
+  shipbox = outer_box;
   end_level(level_start);
 }
 
@@ -940,19 +972,27 @@ void shipout(pointer p) {
     dvih = dviv = 0;
     curh = dimen_par(horizontal_page_offset);
     dvif = 0;
-    if (outputfilename == 0 && !dvifailed) openpagefile();
-    if (totalpages == 0) write_preamble();
-    // A page beginning past the limit would get pointers the file cannot hold; the pages
-    // shipped so far are kept whole, with their postamble, by the overflow's closing path.
-    if (here() > page_file_limit) overflow(s_dvi_file_full, int(page_file_limit >> 20));
-    int64_t page_loc = here();
-    dviout(bop);
-    for (int k = 0; k <= 9; ++k) dvifour(count(k));
-    dvifour(int32_t(lastbop));
-    lastbop = page_loc;
+    outputfixed = true;
+    if (outputformat == output_pdf) {
+      pdfbeginpage();
+    } else {
+      if (outputfilename == 0 && !dvifailed) openpagefile();
+      if (totalpages == 0) write_preamble();
+      // A page beginning past the limit would get pointers the file cannot hold; the pages
+      // shipped so far are kept whole, with their postamble, by the overflow's closing path.
+      if (here() > page_file_limit) overflow(s_dvi_file_full, int(page_file_limit >> 20));
+      int64_t page_loc = here();
+      dviout(bop);
+      for (int k = 0; k <= 9; ++k) dvifour(count(k));
+      dvifour(int32_t(lastbop));
+      lastbop = page_loc;
+    }
     curv = height(p) + dimen_par(vertical_page_offset);
     outbox(p);
-    dviout(eop);
+    if (outputformat == output_pdf)
+      pdfendpage();
+    else
+      dviout(eop);
     ++totalpages;
     curs = -1;
   }
@@ -1007,6 +1047,11 @@ bool ispagefile(const char* name) {
 }
 
 void finishpagefile() {
+  if (outputformat == output_pdf) {
+    curs = -1;
+    pdffinish();
+    return;
+  }
   if (dvibuf == nullptr) initdvi();
   if (dvifailed) {
     closefailed();

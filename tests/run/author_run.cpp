@@ -64,6 +64,9 @@ const std::vector<ErrorCase> error_cases = {
     // Looking for "at" after the name reads the next line; the error is still the font's.
     {"missing font", {{"doc.ryl", "Some text.\n\\font\\x=nosuchfont\nMore.\n\\bye\n"}},
      "doc.ryl:2: Font \\x=nosuchfont cannot be loaded", "! Font \\x=nosuchfont cannot be loaded", 1},
+    // Nothing more can come from the terminal: xryl stops as \bye would.
+    {"no \\bye", {{"doc.ryl", "Some text.\n"}},
+     "<terminal>: The input ended without a stop command.", "! Emergency stop.", 1},
     {"two inputs deep",
      {{"doc.ryl", "Some text.\n\\input part\n\\bye\n"},
       {"part.ryl", "Part.\n\\input sub/chapter\n"},
@@ -83,7 +86,7 @@ TEST(AuthorRun, WithoutATerminalXrylLocatesEveryErrorGoesOnAndFails) {
     EXPECT_TRUE(line_begins(r.out, c.located)) << r.out;
     EXPECT_TRUE(line_begins(transcript(dir), c.located)) << transcript(dir);
     EXPECT_FALSE(line_begins(r.out, "! ")) << r.out;
-    EXPECT_TRUE(has(r.out, "Output written on doc.dvi")) << r.out;
+    EXPECT_TRUE(has(r.out, "Output written on doc.pdf")) << r.out;
   }
 }
 
@@ -201,7 +204,7 @@ TEST(AuthorRun, AtATerminalAMissingFileIsSkippedByEnterOrX) {
     t.type(answer);
     EXPECT_EQ(t.finish(), 1) << t.seen;
     EXPECT_TRUE(has(t.seen, "The file is skipped and the run goes on without it")) << t.seen;
-    EXPECT_TRUE(has(t.seen, "Output written on doc.dvi (1 page")) << t.seen;
+    EXPECT_TRUE(has(t.seen, "Output written on doc.pdf (1 page")) << t.seen;
   }
 }
 

@@ -25,8 +25,8 @@ const std::string& prefix() {
   return p;
 }
 
-const std::vector<std::string> tools = {"xryl-render", "mkrylgly", "seekwell", "xryl-metrics", "xryl-pagedump",
-                                        "xryl-watch"};
+const std::vector<std::string> tools = {"xryl-render", "mkrylgly", "mkrylhyph", "seekwell", "xryl-metrics",
+                                        "xryl-pagedump", "xryl-watch"};
 
 // The manual page of program as man shows it on an 80-column terminal, without the
 // overstriking of bold and underlined text.
@@ -72,7 +72,7 @@ TEST(InstallRun, TheInstalledXrylTypesetsWithItsOwnFormat) {
                  {{"PATH", "/usr/bin:/bin"}, {"HOME", dir}, {"XDG_CACHE_HOME", dir + "/cache"},
                   {"RYLZOCNF", ""}, {"GLYFONTS", ""}, {"GLYCACHE", ""}, {"RYLZOOUTPUT", ""}});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(has(r.out, "Output written on doc.dvi (1 page")) << r.out;
+  EXPECT_TRUE(has(r.out, "Output written on doc.pdf (1 page")) << r.out;  // xryl writes PDF
 }
 
 #define NEED_MAN() \

@@ -38,5 +38,5 @@ TEST(PackageRun, TheDebianPackageHoldsTheProgramsTreeAndManualAndRuns) {
                  {{"PATH", "/usr/bin:/bin"}, {"HOME", dir}, {"XDG_CACHE_HOME", dir + "/cache"},
                   {"RYLZOCNF", ""}, {"GLYFONTS", ""}, {"GLYCACHE", ""}, {"RYLZOOUTPUT", ""}});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(has(r.out, "Output written on doc.dvi (1 page")) << r.out;
+  EXPECT_TRUE(has(r.out, "Output written on doc.pdf (1 page")) << r.out;  // xryl writes PDF
 }

@@ -107,7 +107,11 @@ TEST(PlainFormatRun, PagesHaveNumbersNotesAndPaper) {
   for (int i = 0; i < 2; i++) {
     const Page& p = pf.pages[i];
     EXPECT_EQ(p.count0, i + 1);
-    ASSERT_EQ(p.specials.size(), 1u);
+    // The paper first; the first page also holds its section's outline entry.
+    ASSERT_EQ(p.specials.size(), i == 0 ? 2u : 1u);
+    if (i == 0) {
+      EXPECT_EQ(p.specials[1], "outline 1 Start");
+    }
     EXPECT_TRUE(has(p.specials[0], "papersize=597.5")) << p.specials[0];
     EXPECT_TRUE(has(p.specials[0], ",845.0")) << p.specials[0];
     auto line = lowest_line(p);

@@ -201,13 +201,13 @@ TEST(RenderRun, PdfHasThePagesPaperEmbeddedFontsAndText) {
   Doc d;
   d.fonts.push_back({"DejaVuSerif", make_font(dir, "DejaVuSerif")});
   // 6in by 4in from the first page on; two unknown specials of one kind warn once.
-  d.pages.push_back(Doc::special("papersize=6in,4in") + Doc::special("color push red") + Doc::move(0, 20 * pt) +
-                    Doc::font(0) + "Hello" + Doc::special("color pop"));
+  d.pages.push_back(Doc::special("papersize=6in,4in") + Doc::special("frobnicate 1") + Doc::move(0, 20 * pt) +
+                    Doc::font(0) + "Hello" + Doc::special("frobnicate 2"));
   d.pages.push_back(Doc::move(0, 20 * pt) + Doc::font(0) + "World");
   d.pages.push_back(Doc::special("papersize=100mm,5cm") + Doc::move(0, 20 * pt) + Doc::font(0) + "Third");
   Result r = render(dir, d, {});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "xryl-render: special \"color\" is not known; skipped\n");
+  EXPECT_EQ(r.err, "xryl-render: special \"frobnicate\" is not known; skipped\n");
   ASSERT_TRUE(file_exists(dir + "/doc.pdf"));
 
   Result info = run(pdfinfo, {"-f", "1", "-l", "3", "doc.pdf"}, dir);

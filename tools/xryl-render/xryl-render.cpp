@@ -1,10 +1,14 @@
 // xryl-render: draws the pages of a page description file (.dvi) into a PDF, or one PNG a
 // page. Relies on dviformat.h (the same reader as xryl-pagedump), glyformat.h for the
-// metric files, Seekwell to find them, the glyph maps mkrylgly writes beside them, and
-// cairo with FreeType to draw.
+// metric files, Seekwell to find them, the glyph maps mkrylgly writes beside them, the
+// engine's reading of specials and images (the same as its PDF writer's), and cairo with
+// FreeType to draw.
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#ifdef XRYL_PNG
+#include <png.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <sys/stat.h>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +30,8 @@
 #include "glyformat.h"
 #include "wholefile.h"
 #include "mkrylgly/encoding.h"
+#include "output/images.h"
+#include "output/specials.h"
 #include "search/seekwell.h"
 
 namespace {
@@ -59,54 +66,6 @@ cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int 
   return CAIRO_STATUS_SUCCESS;
 }
 
-// One dimension in the engine's units ("210mm", "8.5 in", "1truecm": paper is never
-// magnified, so "true" changes nothing) into big points; false when it is not one.
-bool parse_dimen(const std::string& s, double& bp) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') i++;
-  double sign = 1;
-  for (; i < s.size() && (s[i] == '-' || s[i] == '+' || s[i] == ' '); i++)
-    if (s[i] == '-') sign = -sign;
-  size_t start = i;
-  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) i++;
-  std::string number = s.substr(start, i - start);
-  if (number.empty() || number == "." || number.find('.') != number.rfind('.')) return false;
-  double x = sign * std::strtod(number.c_str(), nullptr);
-  while (i < s.size() && s[i] == ' ') i++;
-  std::string unit = s.substr(i);
-  while (!unit.empty() && unit.back() == ' ') unit.pop_back();
-  for (char& c : unit) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (unit.rfind("true", 0) == 0) {
-    unit = unit.substr(4);
-    while (!unit.empty() && unit[0] == ' ') unit.erase(0, 1);
-  }
-  static const struct { const char* name; double pt; } units[] = {
-      {"pt", 1.0},          {"pc", 12.0},          {"in", 72.27},
-      {"bp", 72.27 / 72.0}, {"cm", 72.27 / 2.54},  {"mm", 72.27 / 25.4},
-      {"dd", 1238.0 / 1157.0}, {"cc", 12.0 * 1238.0 / 1157.0}, {"sp", 1.0 / 65536.0}};
-  for (auto& u : units)
-    if (unit == u.name) {
-      bp = x * u.pt * 72.0 / 72.27;
-      return true;
-    }
-  return false;
-}
-
-// The largest paper side in big points: 200 inches, the most a PDF page may measure.
-constexpr double max_paper_side = 14400;
-
-// "W,H" into big points; "" when it is a paper size, else why it is none.
-std::string parse_papersize(const std::string& value, double& w, double& h) {
-  size_t comma = value.find(',');
-  if (comma == std::string::npos || !parse_dimen(value.substr(0, comma), w) ||
-      !parse_dimen(value.substr(comma + 1), h))
-    return "is not \"papersize=W,H\" with two dimensions";
-  if (w <= 0 || h <= 0) return "gives a width or height that is not above zero";
-  if (w >= max_paper_side || h >= max_paper_side)
-    return "is larger than 200in a side, the most a page may measure";
-  return "";
-}
-
 // A page image may have at most this many pixels (600 MB at four bytes a pixel) and this
 // many a side (the largest image the drawing library makes).
 constexpr long long max_image_pixels = 150000000;
@@ -116,6 +75,56 @@ constexpr long long max_image_side = 32767;
 std::pair<long long, long long> image_size(double w, double h, double dpi) {
   const double s = dpi / 72.0;
   return {static_cast<long long>(std::ceil(w * s - 1e-6)), static_cast<long long>(std::ceil(h * s - 1e-6))};
+}
+
+#ifdef XRYL_PNG
+void png_append(png_structp p, png_bytep data, png_size_t n) {
+  static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+}
+void png_flush_none(png_structp) {}
+#endif
+
+// A page image as PNG bytes. With libpng the rows go out unfiltered at zlib's fastest
+// level: a page is mostly white, which that packs nearly as well as the default filters
+// and level, at a fifth of the time (cairo's own writer uses those defaults).
+cairo_status_t png_bytes(cairo_surface_t* image, std::string& out) {
+#ifdef XRYL_PNG
+  cairo_surface_flush(image);
+  const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* d = cairo_image_surface_get_data(image);
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = p ? png_create_info_struct(p) : nullptr;
+  std::vector<unsigned char> row(size_t(w) * 3);
+  if (!info) {
+    png_destroy_write_struct(&p, nullptr);
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_write_struct(&p, &info);
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  png_set_write_fn(p, &out, png_append, png_flush_none);
+  png_set_IHDR(p, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(p, 1);
+  png_write_info(p, info);
+  for (int y = 0; y < h; y++) {
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(d + size_t(y) * size_t(stride));
+    for (int x = 0; x < w; x++) {
+      row[size_t(x) * 3] = static_cast<unsigned char>(px[x] >> 16);
+      row[size_t(x) * 3 + 1] = static_cast<unsigned char>(px[x] >> 8);
+      row[size_t(x) * 3 + 2] = static_cast<unsigned char>(px[x]);
+    }
+    png_write_row(p, row.data());
+  }
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  return CAIRO_STATUS_SUCCESS;
+#else
+  return cairo_surface_write_to_png_stream(image, append_to, &out);
+#endif
 }
 
 // A font of the page file: what was found for it and how it is drawn.
@@ -319,6 +328,9 @@ class Renderer : public dviformat::Visitor {
   }
 
   void release() {
+    for (auto& [name, im] : images)
+      if (im.surface) cairo_surface_destroy(im.surface);
+    images.clear();
     for (Font& f : fonts)
       if (f.face) cairo_font_face_destroy(f.face);
     fonts.clear();
@@ -335,6 +347,9 @@ class Renderer : public dviformat::Visitor {
   dviformat::Pos before;           // the position before the command being drawn
   Font* font = nullptr;            // the selected font
   std::set<std::string> unknown_specials;
+  bool warned_links = false;
+  std::vector<specials::colour> colours;           // the colour stack, black below it
+  std::vector<std::pair<int, int>> outline_parents;  // open outline entries: level, id
   std::string pdf_bytes;
   cairo_t* pdf_cr = nullptr;
   cairo_surface_t* png = nullptr;
@@ -358,12 +373,7 @@ class Renderer : public dviformat::Visitor {
 
   // The creation date written into the PDF: SOURCE_DATE_EPOCH when set, else a fixed one.
   static std::string fixed_date() {
-    time_t t = 0;
-    if (const char* e = std::getenv("SOURCE_DATE_EPOCH")) {
-      char* end = nullptr;
-      long long x = std::strtoll(e, &end, 10);
-      if (end != e && *end == 0 && x >= 0 && x < 253402300800LL) t = time_t(x);
-    }
+    const time_t t = time_t(specials::source_date(0));
     struct tm tm;
     gmtime_r(&t, &tm);
     char buf[32];
@@ -371,18 +381,175 @@ class Renderer : public dviformat::Visitor {
     return buf;
   }
 
+  // Pass 1 takes each page's paper and warns of specials it cannot use; pass 2 draws the
+  // others on the pages in the range (the colour stack follows every page).
   void special(const std::string& text) {
-    if (pass != 1) return;
-    if (text.rfind("papersize=", 0) == 0) {
-      double w, h;
-      const std::string why = parse_papersize(text.substr(10), w, h);
-      if (why.empty()) paper.back() = {w, h};
-      else warn("papersize special \"" + text + "\" " + why + "; ignored");
+    using specials::kind;
+    specials::special s = specials::parse(text.data(), text.size());
+    if (pass == 1) {
+      if (s.what == kind::papersize) {
+        paper.back() = {s.width, s.height};
+      } else if (s.what == kind::bad && specials::is_papersize(text.data(), text.size())) {
+        warn("papersize special \"" + text + "\" " + s.why + "; ignored");
+      } else if (s.what == kind::bad) {
+        warn("page " + std::to_string(page) + ": special \"" + text + "\" left out: " + s.why);
+        status = status_warned;
+      } else if (s.what == kind::unknown) {
+        std::string key = text.substr(0, text.find_first_of(" =:"));
+        if (unknown_specials.insert(key).second) warn("special \"" + key + "\" is not known; skipped");
+      }
       return;
     }
-    size_t end = text.find_first_of(" =:");
-    std::string key = text.substr(0, end);
-    if (unknown_specials.insert(key).second) warn("special \"" + key + "\" is not known; skipped");
+    if (s.what == kind::colour_push || s.what == kind::colour_pop) {
+      if (s.what == kind::colour_push) colours.push_back(s.c);
+      else if (!colours.empty()) colours.pop_back();
+      if (drawing()) {
+        flush();
+        for (Target& t : targets) apply_colour(t.cr);
+      }
+      return;
+    }
+    if (!drawing()) return;
+    const double x = x_of(before.h), y = y_of(before.v);
+    switch (s.what) {
+      case kind::link_uri:
+      case kind::link_dest:
+        // cairo before 1.17.6 writes a page's link annotations wrongly (a damaged file), so
+        // with it links are left out, with one warning.
+        if (pdf && s.has_box && cairo_version() < CAIRO_VERSION_ENCODE(1, 17, 6)) {
+          if (!warned_links) warn("this cairo cannot write links; they are left out of " + std::string("the PDF"));
+          warned_links = true;
+        } else if (pdf && s.has_box) {
+          // The link's area is what is drawn inside its tag: the box, with no ink.
+          flush();
+          std::string attrs = std::string(s.what == kind::link_uri ? "uri='" : "dest='") + quoted(s.name) + "'";
+          cairo_tag_begin(pdf_cr, CAIRO_TAG_LINK, attrs.c_str());
+          cairo_save(pdf_cr);
+          cairo_set_source_rgba(pdf_cr, 0, 0, 0, 0);
+          cairo_rectangle(pdf_cr, x_of(before.h + s.box[0]), y_of(before.v + s.box[1] - s.box[3]),
+                          double(s.box[2]) * conv, double(s.box[3] + s.box[4]) * conv);
+          cairo_fill(pdf_cr);
+          cairo_restore(pdf_cr);
+          cairo_tag_end(pdf_cr, CAIRO_TAG_LINK);
+        }
+        break;
+      case kind::dest:
+        if (pdf) {
+          char at[80];
+          std::snprintf(at, sizeof at, "' x=%.3f y=%.3f", x, y);
+          std::string attrs = "name='" + quoted(s.name) + at;
+          cairo_tag_begin(pdf_cr, CAIRO_TAG_DEST, attrs.c_str());
+          cairo_tag_end(pdf_cr, CAIRO_TAG_DEST);
+        }
+        break;
+      case kind::outline:
+        if (pdf) {
+          while (!outline_parents.empty() && outline_parents.back().first >= s.level) outline_parents.pop_back();
+          char link[80];
+          std::snprintf(link, sizeof link, "page=%d pos=[%.3f %.3f]", pages_drawn + 1, x, y);
+          int id = cairo_pdf_surface_add_outline(pdf, outline_parents.empty() ? CAIRO_PDF_OUTLINE_ROOT
+                                                                              : outline_parents.back().second,
+                                                 s.name.c_str(), link, cairo_pdf_outline_flags_t(0));
+          outline_parents.push_back({s.level, id});
+        }
+        break;
+      case kind::image:
+        draw_image(s, x, y, text);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // A name or address inside a quoted cairo attribute.
+  static std::string quoted(const std::string& s) {
+    std::string q;
+    for (char c : s) {
+      if (c == '\'' || c == '\\') q += '\\';
+      q += c;
+    }
+    return q;
+  }
+
+  void apply_colour(cairo_t* cr) const {
+    if (colours.empty()) {
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      return;
+    }
+    const specials::colour& c = colours.back();
+    if (c.components == 1) cairo_set_source_rgb(cr, c.v[0], c.v[0], c.v[0]);
+    else if (c.components == 3) cairo_set_source_rgb(cr, c.v[0], c.v[1], c.v[2]);
+    else cairo_set_source_rgb(cr, (1 - c.v[0]) * (1 - c.v[3]), (1 - c.v[1]) * (1 - c.v[3]), (1 - c.v[2]) * (1 - c.v[3]));
+  }
+
+  // The image of a special, read once per file, drawn with its lower left corner at x, y.
+  void draw_image(const specials::special& s, double x, double y, const std::string& text) {
+    auto found = images.find(s.name);
+    if (found == images.end()) found = images.emplace(s.name, load_image(s.name, text)).first;
+    const Image& im = found->second;
+    if (!im.surface) return;
+    double w = s.width, h = s.height;
+    if (w < 0 && h < 0) w = im.w, h = im.h;
+    else if (w < 0) w = h * im.w / im.h;
+    else if (h < 0) h = w * im.h / im.w;
+    flush();
+    for (Target& t : targets) {
+      cairo_save(t.cr);
+      cairo_translate(t.cr, x, y - h);
+      cairo_scale(t.cr, w / cairo_image_surface_get_width(im.surface), h / cairo_image_surface_get_height(im.surface));
+      cairo_set_source_surface(t.cr, im.surface, 0, 0);
+      cairo_paint(t.cr);
+      cairo_restore(t.cr);
+    }
+  }
+
+  struct Image {
+    cairo_surface_t* surface = nullptr;
+    double w = 0, h = 0;  // natural size in big points
+  };
+  std::map<std::string, Image> images;  // by file name; a null surface when unusable
+
+  Image load_image(const std::string& file, const std::string& text) {
+    Image out;
+    xryl::imageinfo info;
+    std::string why, bytes;
+    if (!xryl::readimage(file, info, why) || (info.jpeg && !xryl::decodejpeg(info, bytes, why))) {
+      warn("page " + std::to_string(page) + ": special \"" + text + "\" left out: " + why);
+      status = status_warned;
+      return out;
+    }
+    const int w = info.pixels_w, h = info.pixels_h;
+    const int comps = int(info.data.size() / (size_t(w) * size_t(h)));
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    unsigned char* d = cairo_image_surface_get_data(img);
+    const int stride = cairo_image_surface_get_stride(img);
+    cairo_surface_flush(img);
+    for (int yy = 0; yy < h; yy++) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(d + size_t(yy) * size_t(stride));
+      for (int xx = 0; xx < w; xx++) {
+        const size_t p = size_t(yy) * size_t(w) + size_t(xx);
+        const unsigned char* px = reinterpret_cast<const unsigned char*>(info.data.data()) + p * size_t(comps);
+        uint32_t r, g, b;
+        if (comps == 1) r = g = b = px[0];
+        else if (comps == 4) r = px[0] * px[3] / 255, g = px[1] * px[3] / 255, b = px[2] * px[3] / 255;  // inverted CMYK
+        else r = px[0], g = px[1], b = px[2];
+        const uint32_t a = info.alpha.empty() ? 255 : uint8_t(info.alpha[p]);
+        row[xx] = a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
+      }
+    }
+    cairo_surface_mark_dirty(img);
+    if (!bytes.empty()) {
+      // The PDF gets the JPEG file as it is.
+      unsigned char* copy = static_cast<unsigned char*>(std::malloc(bytes.size()));
+      if (copy) {
+        std::memcpy(copy, bytes.data(), bytes.size());
+        cairo_surface_set_mime_data(img, CAIRO_MIME_TYPE_JPEG, copy, bytes.size(), std::free, copy);
+      }
+    }
+    out.surface = img;
+    out.w = info.width_bp;
+    out.h = info.height_bp;
+    return out;
   }
 
   void load_font(Font& f, int64_t k, const FontDef& d) {
@@ -534,6 +701,7 @@ class Renderer : public dviformat::Visitor {
     auto [w, h] = paper[size_t(page - 1)];
     if (pdf) {
       cairo_pdf_surface_set_size(pdf, w, h);
+      apply_colour(pdf_cr);
       targets.push_back({pdf_cr});
     }
     if (want_png) {
@@ -543,7 +711,7 @@ class Renderer : public dviformat::Visitor {
       cairo_t* cr = cairo_create(png);
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_paint(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0);
+      apply_colour(cr);
       cairo_scale(cr, s, s);
       cairo_font_options_t* o = cairo_font_options_create();
       cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
@@ -562,7 +730,7 @@ class Renderer : public dviformat::Visitor {
     if (png) {
       cairo_destroy(targets.back().cr);
       std::string bytes;
-      cairo_status_t st = cairo_surface_write_to_png_stream(png, append_to, &bytes);
+      cairo_status_t st = png_bytes(png, bytes);
       cairo_surface_destroy(png);
       png = nullptr;
       std::string path = png_dir + "/" + base + "-" + std::to_string(page) + ".png";
