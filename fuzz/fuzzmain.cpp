@@ -50,7 +50,7 @@ namespace {
 std::string workdir;   // the folder every job runs in, emptied before each one
 std::string bindir;    // where the programs' names point (the fuzzer's own folder)
 uint8_t* shared = nullptr;  // the child's counters, handed back to the parent
-int seconds = 10;      // the child's time limit
+int seconds = 3;       // the child's time limit: a run takes well under a second
 
 void save_counters() {
   if (shared != nullptr && ncounters > 0) std::memcpy(shared, counters_start, ncounters);

@@ -11,7 +11,7 @@
 namespace xrylfuzz {
 
 struct Job {
-  std::string program;                       // xiniryl, xvirryl, xryl-metrics, xryl-pagedump, seekwell
+  std::string program;                       // xiniryl, xvirryl, seekwell or one of our tools
   std::vector<std::string> args;             // after the program name
   std::map<std::string, std::string> files;  // relative name -> contents, written first
   std::map<std::string, std::string> env;    // set for the run
@@ -20,8 +20,8 @@ struct Job {
 // The targets, one per reader.
 inline const std::vector<std::string>& targets() {
   static const std::vector<std::string> all = {
-      "document", "format", "metrics", "metrics-decode", "pagedump",
-      "cnf",      "lsr",    "fontmap", "translation"};
+      "document", "format",  "metrics", "metrics-decode", "pagedump",
+      "render",   "cnf",     "lsr",     "fontmap",        "translation"};
   return all;
 }
 
@@ -80,6 +80,9 @@ inline Job make_job(const std::string& target, const std::string& input, const s
   } else if (target == "format") {
     j.files["fuzz.xfmt"] = input;
     j.files["doc.ryl"] = format_document;
+    // A mutated format would only ever meet its check sum: skip that, so the checks of
+    // each item are what the input reaches.
+    j.env["XRYL_TEST_FORMAT_NO_CHECKSUM"] = "1";
     j.program = "xvirryl";
     j.args = {batch, "&fuzz", "doc"};
   } else if (target == "metrics") {
@@ -96,6 +99,10 @@ inline Job make_job(const std::string& target, const std::string& input, const s
     j.files["fuzz.dvi"] = input;
     j.program = "xryl-pagedump";
     j.args = {"fuzz.dvi"};
+  } else if (target == "render") {
+    j.files["fuzz.dvi"] = input;
+    j.program = "xryl-render";
+    j.args = {"fuzz.dvi", "-o", "out.pdf"};
   } else if (target == "cnf") {
     // The configuration alone, then a path built from its values.
     j.files["cnf/rylzo.cnf"] = input;

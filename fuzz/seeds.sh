@@ -12,7 +12,7 @@ bin=$build/bin
 share=$build/share/rylzo
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for t in document format metrics metrics-decode pagedump cnf lsr fontmap translation; do
+for t in document format metrics metrics-decode pagedump render cnf lsr fontmap translation; do
   mkdir -p "$out/$t"
   if [ -d "$src/tests/fixtures/fuzz/$t" ]; then cp "$src/tests/fixtures/fuzz/$t"/* "$out/$t/" 2>/dev/null || true; fi
 done
@@ -24,6 +24,49 @@ for f in "$src"/share/rylzo/ryl/*.ryl; do
   [ -f "$f" ] || continue
   { printf '*'; cat "$f"; } > "$out/document/ini-$(basename "$f")"
 done
+
+# The manual's examples: "ryl" pieces for plain with its ending after them, "ryl ini"
+# pieces for the initialising variant with braces and the parameter character set first.
+python3 - "$src" "$out/document" <<'PY'
+import os, re, sys
+src, out = sys.argv[1], sys.argv[2]
+ini = "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n"
+names = [os.path.join(src, "README.md")]
+docs = os.path.join(src, "docs")
+if os.path.isdir(docs):
+    names += [os.path.join(docs, n) for n in sorted(os.listdir(docs)) if n.endswith(".md")]
+for name in names:
+    text = open(name, encoding="utf-8").read()
+    for k, m in enumerate(re.finditer(r"^```ryl( ini)?[^\n]*\n(.*?)^```", text, re.S | re.M)):
+        body = ("*" + ini + m.group(2) + "\\stop\n") if m.group(1) else (m.group(2) + "\\bye\n")
+        base = os.path.splitext(os.path.basename(name))[0]
+        with open(os.path.join(out, "%s-%d.ryl" % (base, k)), "w", encoding="utf-8") as f:
+            f.write(body)
+PY
+# Documents from the grammar of the fuzzing driver, for the initialising variant.
+python3 - "$src/tools/xryl-fuzz.py" "$out/document" <<'PY'
+import importlib.util, os, random, sys
+spec = importlib.util.spec_from_file_location("xrylfuzzdriver", sys.argv[1])
+mod = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(mod)
+for seed in range(40):
+    doc = mod.Gen(random.Random(seed)).document()
+    with open(os.path.join(sys.argv[2], "grammar-%d.ryl" % seed), "wb") as f:
+        f.write(b"*" + doc)
+PY
+
+# A dictionary for the document target: every primitive's name, and the keywords.
+python3 - "$src/src/strings/pooltable.def" "$out/document.dict" <<'PY'
+import re, sys
+words = []
+for line in open(sys.argv[1], encoding="utf-8"):
+    m = re.match(r'X\((s_prim_\w+|s_kw_\w+), "([^"\\]*)"\)', line)
+    if m:
+        words.append(("\\" if m.group(1).startswith("s_prim_") else "") + m.group(2))
+with open(sys.argv[2], "w", encoding="utf-8") as f:
+    for w in words:
+        f.write('"%s"\n' % w.replace("\\", "\\\\"))
+PY
 
 # Metric files: the test fonts compiled from their descriptions, and plain's faces.
 for f in "$src"/tests/fixtures/fonts/*.txt; do
@@ -46,6 +89,7 @@ printf '%s\n' '\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6' \
 printf '%s\n' 'Some text, \it italic \bf bold.\footnote{*}{A note.} $x^2$' '\newpage More.\bye' > "$work/plaindoc.ryl"
 (cd "$work" && "$bin/xvirryl" -interaction=batchmode plaindoc >/dev/null 2>&1) || true
 [ -f "$work/plaindoc.dvi" ] && cp "$work/plaindoc.dvi" "$out/pagedump/"
+cp "$out/pagedump/"* "$out/render/" 2>/dev/null || true
 
 # The configuration, a listing of the runtime tree, font-name maps and translation files.
 cp "$src/share/rylzo/quelm/rylzo.cnf" "$out/cnf/"

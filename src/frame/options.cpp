@@ -12,6 +12,7 @@
 #include "memory/savestack.h"
 #include "files/filenames.h"
 #include "strings/error.h"
+#include "input/tokenizer.h"
 #include "frame/run.h"
 #include "frame/searchglue.h"
 #include "frame/runsteps.h"
@@ -328,6 +329,7 @@ void readauthorsettings() {
   missinginputgiveup = yesvalue(hostconfigvalue("missing_input_give_up"));
   opengrouplines = yesvalue(hostconfigvalue("open_group_lines"));
   openatendiserror = yesvalue(hostconfigvalue("open_at_end_is_error"));
+  stopatendofinput = yesvalue(hostconfigvalue("stop_at_end_of_input"));
   // Nobody can answer when standard input is no terminal (make, an editor, CI): never wait.
   if (interactionoption == 4 && yesvalue(hostconfigvalue("nonstop_without_terminal")) && !isatty(0))
     interactionoption = nonstopmode;

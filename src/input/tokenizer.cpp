@@ -15,7 +15,9 @@
 #include "input/expand.h"
 #include "files/transcript.h"
 #include "memory/eqtb.h"
+#include "memory/hash.h"
 #include "strings/error.h"
+#include "strings/pool.h"
 #include "strings/pooltable.h"
 #include "strings/print.h"
 #include "typeset/align.h"
@@ -26,6 +28,7 @@ int curcmd = 0;
 halfword curchr = 0;
 pointer curcs = 0;
 halfword curtok = 0;
+bool stopatendofinput = false;
 
 namespace {
 
@@ -211,6 +214,37 @@ namespace {
 // when the level was closed or covered by another (the caller restarts), true when the
 // buffer holds a fresh line; for a finished read line it sets curcmd = curchr = 0 and
 // returns false with done set.
+// The location of the stop primitive while its name still has that meaning, else 0.
+int stopprimitive() {
+  const int l = length(s_prim_stop);
+  if (first + l > bufsize) return 0;
+  for (int k = 0; k < l; ++k) buffer[first + k] = strpool[strstart[s_prim_stop] + k];
+  const bool save = nonewcontrolsequence;
+  nonewcontrolsequence = true;
+  const int p = idlookup(first, l);
+  nonewcontrolsequence = save;
+  return eq_type(p) == cmd_stop ? p : 0;
+}
+
+// The input has ended with no stop command and no one can be asked for more: the first
+// time it is an error, and every time the stop command is what is read, so the pages
+// waiting are finished and written. False when the stop command has another meaning now.
+bool endwithstop() {
+  static bool reported = false;
+  const int p = stopprimitive();
+  if (p == 0) return false;
+  if (!reported) {
+    reported = true;
+    printerr(s_input_ended_no_stop);
+    help(s_input_ended_no_stop_help1, s_input_ended_no_stop_help2);
+    error();
+  }
+  curcs = p;
+  curcmd = eq_type(p);
+  curchr = equiv(p);
+  return true;
+}
+
 bool nextline(bool& done) {
   curinput.state = st_new_line;
   if (curinput.name > name_terminal_read) {
@@ -256,6 +290,10 @@ bool nextline(bool& done) {
     return false;
   } else {
     if (selector == sel_none || selector == sel_terminal) openlogfile();
+    if (interaction <= nonstopmode && stopatendofinput && endwithstop()) {
+      done = true;
+      return false;
+    }
     if (interaction <= nonstopmode) fatalerror(s_no_legal_end);
     if (end_line_char_inactive()) ++curinput.limit;
     if (curinput.limit == curinput.start) printnl(s_terminal_hint);

@@ -10,6 +10,7 @@ extern int curcmd;      // command code of the current token
 extern halfword curchr; // its modifier (the character of a character token)
 extern pointer curcs;   // its control sequence's location, 0 for a character token
 extern halfword curtok; // the packed token, set by gettoken
+extern bool stopatendofinput;  // input that ends where no one can type more stops the run
 
 // Delivers the next token in curcmd, curchr, curcs without expanding it. At the end of a
 // line read for the read command it returns curcmd = 0, curchr = 0.

@@ -28,8 +28,9 @@ void add_typographic_ligatures(const bool present[256], std::vector<Step> steps[
   for (int c = 0; c < 256; c++) {
     std::vector<Step>& program = steps[c];
     for (auto [quote, curly] : singles) {
+      const int q = quote;  // a structured binding cannot be captured by every compiler
       program.erase(std::remove_if(program.begin(), program.end(),
-                                   [&](const Step& t) { return t.next == quote && !t.lig; }),
+                                   [&](const Step& t) { return t.next == q && !t.lig; }),
                     program.end());
       const size_t n = program.size();
       for (size_t i = 0; i < n; i++)
