@@ -14,8 +14,30 @@
 set(faces plain-serif plain-serif-bold plain-serif-italic plain-mono)
 set(files DejaVuSerif.ttf DejaVuSerif-Bold.ttf DejaVuSerif-Italic.ttf DejaVuSansMono.ttf)
 set(env ${CMAKE_COMMAND} -E env --unset=GLYFONTS --unset=RYLZOCNF --unset=MKRYLGLY
-        GLYCACHE=${FONTDIR} XDG_CACHE_HOME=${FONTDIR} RYLZOOUTPUT= RYLFONTMAPS=${WORK})
+        --unset=RYLINPUTS GLYCACHE=${FONTDIR} XDG_CACHE_HOME=${FONTDIR} RYLZOOUTPUT=
+        RYLFONTMAPS=${WORK} HYPHCACHE=${WORK})
 file(MAKE_DIRECTORY ${WORK})
+
+# The languages of plain-hyph.ryl, by the names of their dictionaries.
+set(languages)
+foreach(dic hyph_en_US hyph_de_DE hyph_fr_FR hyph_es_ES hyph_it_IT hyph_nl_NL hyph_pt_PT
+            hyph_sv_SE hyph_en_GB)
+  file(REMOVE ${WORK}/${dic}.ryl)
+  if(NOT HYPHGEN)
+    break()
+  endif()
+  execute_process(COMMAND ${env} ${HYPHGEN} ${dic} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(rc EQUAL 0 AND EXISTS ${WORK}/${dic}.ryl)
+    list(APPEND languages ${dic})
+  endif()
+endforeach()
+if(languages)
+  string(REPLACE ";" " " languages "${languages}")
+  message(STATUS "plain: hyphenation patterns from ${languages}")
+else()
+  message(STATUS "plain: no hyphenation dictionary is installed (hyphen-en-us and others); the format has no patterns")
+endif()
 set(map "% the faces of the format plain: font file, then the name the format loads\n")
 foreach(face file IN ZIP_LISTS faces files)
   string(APPEND map "${file} ${face}\n")

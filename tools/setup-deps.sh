@@ -3,6 +3,9 @@
 # It never fails its caller: without apt-get, or when installing fails, it says so
 # in one line and exits 0 (the build then skips what needs the missing parts).
 pkgs="libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-stix pkg-config libcairo2-dev poppler-utils man-db groff-base dpkg-dev zlib1g-dev libpng-dev libjpeg-dev qpdf fonts-urw-base35"
+# Hyphenation dictionaries for plain's languages; the dictionaries' own library and word
+# lists serve only the test that compares our breaks with the library's.
+pkgs="$pkgs hyphen-en-us hyphen-de hyphen-fr libhyphen-dev wamerican wngerman wfrench"
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
   echo "setup-deps: apt-get not available; install by hand: $pkgs"

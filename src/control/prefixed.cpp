@@ -452,15 +452,17 @@ void prefixedcommand() {
     case cmd_set_box_dimen: alterboxdimen(); break;
     case cmd_set_shape: setshape(a); break;
     case cmd_hyph_data:
-      if (curchr == hyph_patterns_code) {
+      if (curchr != hyph_exceptions_code) {
         if (iniversion) {
-          newpatterns();
+          if (curchr == hyph_compound_code) newcompoundlevel();
+          else newpatterns(curchr == hyph_prepared_code);
           break;
         }
         printerr(s_as_patterns_ini);
         help(s_as_patterns_ini_help1, s_as_patterns_ini_help2);
         error();
-        do gettoken(); while (curcmd != cmd_right_brace);
+        // The compound-level command's numbers are read as ordinary text.
+        if (curchr != hyph_compound_code) do gettoken(); while (curcmd != cmd_right_brace);
         return;
       }
       newhyphexceptions();

@@ -234,13 +234,13 @@ void dumptrie() {
   if (trienotready) inittrie();
   dumpint(triemax);
   dumpint(hyphstart);
-  do_dump(trietrl, 2, triemax + 1, fmtfile);
-  do_dump(trietro, 2, triemax + 1, fmtfile);
+  do_dump(trietrl, 4, triemax + 1, fmtfile);
+  do_dump(trietro, 4, triemax + 1, fmtfile);
   do_dump(trietrc, 1, triemax + 1, fmtfile);
   dumpint(trieopptr);
   do_dump(&hyfdistance[1], 1, trieopptr, fmtfile);
   do_dump(&hyfnum[1], 1, trieopptr, fmtfile);
-  do_dump(&hyfnext[1], 2, trieopptr, fmtfile);
+  do_dump(&hyfnext[1], 4, trieopptr, fmtfile);
   printnl(s_fmt_trie_intro);
   printint(triemax);
   print(s_fmt_trie_has);
@@ -248,7 +248,7 @@ void dumptrie() {
   print(s_fmt_trie_op);
   if (trieopptr != 1) printchar('s');
   print(s_fmt_trie_outof);
-  printint(trie_op_size);
+  printint(trieopsize);
   for (int k = 255; k >= 0; --k)
     if (trieused[k] > 0) {
       printnl(s_empty);
@@ -257,6 +257,12 @@ void dumptrie() {
       printint(trieused[k]);
       print(s_fmt_trie_for);
       printint(k);
+      if (triepatterns[k] > 0) {
+        printchar(' ');
+        printchar('(');
+        printint(triepatterns[k]);
+        print(s_fmt_trie_patterns);
+      }
       dumpint(k);
       dumpint(trieused[k]);
     }

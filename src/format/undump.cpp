@@ -486,7 +486,7 @@ bool undumpexceptions() {
 // word's start, so its values may reach one place less far.
 bool trielookupsfit() {
   constexpr int max_depth = max_hyph_letters + 2;
-  std::vector<int> reach(static_cast<std::size_t>(trie_op_size) + 1);  // per-language number
+  std::vector<int> reach(static_cast<std::size_t>(trieopsize) + 1);  // per-language number
   std::vector<uint8_t> seen(static_cast<std::size_t>(triemax) + 1);
   std::vector<int> level, nextlevel;
   // The entries for characters lo .. hi of the family at base b not met before.
@@ -541,24 +541,26 @@ bool undumptrie() {
   if (!rangeint(x, 0, triemax)) return false;
   hyphstart = x;
   allocpackedtrie(triemax + 2);
-  do_undump(trietrl, 2, triemax + 1, fmtfile);
-  do_undump(trietro, 2, triemax + 1, fmtfile);
+  do_undump(trietrl, 4, triemax + 1, fmtfile);
+  do_undump(trietro, 4, triemax + 1, fmtfile);
   do_undump(trietrc, 1, triemax + 1, fmtfile);
   x = undumpint();
   debugitem("trie op size", x);
   if (x < 0) return false;
-  if (x > trie_op_size) return mustincrease("trie op size");
+  if (x > trieopsize) return mustincrease("trie op size");
   trieopptr = x;
+  allocops();
   do_undump(&hyfdistance[1], 1, trieopptr, fmtfile);
   do_undump(&hyfnum[1], 1, trieopptr, fmtfile);
-  do_undump(&hyfnext[1], 2, trieopptr, fmtfile);
-  for (uint16_t& n : trieused) n = 0;
+  do_undump(&hyfnext[1], 4, trieopptr, fmtfile);
+  for (int& n : trieused) n = 0;
   int last = 256;
   for (int left = trieopptr; left > 0;) {
     if (!rangeint(x, 0, last - 1L)) return false;
     last = x;
     if (!rangeint(x, 1, left)) return false;
-    trieused[last] = static_cast<uint16_t>(x);
+    if (x > trieoplangsize) return mustincrease("trie op lang size");
+    trieused[last] = x;
     left -= x;
   }
   setopstarts();
@@ -566,7 +568,7 @@ bool undumptrie() {
   // ends.
   for (int l = 0; l <= 255; ++l)
     for (int k = opstart[l] + 1; k <= opstart[l] + trieused[l]; ++k)
-      if (hyfnext[k] >= k - opstart[l]) return false;
+      if (hyfnext[k] >= static_cast<uint32_t>(k - opstart[l])) return false;
   trienotready = false;
   // Every language lookup reads positions up to 256.
   return triemax >= 256 && packedtrieissound() && trielookupsfit();

@@ -6,12 +6,13 @@
 #include "memory/eqtb.h"
 #include "memory/word.h"
 #include "strings/print.h"
+#include "typeset/trie.h"
 
 namespace xryl {
 
 int mainmemory = 250000, extramemtop = 0, extramembot = 0, poolsize = 200000,
     stringvacancies = 75000, poolfree = 5000, maxstrings = 15000, stringsfree = 100,
-    fontmemsize = 100000, fontmax = 500, triesize = 20000, hyphsize = 659, bufsize = 3000,
+    fontmemsize = 100000, fontmax = 500, triesize = 1000000, hyphsize = 659, bufsize = 3000,
     nestsize = 50, maxinopen = 15, paramsize = 60, savesize = 4000, stacksize = 300,
     dvibufsize = 16384, errorline = 79, halferrorline = 50, hashextra = 0;
 
@@ -38,7 +39,9 @@ void readsizes(bool ini) {
   setupboundvariable(&stringsfree, "strings_free", 100);
   setupboundvariable(&fontmemsize, "font_mem_size", 100000);
   setupboundvariable(&fontmax, "font_max", 500);
-  setupboundvariable(&triesize, "trie_size", 20000);
+  setupboundvariable(&triesize, "trie_size", 1000000);
+  setupboundvariable(&trieopsize, "trie_op_size", 35111);
+  setupboundvariable(&trieoplangsize, "trie_op_lang_size", 65535);
   setupboundvariable(&hyphsize, "hyph_size", 659);
   setupboundvariable(&bufsize, "buf_size", 3000);
   setupboundvariable(&nestsize, "nest_size", 50);
@@ -66,7 +69,11 @@ void readsizes(bool ini) {
   clamp(stringsfree, 100, 65535);
   clamp(fontmemsize, 20000, 1000000);
   clamp(fontmax, 50, 2000);
-  clamp(triesize, 8000, 65535);
+  // Trie positions and operation numbers are 32-bit; the tops keep the start-up allocation
+  // of the linked trie (27 bytes an entry) and of the operations within reason.
+  clamp(triesize, 8000, 16000000);
+  clamp(trieopsize, 1501, 4000000);
+  clamp(trieoplangsize, 1501, trieopsize);
   clamp(hyphsize, 610, 65535);
   clamp(bufsize, 500, 300000);
   clamp(nestsize, 40, 4000);

@@ -192,7 +192,8 @@ constexpr int char_def_code = 0, math_char_def_code = 1, count_def_code = 2,
               toks_def_code = 6, char_sub_def_code = 7;
 constexpr int read_code = 0, read_line_code = 1;
 constexpr int def_global_bit = 1, def_expand_bit = 2;
-constexpr int hyph_exceptions_code = 0, hyph_patterns_code = 1;
+constexpr int hyph_exceptions_code = 0, hyph_patterns_code = 1, hyph_prepared_code = 2,
+              hyph_compound_code = 3;
 constexpr int expand_after_code = 0, unless_code = 1;  // of cmd_expand_after
 constexpr int input_code = 0, end_input_code = 1, pseudo_input_code = 2;
 constexpr int if_char_code = 0, if_cat_code = 1, if_int_code = 2, if_dim_code = 3,

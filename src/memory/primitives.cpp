@@ -357,6 +357,8 @@ const prim_def primitive_defs[] = {
     {s_prim_setbox, cmd_set_box, 0, prim_compat},
     {s_prim_hyphenation, cmd_hyph_data, 0, prim_compat},
     {s_prim_patterns, cmd_hyph_data, 1, prim_compat},
+    {s_prim_preparedpatterns, cmd_hyph_data, 2, prim_compat},
+    {s_prim_compoundlanguage, cmd_hyph_data, 3, prim_compat},
     {s_prim_batchmode, cmd_set_interaction, 0, prim_compat},
     {s_prim_nonstopmode, cmd_set_interaction, 1, prim_compat},
     {s_prim_scrollmode, cmd_set_interaction, 2, prim_compat},

@@ -189,28 +189,81 @@ static bool lookupexception() {
   }
 }
 
-// Sets hyf from the patterns of curlang (nothing when it has none).
+// Raises val[0 .. m + 1] (val[i]: the value after letter i) from the patterns of language
+// lang, which has some, over the letters w[1 .. m]: w[0] and w[m + 1] are the word's edges
+// (0) and w[m + 2] is 256, never a trie character, so every walk ends there at the latest.
+// Only starts up to last are tried (later ones set values in the right margin only).
+// Prepared patterns count only the longest pattern ending at each place: the first start
+// whose walk reaches a place, since the walks begin in order.
+static void patternvalues(int lang, const uint16_t* w, int last, uint8_t* val, bool prepared) {
+  const uint32_t base = trietrl[lang + 1];
+  int covered = 0;  // prepared: the last place some earlier walk reached
+  for (int j = 0; j <= last; ++j) {
+    uint32_t z = base + w[j];
+    int l = j;
+    while (w[l] == trietrc[z]) {
+      if (!prepared || l > covered) {
+        for (uint32_t v = trietro[z]; v != 0; v = hyfnext[v]) {
+          v += static_cast<uint32_t>(opstart[lang]);
+          // Defensive: operations from a format file are trusted only within their arrays.
+          if (v > static_cast<uint32_t>(trieopsize)) break;
+          const int i = l - hyfdistance[v];
+          if (i >= 0 && hyfnum[v] > val[i]) val[i] = hyfnum[v];
+        }
+      }
+      ++l;
+      z = trietrl[z] + w[l];
+    }
+    if (l - 1 > covered) covered = l - 1;
+  }
+}
+
+// Marks in hyf the hyphens of the letters hc[a + 1 .. e] taken as a word of their own,
+// which keeps left letters before its first hyphen and right after its last: the word is
+// split where the compound level's patterns allow a hyphen (each split is a hyphen), and
+// each part is taken the same way, with the level's minima at the splits; a part the level
+// does not split gets the hyphens of curlang's patterns. The parts shrink at each step, so
+// the recursion is at most a word's length deep.
+static void compoundhyphens(int a, int e, int left, int right, int level, uint32_t how) {
+  const int m = e - a;
+  uint16_t w[max_hyph_letters + 3];
+  uint8_t val[max_hyph_letters + 2] = {};
+  w[0] = 0;
+  for (int i = 1; i <= m; ++i) w[i] = hc[a + i];
+  w[m + 1] = 0;
+  w[m + 2] = 256;
+  patternvalues(level, w, m + 1, val, (trietro[level + 1] & trie_how_prepared) != 0);
+  int start = 0;
+  for (int p = 1; p < m; ++p) {
+    if (val[p] % 2 == 0) continue;
+    compoundhyphens(a + start, a + p, start == 0 ? left : trie_how_left(how),
+                    trie_how_right(how), level, how);
+    hyf[a + p] = 1;
+    start = p;
+  }
+  if (start > 0) {
+    compoundhyphens(a + start, e, trie_how_left(how), right, level, how);
+    return;
+  }
+  std::memset(val, 0, sizeof val);
+  patternvalues(curlang, w, m + 1, val, (how & trie_how_prepared) != 0);
+  for (int p = left; p <= m - right; ++p)
+    if (val[p] % 2 == 1) hyf[a + p] = 1;
+}
+
+// Sets hyf from the patterns of curlang (nothing when it has none), read the way its
+// language entry says.
 static void lookuppatterns() {
   if (trietrc[curlang + 1] != curlang) return;
   hc[0] = 0;
   hc[hn + 1] = 0;
-  hc[hn + 2] = 256;  // never a trie character: every walk stops here at the latest
-  const int base = trietrl[curlang + 1];
-  for (int j = 0; j <= hn - rhyf + 1; ++j) {
-    int z = base + hc[j];
-    int l = j;
-    while (hc[l] == trietrc[z]) {
-      for (int v = trietro[z]; v != 0; v = hyfnext[v]) {
-        v += opstart[curlang];
-        // Defensive: operations from a format file are trusted only within their arrays.
-        if (v > trie_op_size) break;
-        const int i = l - hyfdistance[v];
-        if (i >= 0 && hyfnum[v] > hyf[i]) hyf[i] = hyfnum[v];
-      }
-      ++l;
-      z = trietrl[z] + hc[l];
-    }
-  }
+  hc[hn + 2] = 256;
+  const uint32_t how = trietro[curlang + 1];
+  const int level = static_cast<int>(trie_how_compound(how)) - 1;
+  if (level >= 0 && level <= 255 && trietrc[level + 1] == level)
+    compoundhyphens(0, hn, lhyf, rhyf, level, how);
+  else
+    patternvalues(curlang, hc, hn - rhyf + 1, hyf, (how & trie_how_prepared) != 0);
 }
 
 // ---- Rebuilding the word ----

@@ -4,6 +4,7 @@
 #include "typeset/trie.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "frame/sizes.h"
@@ -24,55 +25,89 @@ namespace xryl {
 
 // Until a trie is allocated the packed arrays are an empty trie of 257 positions, so that a
 // lookup never meets a missing array: every language lookup fails.
-static uint16_t emptytrl[257], emptytro[257];
+static uint32_t emptytrl[257], emptytro[257];
 static uint8_t emptytrc[257] = {'?'};
-uint16_t* trietrl = emptytrl;
+uint32_t* trietrl = emptytrl;
 uint8_t* trietrc = emptytrc;
-uint16_t* trietro = emptytro;
+uint32_t* trietro = emptytro;
 int triemax = 256;
 int hyphstart = 0;
 int hyphindex = 0;
 
-uint8_t hyfdistance[trie_op_size + 1];
-uint8_t hyfnum[trie_op_size + 1];
-uint16_t hyfnext[trie_op_size + 1];
-uint8_t trieoplang[trie_op_size + 1];
-uint16_t trieopval[trie_op_size + 1];
-uint16_t trieused[256];
+int trieopsize = 35111;
+int trieoplangsize = 65535;
+
+// Until allocops runs there are no operations: a single zeroed slot each.
+static uint8_t noopdistance[1], noopnum[1], nooplang[1];
+static uint32_t noopnext[1], noopval[1];
+static int noophash[1];
+uint8_t* hyfdistance = noopdistance;
+uint8_t* hyfnum = noopnum;
+uint32_t* hyfnext = noopnext;
+uint8_t* trieoplang = nooplang;
+uint32_t* trieopval = noopval;
+int trieused[256];
+int triepatterns[256];
 int trieopptr = 0;
 int maxopused = 0;
 int opstart[256];
-int ophashstore[2 * trie_op_size + 1];
+int* ophashstore = noophash;
 
 uint8_t* triec = nullptr;
-uint16_t* trieo = nullptr;
-uint16_t* triel = nullptr;
-uint16_t* trier = nullptr;
-uint16_t* triehash = nullptr;
+uint32_t* trieo = nullptr;
+uint32_t* triel = nullptr;
+uint32_t* trier = nullptr;
+uint32_t* triehash = nullptr;
 bool* trietaken = nullptr;
 int trieptr = 0;
 int triemin[256];
 bool trienotready = false;
 
+// Zeroed arrays of n entries from calloc: a big trie that a run never fills costs only the
+// pages it touches, since the host hands out large blocks already zeroed.
+template <class T> static T* zeroed(std::size_t n) {
+  void* p = std::calloc(n, sizeof(T));
+  if (p == nullptr) {
+    std::fprintf(stderr, "xryl: fatal: no memory for a trie of %zu entries\n", n);
+    std::exit(1);
+  }
+  return static_cast<T*>(p);
+}
+
 void allocpackedtrie(int n) {
-  trietrl = new uint16_t[n]();
-  trietrc = new uint8_t[n]();
-  trietro = new uint16_t[n]();
+  trietrl = zeroed<uint32_t>(static_cast<std::size_t>(n));
+  trietrc = zeroed<uint8_t>(static_cast<std::size_t>(n));
+  trietro = zeroed<uint32_t>(static_cast<std::size_t>(n));
+}
+
+void allocops() {
+  if (ophashstore != noophash) return;
+  const std::size_t n = static_cast<std::size_t>(trieopsize) + 1;
+  hyfdistance = zeroed<uint8_t>(n);
+  hyfnum = zeroed<uint8_t>(n);
+  hyfnext = zeroed<uint32_t>(n);
+  trieoplang = zeroed<uint8_t>(n);
+  trieopval = zeroed<uint32_t>(n);
+  ophashstore = zeroed<int>(2 * n - 1);
 }
 
 void alloctrie() {
+  const std::size_t n = static_cast<std::size_t>(triesize) + 1;
   allocpackedtrie(triesize + 1);
-  triec = new uint8_t[triesize + 1]();
-  trieo = new uint16_t[triesize + 1]();
-  triel = new uint16_t[triesize + 1]();
-  trier = new uint16_t[triesize + 1]();
-  triehash = new uint16_t[triesize + 1]();
-  trietaken = new bool[triesize + 1]();
+  triec = zeroed<uint8_t>(n);
+  trieo = zeroed<uint32_t>(n);
+  triel = zeroed<uint32_t>(n);
+  trier = zeroed<uint32_t>(n);
+  triehash = zeroed<uint32_t>(n);
+  trietaken = zeroed<bool>(n);
+  allocops();
 }
 
 void init_trie_ini() {
-  std::memset(ophashstore, 0, sizeof ophashstore);
+  if (ophashstore != noophash)
+    std::fill(ophashstore, ophashstore + 2 * trieopsize + 1, 0);
   std::memset(trieused, 0, sizeof trieused);
+  std::memset(triepatterns, 0, sizeof triepatterns);
   maxopused = 0;
   trieopptr = 0;
   trienotready = true;
@@ -123,29 +158,51 @@ static int newtrienode(int c) {
 }
 
 int newtrieop(int d, int n, int v) {
-  int h = std::abs(n + 313 * d + 361 * v + 1009 * curlang) % (2 * trie_op_size) - trie_op_size;
+  int h = static_cast<int>(std::labs(n + 313L * d + 361L * v + 1009L * curlang) %
+                           (2L * trieopsize)) - trieopsize;
   for (;;) {
     const int l = ophashtable(h);
     if (l == 0) {
-      if (trieopptr == trie_op_size) overflow(s_overflow_pattern_ops, trie_op_size);
+      if (trieopptr == trieopsize) overflow(s_overflow_pattern_ops, trieopsize);
       int u = trieused[curlang];
-      if (u == max_quarterword_ops) overflow(s_overflow_language_ops, max_quarterword_ops);
+      if (u == trieoplangsize) overflow(s_overflow_language_ops, trieoplangsize);
       ++trieopptr;
       ++u;
-      trieused[curlang] = static_cast<uint16_t>(u);
+      trieused[curlang] = u;
       if (u > maxopused) maxopused = u;
       hyfdistance[trieopptr] = static_cast<uint8_t>(d);
       hyfnum[trieopptr] = static_cast<uint8_t>(n);
-      hyfnext[trieopptr] = static_cast<uint16_t>(v);
+      hyfnext[trieopptr] = static_cast<uint32_t>(v);
       trieoplang[trieopptr] = static_cast<uint8_t>(curlang);
       ophashtable(h) = trieopptr;
-      trieopval[trieopptr] = static_cast<uint16_t>(u);
+      trieopval[trieopptr] = static_cast<uint32_t>(u);
       return u;
     }
-    if (hyfdistance[l] == d && hyfnum[l] == n && hyfnext[l] == v && trieoplang[l] == curlang)
+    if (hyfdistance[l] == d && hyfnum[l] == n && hyfnext[l] == static_cast<uint32_t>(v) &&
+        trieoplang[l] == curlang)
       return trieopval[l];
-    h = h > -trie_op_size ? h - 1 : trie_op_size;
+    h = h > -trieopsize ? h - 1 : trieopsize;
   }
+}
+
+// The child of node q with character c, made in sorted position among q's children when
+// q has none.
+static int childnode(int q, int c) {
+  int p = triel[q];
+  bool firstchild = true;
+  while (p > 0 && c > triec[p]) {
+    q = p;
+    p = trier[q];
+    firstchild = false;
+  }
+  if (p == 0 || c < triec[p]) {
+    const int n = newtrienode(c);
+    trier[n] = static_cast<uint32_t>(p);
+    if (firstchild) triel[q] = static_cast<uint32_t>(n);
+    else trier[q] = static_cast<uint32_t>(n);
+    p = n;
+  }
+  return p;
 }
 
 void insertpattern(int k) {
@@ -154,34 +211,18 @@ void insertpattern(int k) {
   int v = 0;
   for (int l = k; l >= 0; --l)
     if (hyf[l] != 0) v = newtrieop(k - l, hyf[l], v);
-  // Walk down from the root along curlang and the letters, adding missing nodes in
-  // sorted position among their siblings.
+  // Walk down from the root along curlang and the letters, adding missing nodes.
   hc[0] = static_cast<uint16_t>(curlang);
   int q = 0;
-  for (int l = 0; l <= k; ++l) {
-    const int c = hc[l];
-    int p = triel[q];
-    bool firstchild = true;
-    while (p > 0 && c > triec[p]) {
-      q = p;
-      p = trier[q];
-      firstchild = false;
-    }
-    if (p == 0 || c < triec[p]) {
-      const int n = newtrienode(c);
-      trier[n] = static_cast<uint16_t>(p);
-      if (firstchild) triel[q] = static_cast<uint16_t>(n);
-      else trier[q] = static_cast<uint16_t>(n);
-      p = n;
-    }
-    q = p;
-  }
+  for (int l = 0; l <= k; ++l) q = childnode(q, hc[l]);
   if (trieo[q] != 0) {
     printerr(s_hy_pattern_duplicate);
     help(s_hy_pattern_duplicate_help1);
     error();
+  } else {
+    ++triepatterns[curlang];
   }
-  trieo[q] = static_cast<uint16_t>(v);
+  trieo[q] = static_cast<uint32_t>(v);
 }
 
 void storehyphcodes() {
@@ -193,8 +234,8 @@ void storehyphcodes() {
   } while (p != 0 && curlang > triec[p]);
   if (p == 0 || curlang < triec[p]) {
     const int n = newtrienode(curlang);
-    trier[n] = static_cast<uint16_t>(p);
-    trier[q] = static_cast<uint16_t>(n);
+    trier[n] = static_cast<uint32_t>(p);
+    trier[q] = static_cast<uint32_t>(n);
     p = n;
   }
   // Rewrite its chain of letters in place, growing it where it is too short.
@@ -205,12 +246,12 @@ void storehyphcodes() {
     if (lc_code(c) > 0 || (c == 255 && firstchild)) {
       if (p == 0) {
         p = newtrienode(c);
-        if (firstchild) triel[q] = static_cast<uint16_t>(p);
-        else trier[q] = static_cast<uint16_t>(p);
+        if (firstchild) triel[q] = static_cast<uint32_t>(p);
+        else trier[q] = static_cast<uint32_t>(p);
       } else {
         triec[p] = static_cast<uint8_t>(c);
       }
-      trieo[p] = static_cast<uint16_t>(lc_code(c));
+      trieo[p] = static_cast<uint32_t>(lc_code(c));
       q = p;
       p = trier[q];
       firstchild = false;
@@ -219,19 +260,42 @@ void storehyphcodes() {
   trier[q] = 0;
 }
 
-void newpatterns() {
+// The error for a pattern command once the trie is packed, naming the command cmd.
+static void patternstoolate(str_number cmd) {
+  printerr(s_hy_patterns_late);
+  printesc(cmd);
+  print(s_hy_patterns_late_tail);
+  help(s_hy_patterns_late_help1);
+  error();
+}
+
+void newcompoundlevel() {
+  curlang = normlanguage(int_par(current_language));
+  scanint();
+  const int level = normlanguage(curval);
+  scanint();
+  const int left = std::clamp<int32_t>(curval, 1, max_hyph_letters);
+  scanint();
+  const int right = std::clamp<int32_t>(curval, 1, max_hyph_letters);
   if (!trienotready) {
-    printerr(s_hy_patterns_late);
-    printesc(s_prim_patterns);
-    print(s_hy_patterns_late_tail);
-    help(s_hy_patterns_late_help1);
-    error();
+    patternstoolate(s_prim_compoundlanguage);
+    return;
+  }
+  uint32_t& how = trieo[childnode(0, curlang)];
+  how = trie_how((how & trie_how_prepared) != 0, level, left, right);
+}
+
+void newpatterns(bool prepared) {
+  const str_number cmd = prepared ? s_prim_preparedpatterns : s_prim_patterns;
+  if (!trienotready) {
+    patternstoolate(cmd);
     link(scratch_node()) = scantoks(false, false);
     flushlist(defref);
     return;
   }
   curlang = normlanguage(int_par(current_language));
   scanleftbrace();
+  if (prepared) trieo[childnode(0, curlang)] |= trie_how_prepared;
   int k = 0;
   hyf[0] = 0;
   bool digitsensed = false;
@@ -274,7 +338,7 @@ void newpatterns() {
         break;
       default:
         printerr(s_hy_pattern_bad);
-        printesc(s_prim_patterns);
+        printesc(cmd);
         help(s_hy_pattern_bad_help1);
         error();
         break;
@@ -285,11 +349,13 @@ void newpatterns() {
 // ---- Packing ----
 
 int trienode(int p) {
-  int h = std::abs(triec[p] + 1009 * trieo[p] + 2718 * triel[p] + 3142 * trier[p]) % triesize;
+  // 64-bit, so that the large values of a big trie cannot overflow the sum.
+  const uint64_t sum = triec[p] + 1009ULL * trieo[p] + 2718ULL * triel[p] + 3142ULL * trier[p];
+  int h = static_cast<int>(sum % static_cast<uint64_t>(triesize));
   for (;;) {
     const int q = triehash[h];
     if (q == 0) {
-      triehash[h] = static_cast<uint16_t>(p);
+      triehash[h] = static_cast<uint32_t>(p);
       return p;
     }
     if (triec[q] == triec[p] && trieo[q] == trieo[p] && triel[q] == triel[p] &&
@@ -302,8 +368,8 @@ int trienode(int p) {
 // Recursion depth is bounded: 64 letters below a language, 256 siblings in a family.
 int compresstrie(int p) {
   if (p == 0) return 0;
-  triel[p] = static_cast<uint16_t>(compresstrie(triel[p]));
-  trier[p] = static_cast<uint16_t>(compresstrie(trier[p]));
+  triel[p] = static_cast<uint32_t>(compresstrie(triel[p]));
+  trier[p] = static_cast<uint32_t>(compresstrie(trier[p]));
   return trienode(p);
 }
 
@@ -318,8 +384,8 @@ void firstfit(int p) {
       do {
         ++triemax;
         trietaken[triemax] = false;
-        trietrl[triemax] = static_cast<uint16_t>(triemax + 1);
-        trietro[triemax] = static_cast<uint16_t>(triemax - 1);
+        trietrl[triemax] = static_cast<uint32_t>(triemax + 1);
+        trietro[triemax] = static_cast<uint32_t>(triemax - 1);
       } while (triemax != h + 256);
     }
     if (trietaken[h]) continue;
@@ -328,14 +394,14 @@ void firstfit(int p) {
     if (q == 0) break;
   }
   trietaken[h] = true;
-  triehash[p] = static_cast<uint16_t>(h);
+  triehash[p] = static_cast<uint32_t>(h);
   // Take the family's positions out of the free list.
   for (int q = p; q != 0; q = trier[q]) {
     z = h + triec[q];
     int l = trietro[z];
     const int r = trietrl[z];
-    trietro[r] = static_cast<uint16_t>(l);
-    trietrl[l] = static_cast<uint16_t>(r);
+    trietro[r] = static_cast<uint32_t>(l);
+    trietrl[l] = static_cast<uint32_t>(r);
     trietrl[z] = 0;
     if (l < 256) {
       const int ll = z < 256 ? z : 256;
@@ -382,8 +448,8 @@ void inittrie() {
   }
   // Merge identical subtries of both trees.
   std::fill(triehash, triehash + triesize + 1, 0);
-  trier[0] = static_cast<uint16_t>(compresstrie(trier[0]));
-  triel[0] = static_cast<uint16_t>(compresstrie(triel[0]));
+  trier[0] = static_cast<uint32_t>(compresstrie(trier[0]));
+  triel[0] = static_cast<uint32_t>(compresstrie(triel[0]));
   // Place every family: the pattern tree first, so that its languages get base 1.
   std::fill(triehash, triehash + trieptr + 1, 0);
   for (int c = 0; c <= 255; ++c) triemin[c] = c + 1;

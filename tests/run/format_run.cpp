@@ -154,9 +154,9 @@ FormatMap map_format(const std::string& b) {
   at += 4 + 12 * exceptions;
   m.trie_at = at;
   m.triemax = next();
-  at += 4 + 5 * (m.triemax + 1);
+  at += 4 + 9 * (m.triemax + 1);
   m.ops_at = at;
-  at += 4 + 4 * be32(b, m.ops_at);
+  at += 4 + 6 * be32(b, m.ops_at);
   m.pairs_at = at;
   m.trailer_at = b.size() - 4;
   m.ident_at = b.size() - 8;
@@ -327,7 +327,8 @@ TEST(FormatRun, DumpReportsWhatItWrote) {
                               " words of font information for 2 preloaded fonts\n"));
     EXPECT_TRUE(has(text, "\n2 hyphenation exceptions\n"));
     // Three patterns of one operation each, sharing it: one operation for language 0.
-    EXPECT_TRUE(has(text, " has 1 operation out of 1501\n  1 for language 0\n")) << text;
+    EXPECT_TRUE(has(text, " has 1 operation out of 35111\n  1 for language 0 (3 patterns)\n"))
+        << text;
   }
   EXPECT_EQ(m.fontptr, 2u);
   // Runs of equal equivalents (undefined names, zero registers) are stored once each.
@@ -601,27 +602,27 @@ TEST(FormatRun, BadFormatsAreRefused) {
        [&](std::string& f) { put32(f, m.exceptions_at + 12, m.strptr); }, stymied, ""},
       {"exception list outside memory",
        [&](std::string& f) { put32(f, m.exceptions_at + 16, 5); }, stymied, ""},
-      {"trie past trie_size", [&](std::string& f) { put32(f, m.trie_at, 70000); },
+      {"trie past trie_size", [&](std::string& f) { put32(f, m.trie_at, 2000000); },
        "---! Must increase the trie size\n" + stymied, ""},
       {"trie start past the trie", [&](std::string& f) { put32(f, m.trie_at + 4, m.triemax + 1); },
        stymied, ""},
       {"trie base past the trie",
-       [&](std::string& f) { put16(f, m.trie_at + 8, static_cast<uint16_t>(m.triemax)); }, stymied,
+       [&](std::string& f) { put32(f, m.trie_at + 8, m.triemax); }, stymied,
        ""},
-      {"operations past 1501", [&](std::string& f) { put32(f, m.ops_at, 1502); },
+      {"operations past trie_op_size", [&](std::string& f) { put32(f, m.ops_at, 35112); },
        "---! Must increase the trie op size\n" + stymied, ""},
       {"operation counts not adding up", [&](std::string& f) { put32(f, m.pairs_at + 4, 2); },
        stymied, ""},
       {"successor of another language",
-       [&](std::string& f) { put16(f, m.ops_at + 4 + 2, 5); }, stymied, ""},
+       [&](std::string& f) { put32(f, m.ops_at + 4 + 2, 5); }, stymied, ""},
       {"operation reaching before the word",
        [&](std::string& f) { f[m.ops_at + 4] = static_cast<char>(200); }, stymied, ""},
       {"operation number past its language",
        [&](std::string& f) {
-         const size_t ops = m.trie_at + 8 + 2 * (m.triemax + 1);  // the operation indices
+         const size_t ops = m.trie_at + 8 + 4 * (m.triemax + 1);  // the operation indices
          for (size_t k = 0; k <= m.triemax; ++k)
-           if (be32(f, ops + 2 * k) >> 16 != 0) {
-             put16(f, ops + 2 * k, 2);
+           if (be32(f, ops + 4 * k) != 0) {
+             put32(f, ops + 4 * k, 2);
              break;
            }
        },

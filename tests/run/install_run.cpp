@@ -25,8 +25,8 @@ const std::string& prefix() {
   return p;
 }
 
-const std::vector<std::string> tools = {"xryl-render", "mkrylgly", "seekwell", "xryl-metrics", "xryl-pagedump",
-                                        "xryl-watch"};
+const std::vector<std::string> tools = {"xryl-render", "mkrylgly", "mkrylhyph", "seekwell", "xryl-metrics",
+                                        "xryl-pagedump", "xryl-watch"};
 
 // The manual page of program as man shows it on an 80-column terminal, without the
 // overstriking of bold and underlined text.

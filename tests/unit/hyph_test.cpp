@@ -260,6 +260,58 @@ TEST_F(HyphTest, LanguagesHaveTheirOwnPatterns) {
   EXPECT_EQ(curlang, 2);
 }
 
+// Prepared patterns (the dictionaries' kind) count only the longest pattern ending at each
+// place. In .banana. the pattern "ana" ends where "na" would, after "bana" and after
+// "banana", so with it "1na" never counts; a longer pattern carrying the value does.
+TEST_F(HyphTest, PreparedPatternsCountOnlyTheLongestMatch) {
+  struct Case {
+    const char* patterns;
+    bool prepared;
+    const char* expect;
+  } cases[] = {
+      {"{1na ana}", false, "ba-na-na"},  // every match counts: the plain way
+      {"{1na ana}", true, "banana"},     // "ana" hides "na" at both places
+      {"{1na a1na}", true, "ba-na-na"},  // the longest match carries the 1 itself
+      {"{1na}", true, "ba-na-na"},       // nothing longer: the same as the plain way
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    feed(c.patterns);
+    newpatterns(c.prepared);
+    pack();
+    EXPECT_EQ(points("banana"), c.expect) << c.patterns << (c.prepared ? " prepared" : "");
+  }
+}
+
+// A compound level splits the word first (each split is a hyphen); each part is then
+// hyphenated alone, with the compound minima at the splits and the word's at its ends.
+// Language 2 splits "bananaban" after "banana"; language 1 breaks before "na".
+TEST_F(HyphTest, ACompoundLevelSplitsTheWordBeforeItsPartsAreHyphenated) {
+  struct Case {
+    const char* level;  // \compoundlanguage's numbers: language, letters after, before
+    const char* expect;
+  } cases[] = {
+      {"", "ba-na-naban"},             // no compound level: the whole word
+      {"2 1 1", "ba-na-na-ban"},       // split after "banana", which breaks alone
+      {"2 1 3", "ba-nana-ban"},        // three letters before the split
+      {"7 1 1", "ba-na-naban"},        // a level without patterns splits nothing
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    int_par(current_language) = 2;
+    patterns("{a1b}");
+    int_par(current_language) = 1;
+    patterns("{1na}");
+    if (*c.level) {
+      feed(c.level);
+      newcompoundlevel();
+    }
+    pack();
+    curlang = 1;
+    EXPECT_EQ(points("bananaban"), c.expect) << c.level;
+  }
+}
+
 TEST_F(HyphTest, LoadingRulesForDigitsDotsAndLength) {
   patterns("{1 1.ab ab.1}");  // a digit alone; digits outside the word edges
   EXPECT_EQ(trieopptr, 0);
@@ -369,7 +421,7 @@ TEST_F(HyphTest, ASoundnessCheckCatchesABaseTooCloseToTheEnd) {
   patterns("{1na}");
   pack();
   EXPECT_TRUE(packedtrieissound());
-  trietrl[5] = static_cast<uint16_t>(triemax - 100);
+  trietrl[5] = static_cast<uint32_t>(triemax - 100);
   EXPECT_FALSE(packedtrieissound());
 }
 

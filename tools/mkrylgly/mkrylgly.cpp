@@ -30,6 +30,7 @@
 #include "toolhelp.h"
 
 #include "encoding.h"
+#include "genoutput.h"
 #include "glyformat.h"
 #include "mathfont.h"
 #include "tables.h"
@@ -52,9 +53,7 @@ constexpr long max_file_words = 32767;          // lf must stay below 32768
 void complain(const char* fmt, ...) {
   std::va_list ap;
   va_start(ap, fmt);
-  std::fputs("mkrylgly: ", stderr);
-  std::vfprintf(stderr, fmt, ap);
-  std::fputc('\n', stderr);
+  genoutput::complain("mkrylgly", fmt, ap);
   va_end(ap);
 }
 
@@ -76,14 +75,7 @@ bool is_font_file_name(const std::string& s) {
   return false;
 }
 
-// A metric name becomes a file name in the cache: printable ASCII, no folder separators,
-// no leading dot, not too long.
-bool plain_name(const std::string& s) {
-  if (s.empty() || s.size() > 200 || s[0] == '.') return false;
-  for (unsigned char c : s)
-    if (c <= 32 || c >= 127 || c == '/' || c == '\\') return false;
-  return true;
-}
+using genoutput::plain_name;
 
 // The installed font file whose own name (the last component) is base, through
 // fontconfig; the lowest full name wins when several folders hold one.
@@ -542,45 +534,6 @@ std::string math_glyph_map_text(const FontRef& ref, int upem, uint32_t sum, cons
   return t;
 }
 
-// ---- where the files go ----
-
-// Makes dir and its missing parents (new ones private to the user); true when dir is
-// then a folder we may write in.
-bool writable_folder(const std::string& dir) {
-  if (dir.empty()) return false;
-  for (size_t i = 1; i <= dir.size(); i++) {
-    if (i < dir.size() && dir[i] != '/') continue;
-    std::string part = dir.substr(0, i);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
-}
-
-// The cache folder GLYCACHE when it can take files, else RYLZOOUTPUT, else the current
-// folder; as an absolute name. Empty when none can.
-std::string output_folder() {
-  for (const char* var : {"GLYCACHE", "RYLZOOUTPUT"}) {
-    char* v = xryl::skw_var_value(var);
-    std::string dir = v ? v : "";
-    std::free(v);
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (writable_folder(dir)) {
-      char* real = realpath(dir.c_str(), nullptr);
-      if (real) {
-        std::string r = real;
-        std::free(real);
-        return r;
-      }
-    }
-  }
-  char* here = getcwd(nullptr, 0);
-  std::string r = here ? here : "";
-  std::free(here);
-  if (!r.empty() && access(r.c_str(), W_OK) != 0) r.clear();
-  return r;
-}
-
 }  // namespace
 
 // One argument: the requested metric name, with or without ".gly".
@@ -662,7 +615,7 @@ int main(int argc, char** argv) {
   int upem = face.upem;
   close_face(face);
   if (!ok) return 1;
-  std::string dir = output_folder();
+  std::string dir = genoutput::output_folder("GLYCACHE");
   if (dir.empty()) {
     complain("no folder to write %s.gly in (GLYCACHE, RYLZOOUTPUT and the current folder refuse)",
              name.c_str());
