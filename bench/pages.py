@@ -10,12 +10,13 @@ less) and the median peak resident memory are reported. The processor time from 
 1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
-                           [--font dejavu|nimbus] [--format dvi|pdf] [--groff]
+                           [--font dejavu|nimbus] [--format dvi|pdf] [--groff] [--render]
 
 --font nimbus sets the text in Nimbus Roman (fonts-urw-base35), the face groff's
 PostScript output is drawn with; --format pdf has the engine write PDF directly; --groff
 runs `groff -ms -Tps` on the same text (gentext.py --groff) beside each size and reports
-the engine's pages per second as a multiple of groff's.
+the engine's pages per second as a multiple of groff's; --render (with DVI) times
+xryl-render drawing each page file into a PDF and into PNG pages at 72 dpi.
 
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
@@ -120,6 +121,7 @@ def main():
     ap.add_argument("--font", choices=sorted(FONTS), default="dejavu")
     ap.add_argument("--format", choices=["dvi", "pdf"], default="dvi")
     ap.add_argument("--groff", action="store_true")
+    ap.add_argument("--render", action="store_true")
     args = ap.parse_args()
     extra = ["-output-format=" + args.format]
     engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
@@ -148,6 +150,17 @@ def main():
         results[label] = (wall, cpu, rss, pages)
         print("%5s pages (%4d written as %s): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
               "peak memory %5.1f MB" % (label, pages, args.format, wall, cpu, pages / wall, rss / 1024.0))
+        if args.render and args.format == "dvi":
+            render = os.path.join(os.path.dirname(engine), "xryl-render")
+            for what, extra_args in (("PDF", ["-o", name + "-drawn.pdf"]),
+                                     ("PNG at 72 dpi", ["--png", name + "-png", "--dpi", "72"])):
+                times = []
+                for _ in range(args.runs):
+                    start = time.perf_counter()
+                    subprocess.run([render, name + ".dvi"] + extra_args, cwd=work, check=True)
+                    times.append(time.perf_counter() - start)
+                t = statistics.median(times)
+                print("      xryl-render to %s: %6.3f s wall, %6.0f pages/s" % (what, t, pages / t))
         if args.groff:
             ms = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs), "--groff"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout

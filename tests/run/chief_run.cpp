@@ -22,7 +22,10 @@ TEST(ChiefRun, TheMainJobRunsToItsEnd) {
   EXPECT_TRUE(has(r.out, "Transcript written on hello.log.")) << r.out;
   EXPECT_FALSE(has(r.out, "\n! ")) << r.out;  // no error message (they begin a line)
   const std::string log = transcript(dir, "hello");
-  EXPECT_TRUE(has(log, "Transcript written on hello.log.") || has(log, "Output written on")) << log;
+  // The pages are named in the transcript; the transcript's own name only on the terminal,
+  // after the transcript is closed.
+  EXPECT_TRUE(has(log, "\nOutput written on hello.dvi (")) << log;
+  EXPECT_FALSE(has(log, "Transcript written on")) << log;
 }
 
 TEST(ChiefRun, CommandsOutOfPlaceAreReportedAndTheRunGoesOn) {

@@ -16,6 +16,8 @@
 #include "typeset/bidi.h"
 #include "control/nest.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 using namespace xryl;
@@ -597,7 +599,7 @@ TEST_F(LineBreakTest, InfiniteShrinkIsReportedOnceAndMadeFinite) {
   shrink_order(space) = fil;
   breakpar("111 222 333 444 555 666");
   const std::string log = transcript();
-  const std::string msg = enginestate::pooltext(s_lb_infinite_shrink);
+  const std::string msg = "Glue in this paragraph can shrink without limit"s;
   const size_t at = log.find(msg);
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(msg, at + 1), std::string::npos);
@@ -614,8 +616,7 @@ TEST_F(LineBreakTest, NodeThatCannotBeInAParagraphIsAnInternalError) {
   add(" 222");
   termout = stderr;
   selector = sel_terminal;
-  EXPECT_EXIT(linebreak(false), ::testing::ExitedWithCode(1),
-              enginestate::pooltext(s_lb_confusion_paragraph));
+  EXPECT_EXIT(linebreak(false), ::testing::ExitedWithCode(1), "paragraph node"s);
 }
 
 // ---- Directions across line ends ----
