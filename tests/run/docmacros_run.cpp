@@ -58,6 +58,14 @@ std::vector<std::string> page_lines(const std::string& dir) {
     if (!file_exists(d + "/doc.pdf")) GTEST_SKIP() << "this build writes no PDF";        \
   } while (0)
 
+// The terminal's text with the line breaks of long lines taken out.
+std::string unwrapped(const std::string& s) {
+  std::string t;
+  for (char c : s)
+    if (c != '\n') t += c;
+  return t;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (auto& l : lines) s += l + "\n";
@@ -192,6 +200,73 @@ TEST(DocMacrosRun, ItemOutsideAListIsAnError) {
     EXPECT_TRUE(has(r.out + r.err, c.error)) << r.out << r.err;
     EXPECT_TRUE(file_exists(dir + "/doc.pdf"));
   }
+}
+
+// The line of the pages that starts with start, or "" when none does.
+std::string line_starting(const std::vector<std::string>& lines, const std::string& start) {
+  for (auto& l : lines)
+    if (l.rfind(start, 0) == 0) return l;
+  return "";
+}
+
+// References and contents come from the last run's auxiliary file: the first run has
+// ?? and says another run is needed; the second has every number and page, and says
+// nothing more, and neither does a third.
+TEST(DocMacrosRun, ReferencesAndContentsSettleOnTheSecondRun) {
+  NEED_PDFTEXT();
+  const std::string doc =
+      "\\tableofcontents\n"
+      "\\section{Alpha}\\label{alpha}\n"
+      "See section \\ref{beta} on page \\pageref{beta}.\n"
+      "\\numberedlist \\item One. \\item Two.\\label{two} \\endlist\n"
+      "Item \\ref{two} of section \\ref{alpha}.\n"
+      "\\newpage\n"
+      "\\section{Beta}\\label{beta}\n\\subsection{Gamma}\\label{gamma}\n"
+      "Here is \\ref{gamma}.\n\\bye\n";
+  const std::string dir = fresh_dir();
+  Result first = run_xryl(dir, doc);
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_TRUE(has(first.out, "Another run is needed")) << first.out;
+  auto lines = page_lines(dir);
+  EXPECT_EQ(line_starting(lines, "See section"), "See section ?? on page ??.") << joined(lines);
+  Result second = run_xryl(dir, doc);
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_FALSE(has(second.out, "Another run") || has(second.out, "Warning")) << second.out;
+  lines = page_lines(dir);
+  EXPECT_FALSE(has(joined(lines), "??")) << joined(lines);
+  EXPECT_EQ(line_starting(lines, "See section"), "See section 2 on page 2.");
+  EXPECT_EQ(line_starting(lines, "Item"), "Item 2 of section 1.");
+  EXPECT_EQ(line_starting(lines, "Here is"), "Here is 2.1.");
+  // The contents: each heading with its page at the end of its line, dots between.
+  const std::pair<const char*, const char*> entries[] = {{"1 Alpha .", " 1"}, {"2 Beta .", " 2"}, {"2.1 Gamma .", " 2"}};
+  for (const auto& [start, page] : entries) {
+    const std::string l = line_starting(lines, start);
+    EXPECT_TRUE(l.size() > 2 && l.compare(l.size() - 2, 2, page) == 0) << start << ": " << joined(lines);
+  }
+  EXPECT_EQ(line_starting(lines, "Contents"), "Contents");  // the contents list no entry for themselves
+  Result third = run_xryl(dir, doc);
+  EXPECT_FALSE(has(third.out, "Another run")) << third.out;
+  // A change moves a page: the run after it says so again.
+  Result changed = run_xryl(dir, "\\tableofcontents\n\\section{Alpha}\n\\newpage\\newpage\n" + doc.substr(doc.find("\\section{Beta}")));
+  EXPECT_TRUE(has(changed.out, "Another run is needed")) << changed.out;
+}
+
+// Bad references warn once each, with the label and the line; the pages go on.
+TEST(DocMacrosRun, UndefinedAndDoubledLabelsWarn) {
+  NEED_PDFTEXT();
+  const std::string doc =
+      "\\section{One}\\label{one}\nText.\\endpar "
+      "See \\ref{nowhere} and\n\\pageref{nowhere}.\n"
+      "\\section{Two}\\label{one}\n\\bye\n";
+  const std::string dir = fresh_dir();
+  run_xryl(dir, doc);
+  Result r = run_xryl(dir, doc);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string out = unwrapped(r.out);
+  EXPECT_TRUE(has(out, "reference on line 2 to the undefined label nowhere")) << out;
+  EXPECT_FALSE(has(out, "line 3 to the undefined")) << out;  // one warning a label
+  EXPECT_TRUE(has(out, "the label one on line 4 is defined twice")) << out;
+  EXPECT_EQ(line_starting(page_lines(dir), "See"), "See ?? and ??.");
 }
 
 }  // namespace

@@ -107,10 +107,12 @@ TEST(PlainFormatRun, PagesHaveNumbersNotesAndPaper) {
   for (int i = 0; i < 2; i++) {
     const Page& p = pf.pages[i];
     EXPECT_EQ(p.count0, i + 1);
-    // The paper first; the first page also holds its section's outline entry.
-    ASSERT_EQ(p.specials.size(), i == 0 ? 2u : 1u);
+    // The paper first; the first page also holds its section's link target and outline
+    // entry (sections are numbered).
+    ASSERT_EQ(p.specials.size(), i == 0 ? 3u : 1u);
     if (i == 0) {
-      EXPECT_EQ(p.specials[1], "outline 1 1 Start");  // sections are numbered
+      EXPECT_EQ(p.specials[1], "dest h.1");
+      EXPECT_EQ(p.specials[2], "outline 1 1 Start");
     }
     EXPECT_TRUE(has(p.specials[0], "papersize=597.5")) << p.specials[0];
     EXPECT_TRUE(has(p.specials[0], ",845.0")) << p.specials[0];
