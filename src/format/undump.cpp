@@ -474,7 +474,7 @@ bool trielookupsfit() {
         nextlevel.clear();
         for (const int z : level) {
           const int v = trietro[z];
-          if (v > trieused[l]) return false;
+          if (v < 0 || v > trieused[l]) return false;  // a huge stored number reads as below 0
           if (v != 0 && reach[v] > (edge ? depth - 1 : depth)) return false;
           children(trietrl[z], 0, 255, nextlevel);
         }
