@@ -96,17 +96,29 @@ TEST(BidiRun, LeadersInAMirroredRunAreMirrored) {
     EXPECT_TRUE(has(d.out, at)) << at << "\n" << d.out;
 }
 
-// Aligned leaders after a mirrored run keep the box's own grid: the run takes [0,1], and
-// 6pt of leaders of 2pt boxes from 1pt (with 10sp of slack) hold copies at 2pt and 4pt,
-// the multiples of 2pt from the box's left edge, not from the run's.
-TEST(BidiRun, AlignedLeadersAfterAMirroredRunKeepTheBoxsGrid) {
-  const std::string dir = fresh_dir();
-  Result r = runbody(
-      "\\shipout\\hbox{\\beginrtl\\vrule width1pt height1pt\\endrtl"
-      "\\leaders\\hbox{\\vrule width2pt height1pt}\\hskip 6pt}\n",
-      dir);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(drawn(dir), "rule 1@1 rule 2@4 rule 2@6 | ");
+// Aligned leaders of 2pt boxes in 6pt. After a mirrored run that takes [0,1], they keep
+// the box's own grid: copies at 2pt and 4pt, multiples of 2pt from the box's left edge.
+// Inside a mirrored run of [0,7] (leaders, then a 1pt rule), they fall on the mirrored
+// grid, multiples of 2pt back from the run's right end: the rule at [6,7], copies at
+// [3,5] and [1,3], as the left-to-right copies at [2,4] and [4,6] mirrored.
+TEST(BidiRun, AlignedLeadersFollowTheGridOfTheirDirection) {
+  struct Case {
+    const char* box;
+    const char* drawn;
+  } cases[] = {
+      {"\\beginrtl\\vrule width1pt height1pt\\endrtl"
+       "\\leaders\\hbox{\\vrule width2pt height1pt}\\hskip 6pt",
+       "rule 1@1 rule 2@4 rule 2@6 | "},
+      {"\\beginrtl\\vrule width1pt height1pt"
+       "\\leaders\\hbox{\\vrule width2pt height1pt}\\hskip 6pt\\endrtl",
+       "rule 2@3 rule 2@5 rule 1@7 | "},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = fresh_dir();
+    Result r = runbody(std::string("\\shipout\\hbox{") + c.box + "}\n", dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(drawn(dir), c.drawn) << c.box;
+  }
 }
 
 // Stretched glue in a mirrored run is rounded once for the run of glue, a kern and a
