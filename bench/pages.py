@@ -11,12 +11,16 @@ less) and the median peak resident memory are reported. The processor time from 
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
                            [--font dejavu|nimbus] [--format dvi|pdf] [--groff] [--render]
+                           [--render-baseline PROGRAM]
 
 --font nimbus sets the text in Nimbus Roman (fonts-urw-base35), the face groff's
 PostScript output is drawn with; --format pdf has the engine write PDF directly; --groff
 runs `groff -ms -Tps` on the same text (gentext.py --groff) beside each size and reports
 the engine's pages per second as a multiple of groff's; --render (with DVI) times
-xryl-render drawing each page file into a PDF and into PNG pages at 72 dpi.
+xryl-render drawing each page file into a PDF and into PNG pages at 72 dpi;
+--render-baseline times another build of xryl-render (an earlier one, copied into the same
+bin folder so that it finds the same configuration) beside it, on the same page files, and
+reports the ratio of their processor times.
 
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
@@ -122,6 +126,7 @@ def main():
     ap.add_argument("--format", choices=["dvi", "pdf"], default="dvi")
     ap.add_argument("--groff", action="store_true")
     ap.add_argument("--render", action="store_true")
+    ap.add_argument("--render-baseline")
     args = ap.parse_args()
     extra = ["-output-format=" + args.format]
     engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
@@ -152,15 +157,27 @@ def main():
               "peak memory %5.1f MB" % (label, pages, args.format, wall, cpu, pages / wall, rss / 1024.0))
         if args.render and args.format == "dvi":
             render = os.path.join(os.path.dirname(engine), "xryl-render")
+
+            def time_render(program, extra_args):
+                """Median wall and processor seconds of drawing the page file."""
+                walls, cpus = [], []
+                for _ in range(args.runs):
+                    cpu0 = cpu_of_children()
+                    start = time.perf_counter()
+                    subprocess.run([program, name + ".dvi"] + extra_args, cwd=work, check=True)
+                    walls.append(time.perf_counter() - start)
+                    cpus.append(cpu_of_children() - cpu0)
+                return statistics.median(walls), statistics.median(cpus)
+
             for what, extra_args in (("PDF", ["-o", name + "-drawn.pdf"]),
                                      ("PNG at 72 dpi", ["--png", name + "-png", "--dpi", "72"])):
-                times = []
-                for _ in range(args.runs):
-                    start = time.perf_counter()
-                    subprocess.run([render, name + ".dvi"] + extra_args, cwd=work, check=True)
-                    times.append(time.perf_counter() - start)
-                t = statistics.median(times)
-                print("      xryl-render to %s: %6.3f s wall, %6.0f pages/s" % (what, t, pages / t))
+                t, c = time_render(render, extra_args)
+                line = "      xryl-render to %s: %6.3f s wall, %6.3f s cpu, %6.0f pages/s" % (what, t, c, pages / t)
+                if args.render_baseline:
+                    bt, bc = time_render(os.path.abspath(args.render_baseline), extra_args)
+                    line += "; the baseline: %6.3f s cpu, so %.2fx as fast (%.2fx by wall time)" % (
+                        bc, bc / c, bt / t)
+                print(line)
         if args.groff:
             ms = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs), "--groff"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout
