@@ -10,7 +10,7 @@ less) and the median peak resident memory are reported. The processor time from 
 1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
-                           [--font dejavu|nimbus] [--format dvi|pdf] [--groff]
+                           [--font dejavu|nimbus] [--format dvi|pdf] [--groff] [--render]
                            [--patterns syllables|english|both]
 
 --font nimbus sets the text in Nimbus Roman (fonts-urw-base35), the face groff's
@@ -20,6 +20,8 @@ the engine's pages per second as a multiple of groff's. --patterns english sets 
 document with the format plain and the English patterns it took from the installed
 dictionary (\\uselanguage{english}: minima 2 and 3) instead of the syllable patterns of the
 initialising variant; both (the default) times the two side by side.
+--render (with DVI) times xryl-render drawing each page file (of the syllable patterns'
+variant) into a PDF and into PNG pages at 72 dpi.
 
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
@@ -134,6 +136,7 @@ def main():
     ap.add_argument("--format", choices=["dvi", "pdf"], default="dvi")
     ap.add_argument("--groff", action="store_true")
     ap.add_argument("--patterns", choices=["syllables", "english", "both"], default="both")
+    ap.add_argument("--render", action="store_true")
     args = ap.parse_args()
     extra = ["-output-format=" + args.format]
     engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
@@ -176,6 +179,19 @@ def main():
             print("%5s pages (%4d written as %s, %-9s patterns): %6.3f s wall, %6.3f s cpu, "
                   "%6.0f pages/s, peak memory %5.1f MB"
                   % (label, pages, args.format, variant, wall, cpu, pages / wall, rss / 1024.0))
+        if args.render and args.format == "dvi":
+            wall, cpu, _, pages = results[variants[0][0], label]
+            rname = name if variants[0][0] == "syllables" else variants[0][0] + label
+            render = os.path.join(os.path.dirname(engine), "xryl-render")
+            for what, extra_args in (("PDF", ["-o", rname + "-drawn.pdf"]),
+                                     ("PNG at 72 dpi", ["--png", rname + "-png", "--dpi", "72"])):
+                times = []
+                for _ in range(args.runs):
+                    start = time.perf_counter()
+                    subprocess.run([render, rname + ".dvi"] + extra_args, cwd=work, check=True)
+                    times.append(time.perf_counter() - start)
+                t = statistics.median(times)
+                print("      xryl-render to %s: %6.3f s wall, %6.0f pages/s" % (what, t, pages / t))
         if args.groff:
             ms = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs), "--groff"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout

@@ -206,6 +206,17 @@ TEST(TextRun, TheEightBitSwitchReadsBytesAsCodes) {
             (std::vector<int>{'c', 'a', 'f', 0xE9, 0xC3, 0xA9, 'c', 'a', 'f', 0xE9}));
 }
 
+// Without plain the engine reads bytes as their codes and prints the others in the caret
+// notation, as it always did: UTF-8 is plain's choice, not the engine's.
+TEST(TextRun, TheInitialisingVariantReadsBytes) {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl", "\\categorycode`\\{=1 \\categorycode`\\}=2 "
+                               "\\message{[\\number`\xC3\\number`\xA9]\xC3\xA9\x80}\\stop\n");
+  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "doc"}, dir, isolated_env(dir));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "[195169]^^c3^^a9^^80")) << r.out;
+}
+
 // The text faces turn ASCII quotes and dashes into the typographic ones; the monospace
 // face sets every ASCII character as it stands; the straight forms stay at hand.
 TEST(TextRun, TypographicLigaturesInTextFacesOnly) {
@@ -242,6 +253,8 @@ TEST(TextRun, AuthorCommandsSetTheirCharacters) {
       {"\\u a", {144, 'a'}}, {"\\H o", {146, 'o'}}, {"\\.z", {148, 'z'}}, {"\\=a", {175, 'a'}},
       {"\\v r", {145, 'r'}}, {"\\'n", {180, 'n'}}, {"\\r u", {147, 'u'}},
       {"\\c s", {184, 's'}}, {"\\k a", {149, 'a'}},
+      // An empty argument: the accent alone.
+      {"\\'{}", {180}}, {"\\~{}", {143}}, {"\\c{}", {184}},
   };
   std::string doc;
   std::vector<int> want;

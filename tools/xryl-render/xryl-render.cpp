@@ -6,6 +6,9 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#ifdef XRYL_PNG
+#include <png.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <sys/stat.h>
@@ -72,6 +75,56 @@ constexpr long long max_image_side = 32767;
 std::pair<long long, long long> image_size(double w, double h, double dpi) {
   const double s = dpi / 72.0;
   return {static_cast<long long>(std::ceil(w * s - 1e-6)), static_cast<long long>(std::ceil(h * s - 1e-6))};
+}
+
+#ifdef XRYL_PNG
+void png_append(png_structp p, png_bytep data, png_size_t n) {
+  static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+}
+void png_flush_none(png_structp) {}
+#endif
+
+// A page image as PNG bytes. With libpng the rows go out unfiltered at zlib's fastest
+// level: a page is mostly white, which that packs nearly as well as the default filters
+// and level, at a fifth of the time (cairo's own writer uses those defaults).
+cairo_status_t png_bytes(cairo_surface_t* image, std::string& out) {
+#ifdef XRYL_PNG
+  cairo_surface_flush(image);
+  const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* d = cairo_image_surface_get_data(image);
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = p ? png_create_info_struct(p) : nullptr;
+  std::vector<unsigned char> row(size_t(w) * 3);
+  if (!info) {
+    png_destroy_write_struct(&p, nullptr);
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_write_struct(&p, &info);
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  png_set_write_fn(p, &out, png_append, png_flush_none);
+  png_set_IHDR(p, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(p, 1);
+  png_write_info(p, info);
+  for (int y = 0; y < h; y++) {
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(d + size_t(y) * size_t(stride));
+    for (int x = 0; x < w; x++) {
+      row[size_t(x) * 3] = static_cast<unsigned char>(px[x] >> 16);
+      row[size_t(x) * 3 + 1] = static_cast<unsigned char>(px[x] >> 8);
+      row[size_t(x) * 3 + 2] = static_cast<unsigned char>(px[x]);
+    }
+    png_write_row(p, row.data());
+  }
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  return CAIRO_STATUS_SUCCESS;
+#else
+  return cairo_surface_write_to_png_stream(image, append_to, &out);
+#endif
 }
 
 // A font of the page file: what was found for it and how it is drawn.
@@ -677,7 +730,7 @@ class Renderer : public dviformat::Visitor {
     if (png) {
       cairo_destroy(targets.back().cr);
       std::string bytes;
-      cairo_status_t st = cairo_surface_write_to_png_stream(png, append_to, &bytes);
+      cairo_status_t st = png_bytes(png, bytes);
       cairo_surface_destroy(png);
       png = nullptr;
       std::string path = png_dir + "/" + base + "-" + std::to_string(page) + ".png";
