@@ -569,6 +569,8 @@ def file_trial(args, seed, seeds):
             name = "bad.xfmt"
             doc = "\\font\\f=xrtext \\f hello\\stop\n"
             cmds = [[os.path.join(bindir, "xryl"), "-interaction=batchmode", "-xfmt=bad", "doc"]]
+            # The check sum would refuse every damaged format before its fields are read.
+            env["XRYL_TEST_FORMAT_NO_CHECKSUM"] = "1"
         else:
             name = "bad.dvi"
             doc = ""

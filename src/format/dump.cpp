@@ -310,6 +310,7 @@ void storefmtfile() {
   dumpint(interaction);
   dumpint(formatident);
   dumpint(fmt_trailer);
+  dumpchecksum();
   int_par(trace_statistics) = 0;
   closefmttemp();
 }

@@ -2,6 +2,7 @@
 // to before it replaces the old one. Relies on the host services for the name buffer and
 // the staged output, and on the search library for the program's name.
 #include "format/fmtio.h"
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,18 @@ namespace xryl {
 namespace {
 
 staged_output staged;  // the format while it is written
+uint32_t dumpsum = crc32start;  // running check sum of the bytes written to fmtfile
+
+// The byte-wise table of the reflected polynomial 0xEDB88320.
+constexpr auto crctable = [] {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[n] = c;
+  }
+  return t;
+}();
 
 // Copies count items of size bytes from src to dst, reversing each item's bytes on a
 // little-endian host (the file order is most significant byte first).
@@ -36,6 +49,43 @@ void checksize(int size) {
 
 }  // namespace
 
+bool fmtchecksumchecked = std::getenv("XRYL_TEST_FORMAT_NO_CHECKSUM") == nullptr;
+
+uint32_t crc32add(uint32_t crc, const unsigned char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) crc = crctable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+void dumpchecksum() {
+  const int32_t sum = static_cast<int32_t>(crc32finish(dumpsum));
+  dumpint(sum);
+}
+
+bool fmtchecksumagrees() {
+  if (!fmtchecksumchecked) return true;
+  // The format must be a file with a length: the items are read again from its start.
+  if (std::fseek(fmtfile, 0, SEEK_END) != 0) return false;
+  const long length = std::ftell(fmtfile);
+  std::rewind(fmtfile);
+  if (length < 4) return false;
+  uint32_t crc = crc32start;
+  unsigned char chunk[65536];
+  for (long left = length - 4; left > 0;) {
+    const std::size_t want =
+        left < static_cast<long>(sizeof chunk) ? static_cast<std::size_t>(left) : sizeof chunk;
+    if (std::fread(chunk, 1, want, fmtfile) != want) break;
+    crc = crc32add(crc, chunk, want);
+    left -= static_cast<long>(want);
+  }
+  unsigned char last[4];
+  const bool whole = std::fread(last, 1, 4, fmtfile) == 4;
+  std::clearerr(fmtfile);
+  std::rewind(fmtfile);
+  const uint32_t stored = uint32_t{last[0]} << 24 | uint32_t{last[1]} << 16 |
+                          uint32_t{last[2]} << 8 | uint32_t{last[3]};
+  return whole && stored == crc32finish(crc);
+}
+
 const char* fmtprogramname() {
   return skw_invocation_short_name ? skw_invocation_short_name : "xryl";
 }
@@ -49,6 +99,8 @@ void do_dump(const void* data, int size, int count, std::FILE* f) {
   for (int done = 0; done < count;) {
     const int n = count - done < per ? count - done : per;
     swapitems(chunk, p + static_cast<std::size_t>(done) * static_cast<std::size_t>(size), size, n);
+    if (f == fmtfile)
+      dumpsum = crc32add(dumpsum, chunk, static_cast<std::size_t>(size) * static_cast<std::size_t>(n));
     if (std::fwrite(chunk, static_cast<std::size_t>(size), static_cast<std::size_t>(n), f) !=
         static_cast<std::size_t>(n)) {
       if (f == fmtfile) discard_staged_output(fmtfile, staged);
@@ -97,7 +149,10 @@ void undumphashwords(two_halves* h, int n) {
   }
 }
 
-bool openfmttemp() { return open_staged_output(fmtfile, staged, "wb"); }
+bool openfmttemp() {
+  dumpsum = crc32start;
+  return open_staged_output(fmtfile, staged, "wb");
+}
 
 void closefmttemp() {
   const int e = commit_staged_output(fmtfile, staged);

@@ -45,6 +45,21 @@ bool openfmttemp();
 // ends the process with status 1.
 void closefmttemp();
 
+// The check sum that ends every format: a 32-bit cyclic redundancy check of all the bytes
+// before it, written as the last 4-byte item, so that a file damaged anywhere is refused
+// before any of it is trusted.
+void dumpchecksum();  // writes the sum of the bytes written to fmtfile so far
+// Whether the last four bytes of fmtfile are the sum of the bytes before them; reads the
+// whole file and leaves it at its start. Always true while fmtchecksumchecked is off.
+bool fmtchecksumagrees();
+// On unless the environment has XRYL_TEST_FORMAT_NO_CHECKSUM set (the test suite's damage
+// runs, which must reach the checks of every field); in-process drivers may turn it off.
+extern bool fmtchecksumchecked;
+// The running check sum over size bytes: start with crc32start, end with crc32finish.
+constexpr uint32_t crc32start = 0xFFFFFFFFu;
+uint32_t crc32add(uint32_t crc, const unsigned char* bytes, std::size_t size);
+inline uint32_t crc32finish(uint32_t crc) { return crc ^ 0xFFFFFFFFu; }
+
 // The name used in the fatal messages of the item routines.
 const char* fmtprogramname();
 

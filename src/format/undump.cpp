@@ -9,6 +9,7 @@
 #include "control/nest.h"
 #include "files/fonts.h"
 #include "format/dump.h"
+#include "format/fmtcheck.h"
 #include "frame/utf8input.h"
 #include "format/fmtio.h"
 #include "frame/host.h"
@@ -162,12 +163,13 @@ bool undumpmemory() {
   lomemmax = x;
   if (!rangeint(x, first_free_block, lomemmax)) return false;
   rover = x;
+  // A format of the compatibility mode has no sparse registers at all.
+  for (pointer& root : saroot) root = null;
   if (Xrylmode == 1)
     for (int k = kind_int; k <= kind_toks; ++k) {
       if (!rangeint(x, null, lomemmax)) return false;
       saroot[k] = x;
     }
-  saroot[kind_mark_class] = null;
   pointer p = 0;
   pointer q = rover;
   do {
@@ -200,7 +202,6 @@ bool undumpmemory() {
   int64_t room = static_cast<int64_t>(memtop) - himemmin + 1;
   for (pointer a = avail; a != null; a = link(a))
     if (a < himemmin || a > memtop || --room < 0) return false;
-  init_extra_memory();  // the words that extra_mem_bot and extra_mem_top add
   return true;
 }
 
@@ -354,47 +355,6 @@ bool fontfits(int f) {
   return !ligaturecycle(f, bc, ec, static_cast<int>(nl), fontbchar[f], bchlabel);
 }
 
-// A token list of the upper area as a meaning or a token parameter holds it: each link
-// stays in the area, the list ends within as many steps as the area has words, and each
-// token after the reference count is a character token or names a location of the
-// equivalents, so that reading the list later stays inside mem and eqtb.
-bool tokenlistfits(pointer p) {
-  int64_t room = static_cast<int64_t>(memtop) - himemmin + 1;
-  for (pointer q = p; q != null; q = link(q)) {
-    if (q < himemmin || q > memtop || --room < 0) return false;
-    if (q != p && (info(q) < 0 || info(q) > cs_token_flag + eqtbtop)) return false;
-  }
-  return true;
-}
-
-// The entries of the equivalents that index other tables: fonts, and the lists in mem that
-// meanings, glue, shapes and boxes point to; the codes that index character tables.
-bool eqtbfits() {
-  auto lower = [](pointer p) { return p == null || (p >= 0 && p <= lomemmax); };
-  auto upper = [](pointer p) { return p == null || (p >= himemmin && p <= memtop); };
-  auto meaningfits = [&](int k) {
-    const int t = eq_type(k);
-    const pointer e = equiv(k);
-    if (t == cmd_set_font) return e >= null_font && e <= fontptr;
-    if (t >= cmd_call && t <= cmd_end_template) return upper(e) && tokenlistfits(e);
-    if (t == cmd_glue_ref) return e >= 0 && e <= lomemmax;  // a glue value is never null
-    if (t == cmd_shape_ref || t == cmd_box_ref) return lower(e);
-    return t <= max_command_code;
-  };
-  for (int k = active_base; k < cur_font_loc; ++k)
-    if (!meaningfits(k)) return false;
-  for (int k = eqtb_size_fixed + 1; k <= eqtb_size_fixed + hashhigh; ++k)
-    if (!meaningfits(k)) return false;
-  for (int k = cur_font_loc; k < cat_code_base; ++k)
-    if (equiv(k) < null_font || equiv(k) > fontptr) return false;
-  for (int c = 0; c <= 255; ++c) {
-    if (cat_code(c) < 0 || cat_code(c) > 15) return false;
-    if (lc_code(c) < 0 || lc_code(c) > 255 || uc_code(c) < 0 || uc_code(c) > 255) return false;
-    if (math_code(c) < 0 || math_code(c) > 0x8000) return false;
-  }
-  return true;
-}
-
 // Items 33 .. 36: the font information and the per-font arrays. The arrays get room for at
 // least every font of the format, whatever font_max says.
 bool undumpfonts() {
@@ -435,7 +395,7 @@ bool undumpfonts() {
   undumpfontarray(fontfalsebchar, 2, check::twosided, 0, non_char);
   for (int f = null_font; f <= fontptr; ++f)
     if (!fontfits(f)) return false;
-  return eqtbfits();
+  return true;
 }
 
 // Items 37 .. 39: the exception dictionary. The next free slot is worked out again from
@@ -597,7 +557,9 @@ bool undumptail() {
   interaction = interactionoption == 4 ? x : interactionoption;
   if (!rangeint(x, 0, strptr)) return false;
   formatident = x;
-  return undumpint() == fmt_trailer && !std::feof(fmtfile);
+  if (undumpint() != fmt_trailer) return false;
+  undumpint();  // the check sum, compared before anything was read
+  return !std::feof(fmtfile);
 }
 
 // The initialising variant's own tables give way to the format's.
@@ -620,13 +582,14 @@ void releaseinitialtables() {
 
 bool loadfmtfile() {
   if (iniversion) releaseinitialtables();
-  const bool ok = undumpconstants() && undumpstrings() && undumpmemory() &&
+  const bool ok = fmtchecksumagrees() && undumpconstants() && undumpstrings() && undumpmemory() &&
                   undumpeqtbandhash() && undumpfonts() && undumpexceptions() && undumptrie() &&
-                  undumptail();
+                  undumptail() && loadedstateissound();
   if (!ok) {
     std::printf("(Fatal format file error; I'm stymied)\n");
     return false;
   }
+  init_extra_memory();  // the words that extra_mem_bot and extra_mem_top add
   formatloaded = true;
   return true;
 }

@@ -165,6 +165,21 @@ void sortavail() {
   llink(rover) = p;
 }
 
+void init_fixed_high_words() {
+  for (pointer k = hi_mem_stat_min(); k <= memtop; ++k) clear_word(k);
+  info(omit_template_list()) = cs_token_flag + frozen_end_template_cs;
+  link(span_end_marker()) = span_end_link;
+  info(span_end_marker()) = null;
+  type(active_sentinel()) = sentinel_active_type;
+  subtype(active_sentinel()) = 0;
+  info(active_sentinel() + 1) = max_halfword;  // the line number no break can reach
+  type(page_insert_head()) = insert_ring_head_type;
+  subtype(page_insert_head()) = 255;
+  link(page_insert_head()) = page_insert_head();
+  type(page_list_head()) = glue_node;
+  subtype(page_list_head()) = normal;
+}
+
 void init_memory_ini() {
   // The fixed glue specifications. Each starts with one reference more than its users,
   // so that no sequence of releases can ever return it to the ring.
@@ -194,19 +209,7 @@ void init_memory_ini() {
   lomemmax = rover + first_block_size;
   clear_word(lomemmax);
 
-  // The fixed high words.
-  for (pointer k = hi_mem_stat_min(); k <= memtop; ++k) clear_word(k);
-  info(omit_template_list()) = cs_token_flag + frozen_end_template_cs;
-  link(span_end_marker()) = span_end_link;
-  info(span_end_marker()) = null;
-  type(active_sentinel()) = sentinel_active_type;
-  subtype(active_sentinel()) = 0;
-  info(active_sentinel() + 1) = max_halfword;  // the line number no break can reach
-  type(page_insert_head()) = insert_ring_head_type;
-  subtype(page_insert_head()) = 255;
-  link(page_insert_head()) = page_insert_head();
-  type(page_list_head()) = glue_node;
-  subtype(page_list_head()) = normal;
+  init_fixed_high_words();
 
   avail = null;
   memend = memtop;

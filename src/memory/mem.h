@@ -90,6 +90,9 @@ void freenode(pointer p, int32_t s);
 // Merges neighbouring free blocks and orders the ring by address (before a dump).
 void sortavail();
 
+// The fixed words memtop - 13 .. memtop with their starting values (empty lists, sentinels).
+void init_fixed_high_words();
+
 // The initial memory of the initialising variant; mem must hold words 0 .. memtop and
 // memtop must be at least 1100.
 void init_memory_ini();

@@ -53,7 +53,7 @@ void printfileline(int name, int l) {
   print(s_loc_sep);
 }
 
-void printerr(str_number s) { printerrat(innermosttextname(), line, s); }
+void printerr(str_number s) { printerrat(filelineerrors ? innermosttextname() : 0, line, s); }
 
 void printerrat(int name, int l, str_number s) {
   if (filelineerrors) {

@@ -892,12 +892,17 @@ TEST(AssignRun, EditingEndsTheRunAndCallsTheEditorWithTheFileAndLine) {
 
 // An interrupt (the signal a terminal's interrupt key sends) stops an endless loop and holds
 // the dialogue; tokens cannot be deleted there. The shell keeps standard input for the
-// engine it starts in the background, and signals it once the loop is surely running.
+// engine it starts in the background, and signals it once the document has made the file
+// "ready" just before its loop: however slow the start, the loop is then running.
 TEST(AssignRun, AnInterruptHoldsTheDialogueWithoutDeletions) {
   const std::string dir = fresh_dir();
-  write_file(dir + "/doc.ryl", prelude + "\\def\\l{\\l}\\l\n\\stop\n");
+  write_file(dir + "/doc.ryl", prelude +
+                                   "\\immediate\\openwrite1=ready \\immediate\\closewrite1\n"
+                                   "\\def\\l{\\l}\\l\n\\stop\n");
   const std::string script =
-      "exec 3<&0; timeout 60 \"$0\" doc <&3 & p=$!; sleep 1; kill -INT $p; wait $p";
+      "exec 3<&0; timeout 60 \"$0\" doc <&3 & p=$!; n=0; "
+      "until ls | grep -q '^ready' || [ $n -ge 1200 ]; do sleep 0.05; n=$((n+1)); done; "
+      "kill -INT $p; wait $p";
   Result r = run("/bin/sh", {"-c", script, bin("xiniryl")}, dir, {}, "W\nX\n");
   const std::string log = transcript(dir);
   EXPECT_IN_ORDER(log, {"! Interrupted.", "? W\nPress Enter to go on",

@@ -115,7 +115,7 @@ TEST(BoxCmdsRun, SumsOfHugeSizesAreHeldAtTheLargestDimension) {
       "\\hrule\\kern16383pt\\kern16383pt\\kern16383pt\\hrule\\kern16383pt\\hrule\n",
       dir);
   EXPECT_FALSE(has(r.err, "runtime error")) << r.err;
-  EXPECT_LE(r.status, 1) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;  // each show is an error of its own
   const std::string log = transcript(dir);
   EXPECT_TRUE(has(log, "> \\box1=\n\\hbox(0.0+0.0)x16383.99998\n")) << log;
   EXPECT_TRUE(has(log, "> \\box1=\n\\vbox(16383.99998+0.0)x0.0\n")) << log;

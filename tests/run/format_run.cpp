@@ -158,9 +158,9 @@ FormatMap map_format(const std::string& b) {
   m.ops_at = at;
   at += 4 + 6 * be32(b, m.ops_at);
   m.pairs_at = at;
-  m.trailer_at = b.size() - 4;
-  m.ident_at = b.size() - 8;
-  m.interaction_at = b.size() - 12;
+  m.trailer_at = b.size() - 8;  // the check sum follows it
+  m.ident_at = b.size() - 12;
+  m.interaction_at = b.size() - 16;
   return m;
 }
 
@@ -368,8 +368,16 @@ TEST(FormatRun, ItemsAreBigEndian) {
   EXPECT_EQ(be32(f, 32), 607u);
   EXPECT_EQ(f.substr(36, 4), "SBRL");
   EXPECT_EQ(be32(f, 52), 0u);  // the first string starts the pool
-  EXPECT_EQ(be32(f, f.size() - 4), 69069u);
-  EXPECT_EQ(be32(f, f.size() - 12), 1u);  // dumped in nonstop mode
+  EXPECT_EQ(be32(f, f.size() - 8), 69069u);
+  EXPECT_EQ(be32(f, f.size() - 16), 1u);  // dumped in nonstop mode
+  // The last item is the cyclic redundancy check (reflected polynomial 0xEDB88320, all
+  // ones in and out) of every byte before it.
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i + 4 < f.size(); ++i) {
+    crc ^= static_cast<uint8_t>(f[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  EXPECT_EQ(be32(f, f.size() - 4), crc ^ 0xFFFFFFFFu);
 }
 
 // A format made in extended mode brings the mode and its register limit back; a format
@@ -566,6 +574,14 @@ TEST(FormatRun, BadFormatsAreRefused) {
        [&](std::string& f) { put32(f, greeting_h(f), 5); }, stymied, ""},
       {"macro token naming no location",
        [&](std::string& f) { put32(f, greeting_h(f) + 4, 0x7fffffff); }, stymied, ""},
+      {"insertion ring of the page leaving memory",
+       [&](std::string& f) {
+         const uint32_t himemmin = be32(f, m.himemmin_at);
+         put32(f, m.himemmin_at + 8 + 8 * static_cast<size_t>(m.memtop - himemmin), 5);
+       },
+       stymied, ""},
+      {"glue stretch order beyond the largest",  // the fil glue at word 4 of memory
+       [&](std::string& f) { put16(f, m.lomemmax_at + 8 + 8 * 4 + 4, 4); }, stymied, ""},
       {"hash chain running in a circle",
        [&](std::string& f) { put32(f, m.last_pair_at + 4, m.hashused); }, stymied, ""},
       {"equivalents block past the table", [&](std::string& f) { put32(f, m.eqtb_at, 17000); },
@@ -652,11 +668,17 @@ TEST(FormatRun, BadFormatsAreRefused) {
       {"identity not a string",
        [&](std::string& f) { put32(f, m.ident_at, m.strptr + 1); }, stymied, ""},
   };
+  // The check sum refuses every one of these at once; without it the checks of the
+  // fields must refuse each on their own.
   for (const Case& c : cases) {
     std::string f = good;
     c.damage(f);
     write_file(dir + "/bad.xfmt", f);
     Result r = run(bin("xvirryl"), {"&bad", "doc"}, dir);
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
+    EXPECT_TRUE(has(r.out, stymied)) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.name;
+    r = run(bin("xvirryl"), {"&bad", "doc"}, dir, {{"XRYL_TEST_FORMAT_NO_CHECKSUM", "1"}});
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
     EXPECT_TRUE(has(r.out, c.out)) << c.name << "\n" << r.out;
     EXPECT_TRUE(has(r.err, c.err)) << c.name << "\n" << r.err;
@@ -675,7 +697,107 @@ TEST(FormatRun, BadFormatsAreRefused) {
   put32(f, m.exceptions_at + 8, slot + 65536u * 40000);
   write_file(dir + "/wide.xfmt", f);
   Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&wide", "doc"}, dir,
-                 {{"hyph_size", "65535"}});
+                 {{"hyph_size", "65535"}, {"XRYL_TEST_FORMAT_NO_CHECKSUM", "1"}});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(has(r.out, stymied));
 }
+
+namespace {
+
+// A small format of the extended mode holding one of each thing a format keeps: macros
+// with parameters, a protected macro, copies of tokens, sparse registers of every kind and
+// definitions naming them, boxes of every node kind a box can hold, a paragraph shape and a
+// penalty array, token registers, patterns and an exception.
+const std::string damage_macros =
+    "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n"
+    "\\font\\body=xrtext \\body\n"
+    "\\linewidth=200pt \\pageheight=300pt \\pagemaxdepth=2pt \\paragraphindent=10pt\n"
+    "\\baselinedistanceglue=12pt \\lastlinefillglue=0pt plus 1fil\n"
+    "\\def\\pair#1#2{[#2#1]}\\protected\\def\\safe{safe}\\let\\lb={\\chardef\\cc=65\n"
+    "\\integerdef\\ci=300 \\tokensdef\\ct=301 \\integer300=7 \\dimension300=3pt\n"
+    "\\glue300=4pt plus 1fil \\mathglue300=1mu \\tokens301={sparse tokens}\n"
+    "\\setbox300=\\hbox{AV}\n"
+    "\\setbox1=\\hbox{A\\kern1pt V\\discretionary{a}{b}{c}\\vrule width 1pt\\leaders\\hrule\\hskip 5pt\n"
+    "  \\mark{m}\\special{s}\\write1{w}\\penalty5 \\hskip 2pt plus 1fil}\n"
+    "\\setbox2=\\vbox{\\hbox{fine}\\vskip 3pt}\n"
+    "\\paragraphshape 2 1pt 100pt 2pt 150pt \\interlinepenalties 3 100 200 300\n"
+    "\\tokens5={ta}\\patterns{1na 1ta}\\hyphenation{ta-ble}\n"
+    "\\dumpformat\n";
+
+// A short run that reads all of it: the macros, the registers, the boxes copied and
+// shipped, a paragraph set with the shape and hyphenated.
+const std::string damage_document =
+    "\\message{\\pair ab\\safe\\the\\ci\\the\\ct\\the\\dimension300,\\the\\glue300,"
+    "\\the\\mathglue300\\cc}\n"
+    "\\copybox1 \\copybox2 \\box300\n"
+    "\\the\\tokens5 banana tantalum table \\endpar\n"
+    "\\stop\n";
+
+constexpr int damage_shards = 8;
+
+// The byte positions of the damage run, each with its own damage: in the memory words,
+// where the lists live, the two lower bytes of every half word (a changed top byte is far
+// out of range and easy to refuse); every 23rd byte of the equivalents, hash, fonts and
+// hyphenation tables; every 97th of the pool's texts; never the check sum.
+std::vector<std::pair<size_t, uint8_t>> damage_positions(const std::string& f) {
+  const FormatMap m = map_format(f);
+  std::vector<std::pair<size_t, uint8_t>> out;
+  static const uint8_t flips[] = {0xFF, 0x01, 0x80, 0x10, 0x7F, 0x04};
+  for (size_t at = 0; at + 4 < f.size(); ++at) {
+    const size_t k = out.size();
+    if (at >= m.lomemmax_at && at < m.eqtb_at) {
+      if ((at - m.lomemmax_at) % 4 >= 2) out.push_back({at, flips[k % 6]});
+    } else if (at >= m.eqtb_at ? at % 23 == 0 : at % 97 == 0) {
+      out.push_back({at, flips[k % 6]});
+    }
+  }
+  return out;
+}
+
+class FormatDamage : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// Every single-byte damage of a small format is refused or runs to an end: no crash, no
+// sanitizer report, no hang. The check sum is bypassed, so that the checks of the fields
+// are what refuses; with it on, every damage is refused at once with the format error.
+TEST_P(FormatDamage, SingleByteDamageNeverCrashes) {
+  const int shard = GetParam();
+  const std::string dir = fresh_dir();
+  write_file(dir + "/fmt.ryl", damage_macros);
+  write_file(dir + "/doc.ryl", damage_document);
+  Result d = run(bin("xiniryl"), {"-interaction=nonstopmode", "*fmt"}, dir);
+  ASSERT_EQ(d.status, 0) << d.out << d.err;
+  const std::string good = read_file(dir + "/fmt.xfmt");
+  Result r = run(bin("xvirryl"), {"-interaction=batchmode", "&fmt", "doc"}, dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err << transcript(dir);
+
+  const auto positions = damage_positions(good);
+  ASSERT_GT(positions.size(), 3000u);
+  int tried = 0;
+  for (size_t i = static_cast<size_t>(shard); i < positions.size(); i += damage_shards) {
+    const auto [at, flip] = positions[i];
+    std::string f = good;
+    f[at] = static_cast<char>(f[at] ^ flip);
+    write_file(dir + "/bad.xfmt", f);
+    const bool checked = i % 50 == 0;
+    // A damaged meaning may make the document loop: the limits end such a run.
+    r = run("/bin/sh",
+            {"-c", "ulimit -t 5; ulimit -f 4096; exec \"$0\" \"$@\"", bin("xvirryl"),
+             "-interaction=batchmode", "&bad", "doc"},
+            dir, {{"XRYL_TEST_FORMAT_NO_CHECKSUM", checked ? "" : "1"}});
+    const std::string where = "byte " + std::to_string(at) + " ^ " + std::to_string(flip);
+    if (checked) {
+      EXPECT_EQ(r.status, 1) << where;
+      EXPECT_TRUE(has(r.out, "\n(Fatal format file error; I'm stymied)\n")) << where << "\n" << r.out;
+    }
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 128 + 24 || r.status == 128 + 25)
+        << where << " status " << r.status << "\n" << r.err;
+    EXPECT_FALSE(has(r.err, "Sanitizer")) << where << "\n" << r.err;
+    EXPECT_FALSE(has(r.err, "runtime error")) << where << "\n" << r.err;
+    ++tried;
+  }
+  EXPECT_GT(tried, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, FormatDamage, ::testing::Range(0, damage_shards));

@@ -385,25 +385,42 @@ TEST(FrameRun, VersionPrintsNamesAndExits) {
 }
 
 // The usage report reads each figure from its owner: memory in use, the names made, the
-// fonts loaded and the deepest stacks, so none of them stays at its starting zero.
+// fonts loaded and the deepest stacks. The font words follow from the metric file's header
+// (seven words of the null font, then lf - 6 - lh words, and at least seven parameters),
+// the names from one more long name defined; the memory figure starts at the initial layout
+// (1020 words below, 13 above, plus 2) and the macro's four words come on top.
 TEST(FrameRun, StatisticsReportTheRunsOwnFigures) {
-  std::string dir = fresh_dir();
-  write_file(dir + "/st.ryl",
-             "\\categorycode`\\{=1 \\categorycode`\\}=2 \\tracestatistics=1\n"
-             "\\def\\someverylongname{x}\\font\\body=xrtext\n"
-             "\\begingroup\\begingroup\\endgroup\\endgroup\\stop\n");
-  Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "st"}, dir);
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::string log = transcript(dir, "st");
+  auto report = [](const std::string& extra) {
+    std::string dir = fresh_dir();
+    write_file(dir + "/st.ryl",
+               "\\categorycode`\\{=1 \\categorycode`\\}=2 \\tracestatistics=1\n"
+               "\\def\\someverylongname{xyz}\\font\\body=xrtext\n" + extra +
+                   "\\begingroup\\begingroup\\endgroup\\endgroup\\stop\n");
+    Result r = run(bin("xiniryl"), {"-interaction=nonstopmode", "st"}, dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return transcript(dir, "st");
+  };
+  const std::string log = report("");
   const std::string memory = line_containing(log, " words of memory out of ");
   const std::string names = line_containing(log, " multiletter control sequences out of ");
   const std::string fonts = line_containing(log, " words of font info for ");
   const std::string stacks = line_containing(log, " stack positions out of ");
   ASSERT_FALSE(memory.empty() || names.empty() || fonts.empty() || stacks.empty()) << log;
-  EXPECT_GT(std::stoi(memory), 0) << memory;
-  EXPECT_GT(std::stoi(names), 0) << names;
-  EXPECT_GT(std::stoi(fonts), 0) << fonts;
-  EXPECT_TRUE(has(fonts, " words of font info for 1 font, out of ")) << fonts;
+  EXPECT_GE(std::stoi(memory), 1020 + 13 + 2 + 4) << memory;
+
+  const std::string gly = read_file(std::string(XRYL_SHARE_DIR) + "/fonts/xrtext.gly");
+  ASSERT_GE(gly.size(), 24u);
+  auto count = [&](int k) { return (uint8_t(gly[2 * k]) << 8) | uint8_t(gly[2 * k + 1]); };
+  const int lf = count(0), lh = count(1), np = count(11);
+  const int words = 7 + lf - 6 - lh + (np < 7 ? 7 - np : 0);
+  EXPECT_EQ(fonts, " " + std::to_string(words) + " words of font info for 1 font, out of " +
+                       fonts.substr(fonts.find(", out of ") + 9))
+      << fonts;
+
+  const std::string more = line_containing(report("\\def\\anotherlongname{}\\def\\q{}\n"),
+                                           " multiletter control sequences out of ");
+  ASSERT_FALSE(more.empty());
+  EXPECT_EQ(std::stoi(more), std::stoi(names) + 1) << names << "\n" << more;
   EXPECT_EQ(stacks.rfind(" 0i", 0), std::string::npos) << stacks;  // the file is one level
   EXPECT_FALSE(has(stacks, ",6s stack")) << stacks;  // the nested groups used the save stack
 }

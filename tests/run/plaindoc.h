@@ -19,13 +19,18 @@ inline runcase::Result typeset(const std::string& dir, const std::string& doc) {
                       env_for(dir));
 }
 
+// Skips the case when the build made no real faces for the format: without the font
+// generator or the installed fonts, the metric files of the four faces are missing from
+// the runtime tree. The guard looks only at those files, never at what the engine prints:
+// when they are there, the format must have its faces and the cases must pass.
+inline bool build_made_faces() {
+  for (const char* face : {"plain-serif", "plain-serif-bold", "plain-serif-italic", "plain-mono"})
+    if (!runcase::file_exists(std::string(XRYL_SHARE_DIR) + "/fonts/plain/" + face + ".gly"))
+      return false;
+  return true;
+}
+
 }  // namespace plaindoc
 
-// Skips the case when the format has no real faces (its roman face names no metric file).
-#define NEED_FACES()                                                                     \
-  do {                                                                                   \
-    const std::string d = runcase::fresh_dir();                                          \
-    if (!runcase::has(plaindoc::typeset(d, "\\message{[\\fontname\\tenrm]}\\stop\n").out, \
-                      "[plain-serif]"))                                                  \
-      GTEST_SKIP() << "the plain format was dumped without real fonts";                  \
-  } while (0)
+#define NEED_FACES() \
+  if (!plaindoc::build_made_faces()) GTEST_SKIP() << "the plain format was dumped without real fonts"

@@ -20,6 +20,8 @@
 #include "input/scanning.h"
 #include "typeset/pack.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 using namespace xryl;
@@ -180,12 +182,12 @@ struct BoxCmds : expand_test::ExpandFixture {
     return p;
   }
   pointer list() const { return link(head()); }
-  bool says(str_number s) { return printed(pooltext(s)); }
+  bool says(const std::string& s) { return printed(s); }
   // Whether s is among the help lines of the last error (the terminal shows them only
   // when asked; the lines stay in place after the error).
-  static bool helped(str_number s) {
+  static bool helped(const std::string& s) {
     for (str_number h : helpline)
-      if (h == s) return true;
+      if (h >= 256 && pooltext(h) == s) return true;
     return false;
   }
 };
@@ -326,11 +328,11 @@ TEST_F(BoxCmds, NoLastBoxFromTheMainListOrAFormula) {
   run("\\setbox3\\hbox{}\\setbox3\\lastbox");
   EXPECT_EQ(equiv(box_base + 3), null);
   EXPECT_EQ(errorcount, 1);
-  EXPECT_TRUE(helped(s_bp_lastbox_page_help1));
+  EXPECT_TRUE(helped("What stood on the main vertical list has gone to the page already."));
   mode() = -math_mode;
   run("\\lastbox");
   EXPECT_EQ(errorcount, 2);
-  EXPECT_TRUE(helped(s_bp_lastbox_math_help));
+  EXPECT_TRUE(helped("A box cannot be taken back out of a formula; the command is ignored."));
 }
 
 TEST_F(BoxCmds, LeadersOfEachKind) {
@@ -354,18 +356,18 @@ TEST_F(BoxCmds, LeadersOfEachKind) {
 
 TEST_F(BoxCmds, LeadersWithoutGlueAndBoxesThatAreNotThere) {
   run("\\leaders\\hbox{}\\hfil\\kern1pt");  // horizontal glue in a vertical list
-  EXPECT_TRUE(says(s_bp_leaders_glue));
+  EXPECT_TRUE(says("Leaders without suitable glue after them"));
   // The box is dropped; the glue is read again (and starts a paragraph here).
   EXPECT_EQ(std::abs(mode()), horizontal_mode);
   run("\\moveleft 1pt\\kern 3pt");
-  EXPECT_TRUE(says(s_bp_box_expected));
+  EXPECT_TRUE(says("A box is needed here"));
   EXPECT_EQ(types(list()).back(), kern_node);  // the kern is read again
   EXPECT_EQ(errorcount, 2);
 }
 
 TEST_F(BoxCmds, ASplitWithoutItsKeywordReadsTheHeight) {
   run("\\setbox1\\splitvbox2 5pt\\kern1pt");
-  EXPECT_TRUE(says(s_bp_split_keyword));
+  EXPECT_TRUE(says("The keyword `to' is missing"));
   EXPECT_EQ(errorcount, 1);
   EXPECT_EQ(types(list()), (std::vector<int>{kern_node}));  // 5pt was not left behind
 }
@@ -442,12 +444,12 @@ TEST_F(BoxCmds, VerticalMaterialEndsTheParagraphOrTheBox) {
   EXPECT_EQ(types(list()), (std::vector<int>{hlist_node, glue_node}));
   fresh();
   run("\\hbox{x\\hrule\\kern1pt}");
-  EXPECT_TRUE(says(s_bp_hrule_here));
+  EXPECT_TRUE(says("A horizontal rule can stand in this box only as leaders"));
   ASSERT_EQ(types(list()), (std::vector<int>{hlist_node}));
   EXPECT_EQ(types(list_ptr(list())), (std::vector<int>{-1, kern_node}));
   fresh();
   run("\\hbox{\\vskip 1pt}");  // the box closes first, then the skip is read again
-  EXPECT_TRUE(says(s_bp_missing));
+  EXPECT_TRUE(says("Missing "));
   EXPECT_EQ(types(list()), (std::vector<int>{hlist_node, glue_node}));
 }
 
@@ -465,7 +467,7 @@ TEST_F(BoxCmds, InsertionsTakeTheirParametersFromInsideTheGroup) {
   EXPECT_EQ(types(adjust_ptr(nth(list(), 1))), (std::vector<int>{kern_node}));
   EXPECT_EQ(dimen_par(split_box_max_depth), max_dimen);
   run("\\insert255{}");
-  EXPECT_TRUE(says(s_bp_insert_reserved));
+  EXPECT_TRUE(says(" is reserved"));
   EXPECT_EQ(subtype(nth(list(), 2)), 0);
   EXPECT_EQ(errorcount, 1);
 }
@@ -496,8 +498,8 @@ TEST_F(BoxCmds, ImproperDiscretionaryMaterialIsShownAndDropped) {
   int_par(box_display_depth) = 10;
   int_par(box_display_breadth) = 10;
   run("\\discretionary{\\kern1pt\\penalty5\\kern2pt}{}{}");
-  EXPECT_TRUE(says(s_bp_disc_improper));
-  EXPECT_TRUE(says(s_bp_disc_removed));
+  EXPECT_TRUE(says("Improper material in a discretionary text"));
+  EXPECT_TRUE(says("Removed from the discretionary text:"));
   EXPECT_TRUE(printed("\\penalty 5"));
   EXPECT_EQ(types(pre_break(list())), (std::vector<int>{kern_node}));
   EXPECT_EQ(errorcount, 1);
@@ -506,7 +508,7 @@ TEST_F(BoxCmds, ImproperDiscretionaryMaterialIsShownAndDropped) {
 TEST_F(BoxCmds, NoReplacementTextInAFormula) {
   mode() = -math_mode;
   run("\\discretionary{}{}{\\kern1pt}");
-  EXPECT_TRUE(says(s_bp_disc_math));
+  EXPECT_TRUE(says("A discretionary in a formula cannot replace material"));
   ASSERT_EQ(types(list()), (std::vector<int>{disc_node}));
   EXPECT_EQ(replace_count(list()), 0);
 }
@@ -516,7 +518,7 @@ TEST_F(BoxCmds, AReplacementOfMoreThan255ItemsStaysAsOrdinaryMaterial) {
   std::string t = "\\discretionary{}{}{";
   for (int k = 0; k < 256; ++k) t += k % 32 == 31 ? "\\kern1pt\n" : "\\kern1pt";
   run(t + "}");
-  EXPECT_TRUE(says(s_bp_disc_long));
+  EXPECT_TRUE(says("Discretionary replacement text is too long"));
   EXPECT_EQ(replace_count(list()), 0);
   EXPECT_EQ(types(list()).size(), 257u);
   EXPECT_EQ(saveptr, 0);
@@ -540,10 +542,12 @@ TEST_F(BoxCmds, RemovingFromTheEmptyMainList) {
   EXPECT_EQ(errorcount, 0);  // silent: the page builder saw no glue last
   struct Case {
     const char* text;
-    str_number help;
+    std::string help;
   } cases[] = {
-      {"\\removekern", s_bp_remove_kern_help2},
-      {"\\removepenalty", s_bp_remove_penalty_help2},
+      {"\\removekern",
+       "The command is ignored; a kern of the opposite width cancels the last one."},
+      {"\\removepenalty",
+       "The command is ignored; a later penalty can still override the last one."},
   };
   for (const Case& c : cases) {
     run(c.text);
@@ -551,7 +555,7 @@ TEST_F(BoxCmds, RemovingFromTheEmptyMainList) {
   }
   lastglue = glue_par(paragraph_glue);
   run("\\removeglue");
-  EXPECT_TRUE(helped(s_bp_remove_glue_help2));
+  EXPECT_TRUE(helped("The command is ignored; a skip of the opposite size cancels the last one."));
   EXPECT_EQ(errorcount, 3);
 }
 
@@ -562,7 +566,7 @@ TEST_F(BoxCmds, UnpackingTakesOrCopiesAndRefusesTheOtherDirection) {
   EXPECT_EQ(tail(), nth(list(), 3));
   EXPECT_EQ(equiv(box_base + 1), null);
   EXPECT_NE(equiv(box_base + 2), null);  // unchanged after the refusal
-  EXPECT_TRUE(says(s_bp_unpack_mismatch));
+  EXPECT_TRUE(says("This box cannot be unpacked into the current list"));
   EXPECT_EQ(errorcount, 1);
 }
 
@@ -580,23 +584,27 @@ TEST_F(BoxCmds, TheSavedDiscardsAreUnpackedInExtendedMode) {
 TEST_F(BoxCmds, GroupsClosedByTheWrongToken) {
   struct Case {
     const char* text;
-    str_number message;
+    std::string message;
     std::string shown;
     std::vector<int> list;
     int errors;
   } cases[] = {
       // a right brace closing a semi-simple group: dropped
-      {"\\begingroup}\\endgroup\\kern1pt", s_bp_extra_brace, "\\endgroup", {kern_node}, 1},
+      {"\\begingroup}\\endgroup\\kern1pt",
+       "Extra right brace, or a missing ",
+       "\\endgroup",
+       {kern_node},
+       1},
       // an end-group closing a box: the brace is put in first, and then the end-group,
       // read again outside every group, is an extra one
-      {"\\hbox{\\endgroup\\kern1pt", s_bp_missing, "}", {hlist_node, kern_node}, 2},
+      {"\\hbox{\\endgroup\\kern1pt", "Missing ", "}", {hlist_node, kern_node}, 2},
       // vertical material in a box inside a semi-simple group: the end-group is put in
       // first, then the brace that closes the box, and the skip follows the box
-      {"\\hbox{\\begingroup\\vskip 1pt", s_bp_missing, "\\endgroup ", {hlist_node, glue_node}, 2},
+      {"\\hbox{\\begingroup\\vskip 1pt", "Missing ", "\\endgroup ", {hlist_node, glue_node}, 2},
       // an end-group outside every group
-      {"\\endgroup\\kern1pt", s_bp_extra, "\\endgroup", {kern_node}, 1},
+      {"\\endgroup\\kern1pt", "Extra ", "\\endgroup", {kern_node}, 1},
       // a right brace outside every group
-      {"}\\kern1pt", s_bp_too_many_braces, "", {kern_node}, 1},
+      {"}\\kern1pt", "Too many right braces", "", {kern_node}, 1},
   };
   for (const Case& c : cases) {
     fresh();
@@ -604,7 +612,7 @@ TEST_F(BoxCmds, GroupsClosedByTheWrongToken) {
     const size_t before = output().size();
     run(c.text);
     const std::string out = output().substr(before);
-    EXPECT_NE(out.find(pooltext(c.message) + c.shown), std::string::npos) << c.text << out;
+    EXPECT_NE(out.find(c.message + c.shown), std::string::npos) << c.text << out;
     EXPECT_EQ(types(list()), c.list) << c.text;
     EXPECT_EQ(curgroup, bottom_level) << c.text;
     EXPECT_EQ(errorcount, c.errors) << c.text;
@@ -614,10 +622,10 @@ TEST_F(BoxCmds, GroupsClosedByTheWrongToken) {
 TEST_F(BoxCmds, AlignmentTokensOutsideAnAlignment) {
   alignstate = 1000000;
   run("&\\rowend\\noalign\\omit");
-  EXPECT_TRUE(printed(pooltext(s_bp_misplaced) + "alignment tab character &"));
-  EXPECT_TRUE(printed(pooltext(s_bp_misplaced) + "\\rowend"));
-  EXPECT_TRUE(printed(pooltext(s_bp_misplaced) + "\\noalign"));
-  EXPECT_TRUE(printed(pooltext(s_bp_misplaced) + "\\omit"));
+  EXPECT_TRUE(printed("Misplaced alignment tab character &"s));
+  EXPECT_TRUE(printed("Misplaced \\rowend"s));
+  EXPECT_TRUE(printed("Misplaced \\noalign"s));
+  EXPECT_TRUE(printed("Misplaced \\omit"s));
   EXPECT_EQ(errorcount, 4);
   // Near the balance of an entry a brace is put in before the token instead.
   for (int state : {-1, 2}) {
@@ -626,7 +634,7 @@ TEST_F(BoxCmds, AlignmentTokensOutsideAnAlignment) {
     curchr = '&';
     curtok = 256 * cmd_tab_mark + '&';
     alignerror();
-    EXPECT_TRUE(printed(pooltext(s_bp_missing) + (state < 0 ? "{" : "}") + pooltext(s_bp_inserted)));
+    EXPECT_TRUE(printed("Missing "s + (state < 0 ? "{" : "}") + " inserted"s));
     gettoken();
     EXPECT_EQ(curtok, state < 0 ? 256 * cmd_left_brace + '{' : 256 * cmd_right_brace + '}');
     EXPECT_EQ(alignstate, state < 0 ? state + 1 : state - 1);  // the brace, once read, balances

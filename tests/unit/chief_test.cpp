@@ -12,6 +12,8 @@
 #include "output/dvi.h"
 #include "typeset/pagebuilder.h"
 
+using namespace std::string_literals;
+
 using namespace expand_test;
 
 namespace {
@@ -258,12 +260,12 @@ TEST_F(ChiefFixture, MissingCharacterIsReportedAndLeftOut) {
   int_par(trace_missing_chars) = 1;
   runjob("a\\char64 b\\relax");
   EXPECT_EQ(paragraph(), "ab");
-  EXPECT_TRUE(printed(pooltext(s_missing_char) + "@" + pooltext(s_in_font))) << output();
+  EXPECT_TRUE(printed("Missing character: no @ in font "s)) << output();
   fresh();
   int_par(trace_missing_chars) = 0;
   runjob("a\\char64 b\\relax");
   EXPECT_EQ(paragraph(), "ab");
-  EXPECT_FALSE(printed(pooltext(s_missing_char) + "@" + pooltext(s_in_font)));
+  EXPECT_FALSE(printed("Missing character: no @ in font "s));
 }
 
 // Glue of the space after text, by the rules for the space factor.
@@ -376,9 +378,10 @@ TEST_F(ChiefFixture, EveryIllegalPairIsReportedAndIgnored) {
     const std::string shown = c.cmd == cmd_mac_param ? "" : tok;
     runjob(into + tok + (c.inmode == -math_mode ? "$" : "") + "\\relax");
     const std::string out = output();
-    EXPECT_NE(out.find("! " + pooltext(s_youcant_1)), std::string::npos) << tok << "\n" << out;
-    EXPECT_NE(out.find(shown + pooltext(s_youcant_2) + modename), std::string::npos)
-        << tok << " in " << modename << "\n" << out;
+    EXPECT_NE(out.find("! Command "s), std::string::npos) << tok << "\n" << out;
+    EXPECT_NE(out.find(shown + " is not allowed in "s + modename), std::string::npos)
+        << tok << " in " << modename << "\n"
+        << out;
     EXPECT_EQ(history, run_errors) << tok;
     if (c.inmode == horizontal_mode) {
       EXPECT_EQ(paragraph(), "a") << tok;
@@ -390,7 +393,7 @@ TEST_F(ChiefFixture, MathOnlyCommandOutsideMathOpensAFormula) {
   int_par(trace_command_execution) = 1;
   runjob("^\\relax");
   const std::string out = output();
-  EXPECT_NE(out.find("! " + pooltext(s_missing_math_shift)), std::string::npos) << out;
+  EXPECT_NE(out.find("! Missing math shift inserted"s), std::string::npos) << out;
   // The inserted math shift starts a paragraph, is read again to open the formula, in
   // which the superscript character is finally carried out.
   const size_t par = out.find("{vertical mode: ");
@@ -404,14 +407,13 @@ TEST_F(ChiefFixture, MathOnlyCommandOutsideMathOpensAFormula) {
 TEST_F(ChiefFixture, CommandTracingAnnouncesEachModeOnce) {
   int_par(trace_command_execution) = 1;
   runjob("\\relax\\relax a\\relax");
-  const std::string relax = "\\" + pooltext(s_prim_relax);
+  const std::string relax = "\\relax"s;
   const std::string out = output();
   const std::string want = "{vertical mode: " + relax + "}\n{" + relax + "}\n";
   EXPECT_NE(out.find(want), std::string::npos) << out;
   EXPECT_NE(out.find("{horizontal mode: "), std::string::npos) << out;
   EXPECT_NE(out.find("}\n{" + relax + "}\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("{vertical mode: \\" + pooltext(s_prim_stop) + "}"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("{vertical mode: \\stop}"s), std::string::npos) << out;
 }
 
 TEST_F(ChiefFixture, StopEndsOnlyAnEmptyOuterJob) {
@@ -421,13 +423,13 @@ TEST_F(ChiefFixture, StopEndsOnlyAnEmptyOuterJob) {
   mode() = -vertical_mode;
   prev_depth() = depth_ignored;
   EXPECT_FALSE(itsallover());
-  EXPECT_NE(output().find(pooltext(s_youcant_2) + "internal vertical mode"), std::string::npos);
+  EXPECT_NE(output().find(" is not allowed in internal vertical mode"s), std::string::npos);
   popnest();
   // With material waiting, the page is forced out and the stop command is read again.
   tail_append(newpenalty(0));
   curcmd = cmd_stop;
   curchr = stop_code;
-  curtok = cs_token_flag + make(pooltext(s_prim_stop));
+  curtok = cs_token_flag + make("stop"s);
   EXPECT_FALSE(itsallover());
   getnext();
   EXPECT_EQ(curcmd, cmd_stop);  // it comes back
@@ -437,7 +439,7 @@ TEST_F(ChiefFixture, StopEndsOnlyAnEmptyOuterJob) {
   EXPECT_FALSE(itsallover());
   // The dump command's modifier is what the loop returns.
   deadcycles = 0;
-  openfile("\\" + pooltext(s_prim_dumpformat) + "\n");
+  openfile("\\dumpformat\n"s);
   EXPECT_EQ(maincontrol(), dump_code);
 }
 
@@ -465,7 +467,7 @@ TEST_F(ChiefFixture, DisabledDirectionCommandIsRefused) {
   curcmd = cmd_valign;
   curchr = begin_ltr_code;
   EXPECT_FALSE(Xrylenabled(int_par(bidi_state) > 0, curcmd, curchr));
-  EXPECT_NE(output().find(pooltext(s_feature_off)), std::string::npos);
+  EXPECT_NE(output().find(" needs an extended feature that is switched off"s), std::string::npos);
   EXPECT_TRUE(Xrylenabled(true, curcmd, curchr));
 }
 

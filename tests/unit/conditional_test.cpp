@@ -3,6 +3,8 @@
 // condition, and the warning for a conditional that ends in another file.
 #include "expand_fixture.h"
 
+using namespace std::string_literals;
+
 using namespace expand_test;
 
 namespace {
@@ -129,7 +131,7 @@ TEST_F(ExpandFixture, ExtraTerminators) {
     SetUp();
     EXPECT_EQ(expanded(c.input), c.want) << c.input;
     if (c.extra != nullptr) {
-      EXPECT_TRUE(printed("! " + pooltext(s_extra_terminator) + c.extra)) << output();
+      EXPECT_TRUE(printed("! Extra "s + c.extra)) << output();
       EXPECT_EQ(errorcount, 1) << c.input;
     } else {
       EXPECT_EQ(history, run_clean) << c.input;
@@ -147,14 +149,14 @@ TEST_F(ExpandFixture, TerminatorInsideTheCondition) {
 
 TEST_F(ExpandFixture, MissingRelation) {
   EXPECT_EQ(expanded("\\ifnumber 1 1 T\\else F\\fi"), "T");
-  EXPECT_TRUE(printed("! " + pooltext(s_missing_relation) + "\\ifnumber")) << output();
+  EXPECT_TRUE(printed("! Missing = inserted for \\ifnumber"s)) << output();
 }
 
 TEST_F(ExpandFixture, TracingShowsCaseAndOutcome) {
   int_par(trace_command_execution) = 2;
   EXPECT_EQ(expanded("\\ifcase 2 a\\or b\\or c\\fi\\unless\\iftrue x\\else y\\fi"), "cy");
-  EXPECT_TRUE(printed(pooltext(s_trace_case) + "2}")) << output();
-  EXPECT_TRUE(printed(pooltext(s_trace_false))) << output();
+  EXPECT_TRUE(printed("{case 2}"s)) << output();
+  EXPECT_TRUE(printed("{false}"s)) << output();
 }
 
 TEST_F(ExpandFixture, ConditionalEndingInAnotherFile) {
@@ -164,14 +166,12 @@ TEST_F(ExpandFixture, ConditionalEndingInAnotherFile) {
   ASSERT_EQ(curchr, 'a');
   ASSERT_NE(condptr, null);
   EXPECT_EQ(expanded("\\fi b"), "b");
-  EXPECT_TRUE(printed(pooltext(s_if_warning_open) + "\\iftrue" + pooltext(s_if_on_line) + "1" +
-                      pooltext(s_if_warning_close)))
+  EXPECT_TRUE(printed("Warning: end of \\iftrue entered on line 1 in a different file"s))
       << output();
   EXPECT_EQ(history, run_warned);
   EXPECT_EQ(condptr, null);
   // Only once: the file records no longer point at the closed conditional.
-  EXPECT_EQ(output().find(pooltext(s_if_warning_open)),
-            output().rfind(pooltext(s_if_warning_open)));
+  EXPECT_EQ(output().find("Warning: end of "s), output().rfind("Warning: end of "s));
 }
 
 }  // namespace

@@ -30,11 +30,11 @@
 #include "input/inputstack.h"
 #include "typeset/pagebuilder.h"
 
+using namespace std::string_literals;
+
 using namespace xryl;
 
 namespace {
-
-std::string pooltext(str_number s) { return std::string(pool_texts[s - 256]); }
 
 struct DisplayFixture : ::testing::Test {
   std::vector<unsigned char> pool, levels;
@@ -191,8 +191,7 @@ TEST_F(DisplayFixture, TokenListShowsEveryKindOfToken) {
                             cs_token_flag + single_base + '!', cs_token_flag + active_base + '~',
                             cs_token_flag + null_cs});
   showtokenlist(p, null, 1000);
-  EXPECT_EQ(out(), "#1#2" + pooltext(s_disp_arrow) + "a1{}$&^_ ###2\\word \\q \\!~\\" +
-                       pooltext(s_prim_makecs) + "\\" + pooltext(s_prim_endmakecs));
+  EXPECT_EQ(out(), "#1#2->a1{}$&^_ ###2\\word \\q \\!~\\makecs\\endmakecs"s);
 }
 
 TEST_F(DisplayFixture, TokenListOddCases) {
@@ -201,14 +200,14 @@ TEST_F(DisplayFixture, TokenListOddCases) {
     std::vector<halfword> ts;
     std::string want;
   };
-  const std::string bad = "\\" + pooltext(s_disp_bad_token);
+  const std::string bad = "\\BAD TOKEN."s;
   const std::vector<Case> cases = {
       // A protected macro's marker prints nothing; the usual arrow follows it.
-      {"protected", {protected_token, end_match_token, tok(cmd_letter, 'x')},
-       pooltext(s_disp_arrow) + "x"},
+      {"protected", {protected_token, end_match_token, tok(cmd_letter, 'x')}, "->x"s},
       // A parameter character other than # is used for the references after it.
-      {"other parameter char", {tok(cmd_match, '!'), end_match_token, tok(cmd_out_param, 1)},
-       "!1" + pooltext(s_disp_arrow) + "!1"},
+      {"other parameter char",
+       {tok(cmd_match, '!'), end_match_token, tok(cmd_out_param, 1)},
+       "!1->!1"s},
       // A reference beyond 9 prints "!" and ends the display.
       {"reference beyond nine", {tok(cmd_out_param, 10), tok(cmd_letter, 'z')}, "#!"},
       {"negative token", {-5, tok(cmd_letter, 'z')}, bad + "z"},
@@ -247,29 +246,28 @@ TEST_F(DisplayFixture, LimitElidesTheRestAndMarksTheSplit) {
   showtokenlist(p, link(link(p)), 3);  // the split falls on c, after two characters
   EXPECT_EQ(firstcount, 2);
   EXPECT_EQ(trickcount, 79);  // 2 + 1 + 79 - 50 is below errorline
-  EXPECT_EQ(out(), "abc\\" + pooltext(s_disp_etc));
+  EXPECT_EQ(out(), "abc\\AND SO ON."s);
   showtokenlist(p, null, 5);  // exactly at the limit: nothing elided
   EXPECT_EQ(out(), "abcde");
   // A pointer outside the one-word area ends the display with the damage text.
   link(link(p)) = 7;
   showtokenlist(p, null, 100);
-  EXPECT_EQ(out(), "ab\\" + pooltext(s_disp_clobbered));
+  EXPECT_EQ(out(), "ab\\DAMAGED LIST."s);
 }
 
 TEST_F(DisplayFixture, MeaningOfMacroAndMark) {
   curcmd = cmd_long_call;
   curchr = reflist({tok(cmd_match, '#'), end_match_token, tok(cmd_out_param, 1)});
   printmeaning();
-  EXPECT_EQ(out(), "\\" + pooltext(s_prim_long) + " " + pooltext(s_cmd_macro) + ":\n#1" +
-                       pooltext(s_disp_arrow) + "#1");
+  EXPECT_EQ(out(), "\\long macro:\n#1->#1"s);
   curmark[bot_mark_code] = reflist({tok(cmd_letter, 'm')});
   curcmd = cmd_top_bot_mark;
   curchr = bot_mark_code;
   printmeaning();
-  EXPECT_EQ(out(), "\\" + pooltext(s_prim_bottommark) + ":\nm");
+  EXPECT_EQ(out(), "\\bottommark:\nm"s);
   curchr = bot_mark_code + marks_code;  // a mark class: no current mark shown
   printmeaning();
-  EXPECT_EQ(out(), "\\" + pooltext(s_prim_bottommarks));
+  EXPECT_EQ(out(), "\\bottommarks"s);
   curmark[bot_mark_code] = null;
 }
 
@@ -280,22 +278,21 @@ TEST_F(DisplayFixture, GlueAndSpecifications) {
     str_number unit;
     std::string want;
   };
-  const std::string fils = pooltext(s_disp_fil);
+  const std::string fils = "fil"s;
   const std::vector<Case> cases = {
-      {unity, 0, s_disp_pt, "1.0" + pooltext(s_disp_pt)},
+      {unity, 0, s_disp_pt, "1.0pt"s},
       {unity, 0, 0, "1.0"},
       {unity / 2, fil, s_disp_pt, "0.5" + fils},
       {-unity, filll, 0, "-1.0" + fils + "ll"},
-      {unity, 4, 0, "1.0" + pooltext(s_disp_foul)},
-      {unity, -1, 0, "1.0" + pooltext(s_disp_foul)},
+      {unity, 4, 0, "1.0foul"s},
+      {unity, -1, 0, "1.0foul"s},
   };
   for (const auto& c : cases) {
     printglue(c.d, c.order, c.unit);
     EXPECT_EQ(out(), c.want) << c.want;
   }
   printspec(spec(3 * unity, 2 * unity, fill, unity, normal), s_disp_mu);
-  EXPECT_EQ(out(), "3.0mu" + pooltext(s_disp_plus) + "2.0" + fils + "l" +
-                       pooltext(s_disp_minus) + "1.0mu");
+  EXPECT_EQ(out(), "3.0mu plus 2.0"s + fils + "l minus 1.0mu"s);
   printspec(spec(0, 0, normal, 0, normal), 0);
   EXPECT_EQ(out(), "0.0");
   printspec(lomemmax, 0);
@@ -387,52 +384,47 @@ TEST_F(DisplayFixture, EveryNodeKind) {
   list_ptr(box) = list;
 
   const std::string e = "\\";
-  auto t = pooltext;
   const std::string want =
-      "\n" + e + t(s_prim_hbox) + "(10.0+2.0" + t(s_disp_times) + "30.0" + t(s_disp_glue_set) +
-      "0.5" + t(s_disp_fil) + t(s_disp_shifted) + "3.0" +
-      "\n.\\tenrm A" +
-      "\n." + e + t(s_prim_glue) + "(" + e + t(s_prim_interwordglue) + ") 3.0" + t(s_disp_plus) +
-      "1.0" + t(s_disp_fil) + t(s_disp_minus) + "0.5" +
-      "\n." + e + t(s_prim_glue) + " 1.0" +
-      "\n." + e + t(s_prim_glue) + "(" + e + t(s_prim_mathskip) + ") 1.0" + t(s_disp_mu) +
-      "\n." + e + t(s_prim_glue) + "(" + e + t(s_prim_nonscript) + ")" +
-      "\n." + e + t(s_prim_kern) + " 2.0" +
-      "\n." + e + t(s_prim_kern) + "-1.0" +
-      "\n." + e + t(s_prim_kern) + " 1.5" + t(s_disp_accent_kern) +
-      "\n." + e + t(s_prim_mathkern) + "2.0" + t(s_disp_mu) +
-      "\n." + e + t(s_prim_penalty) + " 150" +
-      "\n." + e + t(s_disp_rule) + "*+*" + t(s_disp_times) + "0.5" +
-      "\n." + e + t(s_prim_discretionary) + t(s_disp_replacing) + "1" +
-      "\n..\\tenrm -" +
-      "\n.|\\tenit x" +
-      "\n.\\tenrm B" +
-      "\n.\\tenrm f" + t(s_disp_ligature) + "|ff|)" +
-      "\n." + e + t(s_disp_math) + t(s_disp_on) + t(s_disp_surrounded) + "1.0" +
-      "\n." + e + t(s_disp_math) + t(s_disp_off) +
-      "\n." + e + t(s_disp_begin) + "M" +
-      "\n." + e + t(s_disp_begin) + "R" +
-      "\n." + e + t(s_disp_end) + "L" +
-      "\n." + e + t(s_prim_mark) + "{ab}" +
-      "\n." + e + t(s_prim_mark) + "s3{c}" +
-      "\n." + e + t(s_prim_leaders) + " 0.0" + t(s_disp_plus) + "1.0" + t(s_disp_fil) + "l" +
-      "\n.." + e + t(s_disp_rule) + "*+*" + t(s_disp_times) + "*" +
-      "\n." + e + t(s_prim_expandedleaders) + " 1.0" +
-      "\n." + e + t(s_prim_insert) + "100" + t(s_disp_natural) + "20.0" + t(s_disp_split) +
-      "0.0,4.0" + t(s_disp_float_cost) + "50" +
-      "\n.." + e + t(s_prim_vbox) + "(0.0+0.0" + t(s_disp_times) + "0.0" +
-      "\n." + e + t(s_prim_vadjust) +
-      "\n.." + e + t(s_prim_penalty) + " 5" +
-      "\n." + e + t(s_disp_unset_box) + "(0.0+0.0" + t(s_disp_times) + "5.0" +
-      t(s_disp_columns_open) + "3" + t(s_disp_columns_close) + t(s_disp_stretch) + "1.0" +
-      t(s_disp_fil) + t(s_disp_shrink) + "2.0" +
-      "\n." + e + t(s_prim_openwrite) + "3=notes.out" +
-      "\n." + e + t(s_prim_write) + "*{w}" +
-      "\n." + e + t(s_prim_closewrite) + "-" +
-      "\n." + e + t(s_prim_special) + "{!}" +
-      "\n." + e + t(s_prim_setlanguage) + "2" + t(s_disp_hyphenmin) + "2,3)" +
-      "\n." + t(s_disp_unknown_extension) +
-      "\n." + t(s_disp_unknown_node) + "\n";
+      "\n"
+      "\\hbox(10.0+2.0)x30.0, glue set 0.5fil, shifted 3.0\n"
+      ".\\tenrm A\n"
+      ".\\glue(\\interwordglue) 3.0 plus 1.0fil minus 0.5\n"
+      ".\\glue 1.0\n"
+      ".\\glue(\\mathskip) 1.0mu\n"
+      ".\\glue(\\nonscript)\n"
+      ".\\kern 2.0\n"
+      ".\\kern-1.0\n"
+      ".\\kern 1.5 (for accent)\n"
+      ".\\mathkern2.0mu\n"
+      ".\\penalty 150\n"
+      ".\\rule(*+*)x0.5\n"
+      ".\\discretionary replacing 1\n"
+      "..\\tenrm -\n"
+      ".|\\tenit x\n"
+      ".\\tenrm B\n"
+      ".\\tenrm f (ligature |ff|)\n"
+      ".\\mathon, surrounded 1.0\n"
+      ".\\mathoff\n"
+      ".\\beginM\n"
+      ".\\beginR\n"
+      ".\\endL\n"
+      ".\\mark{ab}\n"
+      ".\\marks3{c}\n"
+      ".\\leaders 0.0 plus 1.0fill\n"
+      "..\\rule(*+*)x*\n"
+      ".\\expandedleaders 1.0\n"
+      ".\\insert100, natural size 20.0; split(0.0,4.0); float cost 50\n"
+      "..\\vbox(0.0+0.0)x0.0\n"
+      ".\\vadjust\n"
+      "..\\penalty 5\n"
+      ".\\unsetbox(0.0+0.0)x5.0 (3 columns), stretch 1.0fil, shrink 2.0\n"
+      ".\\openwrite3=notes.out\n"
+      ".\\write*{w}\n"
+      ".\\closewrite-\n"
+      ".\\special{!}\n"
+      ".\\setlanguage2 (hyphenmin 2,3)\n"
+      ".[unknown extension]\n"
+      ".[unknown node type]\n"s;
   EXPECT_EQ(showbox_text(box, 10, 100), want);
 }
 
@@ -447,12 +439,12 @@ TEST_F(DisplayFixture, BreadthAndDepthLimits) {
                      newpenalty(5), newpenalty(6)});
   const pointer outer = newnullbox();
   list_ptr(outer) = mid;
-  const std::string h = "\\" + pooltext(s_prim_hbox) + "(0.0+0.0" + pooltext(s_disp_times) + "0.0";
-  const std::string v = "\\" + pooltext(s_prim_vbox) + "(0.0+0.0" + pooltext(s_disp_times) + "0.0";
-  const std::string r = "\\" + pooltext(s_disp_rule) + "*+*" + pooltext(s_disp_times) + "*";
-  auto pen = [](int n) { return "\\" + pooltext(s_prim_penalty) + " " + std::to_string(n); };
-  const std::string etc = pooltext(s_disp_elided_items);
-  const std::string cut = pooltext(s_disp_elided_field);
+  const std::string h = "\\hbox(0.0+0.0)x0.0"s;
+  const std::string v = "\\vbox(0.0+0.0)x0.0"s;
+  const std::string r = "\\rule(*+*)x*"s;
+  auto pen = [](int n) { return "\\penalty "s + std::to_string(n); };
+  const std::string etc = "and more."s;
+  const std::string cut = " []"s;
   // Everything shown.
   EXPECT_EQ(showbox_text(outer, 10, 10),
             "\n" + h + "\n." + v + "\n.." + h + "\n..." + r + "\n." + pen(1) + "\n." + pen(2) +
@@ -478,33 +470,30 @@ TEST_F(DisplayFixture, GlueSettingRatios) {
     double ratio;
     std::string setting;  // what follows the width, empty for none
   };
-  const std::string gs = pooltext(s_disp_glue_set);
-  const std::string fils = pooltext(s_disp_fil);
+  const std::string gs = ", glue set "s;
+  const std::string fils = "fil"s;
   const std::vector<Case> cases = {
       {stretching, normal, 1e6, gs + ">20000.0"},
-      {shrinking, normal, -1e6, gs + pooltext(s_disp_shrink_sign) + pooltext(s_disp_below) + "20000.0"},
+      {shrinking, normal, -1e6, gs + "- < -20000.0"s},
       {stretching, fill, 20000.0, gs + "20000.0" + fils + "l"},
-      {shrinking, normal, 0.25, gs + pooltext(s_disp_shrink_sign) + "0.25"},
-      {stretching, normal, 0.0, ""},   // a zero ratio is not shown
-      {normal, normal, 2.0, ""},       // nor a ratio without a sign
+      {shrinking, normal, 0.25, gs + "- 0.25"s},
+      {stretching, normal, 0.0, ""},  // a zero ratio is not shown
+      {normal, normal, 2.0, ""},      // nor a ratio without a sign
   };
   for (const auto& c : cases) {
     const pointer b = newnullbox();
     glue_sign(b) = static_cast<quarterword>(c.sign);
     glue_order(b) = static_cast<quarterword>(c.order);
     glue_set(b) = c.ratio;
-    EXPECT_EQ(showbox_text(b, 5, 5), "\n\\" + pooltext(s_prim_hbox) + "(0.0+0.0" +
-                                         pooltext(s_disp_times) + "0.0" + c.setting + "\n")
-        << c.ratio;
+    EXPECT_EQ(showbox_text(b, 5, 5), "\n\\hbox(0.0+0.0)x0.0"s + c.setting + "\n") << c.ratio;
   }
   // A box of the display kind says so in extended mode only.
   const pointer b = newnullbox();
   subtype(b) = 2;
-  const std::string plain =
-      "\n\\" + pooltext(s_prim_hbox) + "(0.0+0.0" + pooltext(s_disp_times) + "0.0";
+  const std::string plain = "\n\\hbox(0.0+0.0)x0.0"s;
   EXPECT_EQ(showbox_text(b, 5, 5), plain + "\n");
   Xrylmode = 1;
-  EXPECT_EQ(showbox_text(b, 5, 5), plain + pooltext(s_disp_display_box) + "\n");
+  EXPECT_EQ(showbox_text(b, 5, 5), plain + ", display\n"s);
 }
 
 TEST_F(DisplayFixture, ShortDisplay) {
@@ -520,8 +509,7 @@ TEST_F(DisplayFixture, ShortDisplay) {
              box, disc, chr(2, 'S'), chr(2, 'K'), chr(2, 'c'), newpenalty(3)});
   shortdisplay(list);
   // The zero interword glue shows nothing; the two replaced characters are skipped.
-  EXPECT_EQ(out(), "\\tenrm afi \\tenit b|$" + pooltext(s_disp_elided_box) +
-                       pooltext(s_disp_elided_box) + "\\tenrm -\\tenit yc");
+  EXPECT_EQ(out(), "\\tenrm afi \\tenit b|$[][]\\tenrm -\\tenit yc"s);
   // A discretionary whose replace count runs past the list's end.
   const pointer d2 = newdisc();
   replace_count(d2) = 5;
@@ -573,41 +561,43 @@ TEST_F(DisplayFixture, MathList) {
   const pointer list = chain({ord, op, frac, rad, acc, mid, node(style_node_size, style_node, 3),
                               node(style_node_size, style_node, 9), choice});
   const std::string e = "\\";
-  auto t = pooltext;
-  const std::string fam = e + t(s_disp_family);
+  const std::string fam = e + "family"s;
   EXPECT_EQ(showbox_text(list, 10, 10),
-            "\n" + e + t(s_prim_mathord) + "\n." + fam + "1 x" + "\n^" + t(s_disp_empty_list) +
-                "\n" + e + t(s_prim_mathop) + e + t(s_prim_limits) + "\n." + fam + "3 S" +
-                "\n_" + e + t(s_prim_mathord) + "\n_." + fam + "0 k" +
-                "\n" + e + t(s_disp_fraction) + t(s_disp_thickness) + t(s_disp_default_thickness) +
-                t(s_disp_left_delimiter) + "\"128300" + "\n\\" + fam + "1 a" + "\n/" + fam + "1 b" +
-                "\n" + e + t(s_prim_radical) + "\"370" + "\n." + fam + "1 r" +
-                "\n" + e + t(s_prim_mathaccent) + fam + "0 ^" + "\n." + e + t(s_prim_hbox) +
-                "(0.0+0.0" + t(s_disp_times) + "0.0" +
-                "\n" + e + t(s_prim_middle) + "\"7C000" +
-                "\n" + e + t(s_prim_textstyle) +
-                "\n" + t(s_disp_unknown_style) +
-                "\n" + e + t(s_prim_mathchoice) + "\nD" + e + t(s_prim_penalty) + " 1" + "\ns" + e +
-                t(s_prim_penalty) + " 4" + "\n");
+            "\n\\mathord\n."s + fam + "1 x" + "\n^" + "{}\n\\mathop\\limits\n."s + fam + "3 S" +
+                "\n_\\mathord\n_."s + fam + "0 k" +
+                "\n"
+                "\\fraction, thickness = default, left-delimiter \"128300\n"
+                "\\"s +
+                fam + "1 a" + "\n/" + fam + "1 b" + "\n\\radical\"370\n."s + fam + "1 r" +
+                "\n\\mathaccent"s + fam + "0 ^" +
+                "\n"
+                ".\\hbox(0.0+0.0)x0.0\n"
+                "\\middle\"7C000\n"
+                "\\textstyle\n"
+                "[unknown style]\n"
+                "\\mathchoice\n"
+                "D\\penalty 1\n"
+                "s\\penalty 4\n"s);
   // At the depth limit a field that is not empty shows only the elision mark.
   link(ord) = null;
-  EXPECT_EQ(showbox_text(ord, 0, 10),
-            "\n" + e + t(s_prim_mathord) + t(s_disp_elided_field) + t(s_disp_elided_field) + "\n");
+  EXPECT_EQ(showbox_text(ord, 0, 10), "\n\\mathord [] []\n"s);
 }
 
 TEST_F(DisplayFixture, ModeNames) {
   struct Case {
     int m;
-    str_number name;
+    std::string name;
   };
-  const std::vector<Case> cases = {
-      {vertical_mode, s_disp_mode_vertical}, {horizontal_mode, s_disp_mode_horizontal},
-      {math_mode, s_disp_mode_display}, {-vertical_mode, s_disp_mode_internal_vertical},
-      {-horizontal_mode, s_disp_mode_restricted}, {-math_mode, s_disp_mode_math},
-      {0, s_disp_mode_none}};
+  const std::vector<Case> cases = {{vertical_mode, "vertical"},
+                                   {horizontal_mode, "horizontal"},
+                                   {math_mode, "display math"},
+                                   {-vertical_mode, "internal vertical"},
+                                   {-horizontal_mode, "restricted horizontal"},
+                                   {-math_mode, "math"},
+                                   {0, "no"}};
   for (const auto& c : cases) {
     printmode(c.m);
-    EXPECT_EQ(out(), pooltext(c.name) + pooltext(s_disp_mode_word)) << c.m;
+    EXPECT_EQ(out(), c.name + " mode") << c.m;
   }
 }
 
@@ -632,22 +622,20 @@ struct NestFixture : DisplayFixture {
     outputactive = false;
   }
   std::string level(int m, int line_) {
-    return "\n" + pooltext(s_disp_level_prefix) + mode(m) + pooltext(s_disp_entered_at) +
-           std::to_string(line_);
+    return "\n### "s + mode(m) + " entered at line "s + std::to_string(line_);
   }
   static std::string mode(int m) {
-    const str_number name = m == vertical_mode     ? s_disp_mode_vertical
-                            : m == horizontal_mode ? s_disp_mode_horizontal
-                            : m == -vertical_mode  ? s_disp_mode_internal_vertical
-                                                   : s_disp_mode_math;
-    return pooltext(name) + pooltext(s_disp_mode_word);
+    const std::string name = m == vertical_mode     ? "vertical"
+                             : m == horizontal_mode ? "horizontal"
+                             : m == -vertical_mode  ? "internal vertical"
+                                                    : "math";
+    return name + " mode";
   }
 };
 
 TEST_F(NestFixture, OuterVerticalListAlone) {
   showactivities();
-  EXPECT_EQ(out(), level(vertical_mode, 0) + "\n" + pooltext(s_disp_prev_depth) +
-                       pooltext(s_disp_ignored));
+  EXPECT_EQ(out(), level(vertical_mode, 0) + "\nprevious depth ignored"s);
 }
 
 TEST_F(NestFixture, EachModeWithPageStatusAndInsertionClass) {
@@ -698,22 +686,27 @@ TEST_F(NestFixture, EachModeWithPageStatusAndInsertionClass) {
   curlist.prev_graf = 2;
   curlist.mode_line = -8;
   showactivities();
-  auto t = pooltext;
   const std::string e = "\\";
-  const std::string want =
-      level(-vertical_mode, 8) + t(s_disp_output_level) + "\n" + e + t(s_prim_penalty) +
-      " 9\n" + t(s_disp_prev_depth) + "0.0" + t(s_disp_prev_lines) + "2" + t(s_disp_lines) +
-      level(-math_mode, 7) + "\n" + t(s_disp_denominator_of) + "\n" + e + t(s_disp_fraction) +
-      t(s_disp_thickness) + "0.0" +
-      level(horizontal_mode, 6) + t(s_disp_language) + "5" + t(s_disp_hyphenmin_colon) + "2,3)" +
-      "\n" + t(s_disp_space_factor) + "999" + t(s_disp_current_language) + "5" +
-      level(vertical_mode, 4) + "\n" + t(s_disp_current_page) + "\n" + e + t(s_prim_penalty) +
-      " 7\n" + e + t(s_prim_insert) + "100" + t(s_disp_natural) + "0.0" + t(s_disp_split) +
-      "0.0,0.0" + t(s_disp_float_cost) + "0\n" + t(s_disp_total_height) + "50.0\n" +
-      t(s_disp_goal_height) + "100.0\n" + e + t(s_prim_insert) + "100" + t(s_disp_adds) +
-      "100.49438" + t(s_disp_split_count) + "1" + t(s_disp_might_split) + "\n" +
-      t(s_disp_recent) + "\n" + e + t(s_disp_rule) + "*+*" + t(s_disp_times) + "*\n" +
-      t(s_disp_prev_depth) + "3.0" + t(s_disp_prev_lines) + "1" + t(s_disp_line);
+  const std::string want = level(-vertical_mode, 8) +
+                           " (output routine)\n"
+                           "\\penalty 9\n"
+                           "previous depth 0.0, previous lines 2 lines"s +
+                           level(-math_mode, 7) +
+                           "\nthis will be the denominator of:\n\\fraction, thickness 0.0"s +
+                           level(horizontal_mode, 6) +
+                           " (language5:hyphenmin2,3)\n"
+                           "space factor 999, current language 5"s +
+                           level(vertical_mode, 4) +
+                           "\n"
+                           "### current page:\n"
+                           "\\penalty 7\n"
+                           "\\insert100, natural size 0.0; split(0.0,0.0); float cost 0\n"
+                           "total height 50.0\n"
+                           " goal height 100.0\n"
+                           "\\insert100 adds 100.49438, #1 might split\n"
+                           "### recent contributions:\n"
+                           "\\rule(*+*)x*\n"
+                           "previous depth 3.0, previous lines 1 line"s;
   EXPECT_EQ(out(), want);
   // The held-over mark while an output routine runs, and a record whose split insertion
   // is not on the page: the count stops at the page's end.
@@ -723,8 +716,8 @@ TEST_F(NestFixture, EachModeWithPageStatusAndInsertionClass) {
   broken_insertion(r) = null;
   showactivities();
   const std::string held = out();
-  EXPECT_NE(held.find(t(s_disp_current_page) + t(s_disp_held_over)), std::string::npos);
-  EXPECT_NE(held.find(t(s_disp_split_count) + "1" + t(s_disp_might_split)), std::string::npos);
+  EXPECT_NE(held.find("### current page: (held over for the next output)"s), std::string::npos);
+  EXPECT_NE(held.find(", #1 might split"s), std::string::npos);
 }
 
 TEST_F(DisplayFixture, CommandTracing) {
@@ -734,9 +727,8 @@ TEST_F(DisplayFixture, CommandTracing) {
   curchr = relax_code;
   showcurcmdchr();
   showcurcmdchr();  // the mode is announced once
-  const std::string relax = "\\" + pooltext(s_prim_relax);
-  EXPECT_EQ(out(), "{" + pooltext(s_disp_mode_horizontal) + pooltext(s_disp_mode_word) +
-                       pooltext(s_disp_mode_sep) + relax + "}\n{" + relax + "}\n");
+  const std::string relax = "\\relax"s;
+  EXPECT_EQ(out(), "{horizontal mode: "s + relax + "}\n{" + relax + "}\n");
   // A conditional with tracing of conditionals: its level and line.
   int_par(trace_conditionals) = 1;
   const pointer c1 = getavail();
@@ -752,11 +744,9 @@ TEST_F(DisplayFixture, CommandTracing) {
   showcurcmdchr();
   condptr = null;
   line = 0;
-  const std::string iftrue = "\\" + pooltext(s_prim_iftrue);
-  EXPECT_EQ(out(), "{" + iftrue + pooltext(s_disp_mode_sep) + pooltext(s_disp_if_level) +
-                       "2)" + pooltext(s_disp_if_line) + "12}\n{\\" + pooltext(s_prim_fi) +
-                       pooltext(s_disp_mode_sep) + iftrue + " " + pooltext(s_disp_if_level) +
-                       "1)}\n");
+  const std::string iftrue = "\\iftrue"s;
+  EXPECT_EQ(out(),
+            "{" + iftrue + ": (level 2) entered on line 12}\n{\\fi: "s + iftrue + " (level 1)}\n"s);
 }
 
 TEST_F(DisplayFixture, EquivalentOfEachRegion) {
@@ -791,38 +781,36 @@ TEST_F(DisplayFixture, EquivalentOfEachRegion) {
   dimen(2) = unity / 2;
 
   const std::string e = "\\";
-  auto t = pooltext;
-  const std::string pl = t(s_disp_plus);
+  const std::string pl = " plus "s;
   struct Case {
     int n;
     std::string want;
   };
   const std::vector<Case> cases = {
-      {cs, e + "greet=" + t(s_cmd_macro) + ":" + t(s_disp_arrow) + "hi"},
-      {active_base + '~', "~=" + t(s_cmd_undefined)},
-      {glue_base + interword_glue, e + t(s_prim_interwordglue) + "=3.0pt" + pl + "1.0pt"},
-      {glue_base + thin_math_glue, e + t(s_prim_thinmathglue) + "=3.0mu"},
-      {skip_base + 5, e + t(s_prim_glue) + "5=1.0pt"},
-      {mu_skip_base + 6, e + t(s_prim_mathglue) + "6=2.0mu"},
-      {par_shape_loc, e + t(s_prim_paragraphshape) + "=2"},
-      {club_penalties_loc, e + t(s_prim_clubpenalties) + "=2 150" + e + t(s_disp_etc)},
-      {widow_penalties_loc, e + t(s_prim_widowpenalties) + "=0"},
-      {every_par_loc, e + t(s_prim_everyparagraphtokens) + "=p"},
-      {every_math_loc, e + t(s_prim_everymathtokens) + "="},
-      {toks_base + 9, e + t(s_prim_tokens) + "9=t"},
-      {box_base + 4, e + t(s_prim_box) + "4=\n" + e + t(s_prim_hbox) + "(0.0+0.0" +
-                         t(s_disp_times) + "0.0" + t(s_disp_elided_field)},
-      {box_base + 5, e + t(s_prim_box) + "5=" + t(s_disp_void)},
-      {cur_font_loc, t(s_disp_current_font) + "=" + e + "tenit"},
-      {math_font_base + 16 + 2, e + t(s_prim_scriptfont) + "2=" + e + "tenrm"},
-      {cat_code_base + '\\', e + t(s_prim_categorycode) + "92=0"},
-      {math_code_base + 'a', e + t(s_prim_mathcode) + "97=29025"},
-      {char_sub_code_base + 'b', e + t(s_disp_char_sub_code) + "98=12"},
-      {int_base + magnification, e + t(s_prim_magnification) + "=1000"},
-      {count_base + 3, e + t(s_prim_integer) + "3=-7"},
-      {del_code_base + '(', e + t(s_prim_delimitercode) + "40=164608"},
-      {dimen_base + line_width, e + t(s_prim_linewidth) + "=100.0pt"},
-      {scaled_base + 2, e + t(s_prim_dimension) + "2=0.5pt"},
+      {cs, e + "greet=macro:->hi"s},
+      {active_base + '~', "~=undefined"s},
+      {glue_base + interword_glue, e + "interwordglue=3.0pt"s + pl + "1.0pt"},
+      {glue_base + thin_math_glue, e + "thinmathglue=3.0mu"s},
+      {skip_base + 5, e + "glue5=1.0pt"s},
+      {mu_skip_base + 6, e + "mathglue6=2.0mu"s},
+      {par_shape_loc, e + "paragraphshape=2"s},
+      {club_penalties_loc, e + "clubpenalties=2 150\\AND SO ON."s},
+      {widow_penalties_loc, e + "widowpenalties=0"s},
+      {every_par_loc, e + "everyparagraphtokens=p"s},
+      {every_math_loc, e + "everymathtokens="s},
+      {toks_base + 9, e + "tokens9=t"s},
+      {box_base + 4, e + "box4=\n\\hbox(0.0+0.0)x0.0 []"s},
+      {box_base + 5, e + "box5=void"s},
+      {cur_font_loc, "current font=\\tenit"},
+      {math_font_base + 16 + 2, e + "scriptfont2=\\tenrm"},
+      {cat_code_base + '\\', e + "categorycode92=0"s},
+      {math_code_base + 'a', e + "mathcode97=29025"s},
+      {char_sub_code_base + 'b', e + "substitutioncode98=12"s},
+      {int_base + magnification, e + "magnification=1000"s},
+      {count_base + 3, e + "integer3=-7"s},
+      {del_code_base + '(', e + "delimitercode40=164608"s},
+      {dimen_base + line_width, e + "linewidth=100.0pt"s},
+      {scaled_base + 2, e + "dimension2=0.5pt"s},
       {0, "?"},
       {eqtbtop + 1, "?"},
   };

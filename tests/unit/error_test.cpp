@@ -7,18 +7,20 @@
 #include <string>
 #include "engine_state.h"
 
+using namespace std::string_literals;
+
 using namespace xryl;
 using enginestate::EngineState;
 using enginestate::pooltext;
 
 namespace {
 
-const std::string msg = pooltext(s_overflow_pool_size);  // any message will do
+const std::string msg = "pool size"s;  // any message will do
 // The context of an error read from an empty terminal line: the terminal's label and a
 // space, then the (empty) rest of the line indented to end under it.
-const std::string ctx = pooltext(s_label_terminal) + " \n" +
-                        std::string(pooltext(s_label_terminal).size() + 1, ' ') + "\n";
-const std::string h1 = pooltext(s_capacity_help1), h2 = pooltext(s_capacity_help2);
+const std::string ctx = "<tty> \n"s + std::string("<tty>"s.size() + 1, ' ') + "\n";
+const std::string h1 = "The run needs more of the resource named above than is configured"s,
+                  h2 = "If the document is correct, raise that size in rylzo.cnf and run again"s;
 
 struct Errors : EngineState {
   // Reports the test error with two help lines.
@@ -31,7 +33,7 @@ struct Errors : EngineState {
   // the transcript.
   std::string deathterm, deathlog;
   // The page writer's closing line: these runs ship no pages.
-  const std::string nopages = pooltext(s_dvi_no_output);
+  const std::string nopages = "No pages of output."s;
   void expectexit(const std::function<void()>& f, int status) {
     char tmpl[] = "/tmp/errtest-XXXXXX";
     std::string dir = mkdtemp(tmpl);
@@ -49,7 +51,7 @@ struct Errors : EngineState {
     deathterm = enginestate::slurp(t);
     deathlog = enginestate::slurp(l);
     // The closing sequence ends the terminal with the line naming the transcript.
-    std::string closing = pooltext(s_transcript_written);
+    std::string closing = "Transcript written on "s;
     size_t at = deathterm.rfind(closing);
     if (at != std::string::npos) {
       deathterm.erase(at);
@@ -67,13 +69,17 @@ struct Errors : EngineState {
   }
   // The context of an error read from the end of line 42 of that file.
   static std::string filectx() {
-    std::string head = pooltext(s_label_line) + "42 ";
+    std::string head = "line 42 "s;
     return head + "\n" + std::string(head.size(), ' ') + "\n";
   }
   static std::string menu(bool edit, bool deletions) {
-    return pooltext(s_menu_first) + "\n" + pooltext(s_menu_second) + "\n" +
-           pooltext(s_menu_third) + (edit ? pooltext(s_menu_edit) : "") + "\n" +
-           (deletions ? pooltext(s_menu_delete) + "\n" : "") + pooltext(s_menu_last);
+    return "Press Enter to go on, or answer with one of these:\n"
+           "  H for help on this error, I followed by text to insert that text,\n"
+           "  S to scroll, R to run without stops, Q to run quietly"s +
+           (edit ? ", E to edit the file"s : "") + "\n" +
+           (deletions ? "  a number from 1 to 99 to delete that many tokens of the input,\n"s
+                      : "") +
+           "  X to stop the run now"s;
   }
 };
 
@@ -89,10 +95,15 @@ TEST_F(Errors, EmptyResponseContinues) {
 TEST_F(Errors, HelpThenAlreadyHelped) {
   answer("h\nH\n\n");
   raise();
-  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + h1 + "\n" + h2 + "\n\n? " +
-                            pooltext(s_already_helped1) + "\n" + pooltext(s_already_helped2) +
-                            "\n" + pooltext(s_already_helped3) + "\n" +
-                            pooltext(s_already_helped4) + "\n\n? ");
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + h1 + "\n" + h2 +
+                            "\n"
+                            "\n"
+                            "? That was all the help there is for this error\n"
+                            "The input shown above is where the engine noticed the error\n"
+                            "Press Enter to go on, or answer X to stop the run here\n"
+                            "Deleting tokens or inserting text may get the run back on track\n"
+                            "\n"
+                            "? "s);
 }
 
 TEST_F(Errors, HelpWhenThereIsNone) {
@@ -100,8 +111,11 @@ TEST_F(Errors, HelpWhenThereIsNone) {
   printerr(s_overflow_pool_size);
   help();
   error();
-  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + pooltext(s_no_help1) + "\n" +
-                            pooltext(s_no_help2) + "\n\n? ");
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx +
+                            "? There is no help for this error\n"
+                            "Look at the input shown above to judge what went wrong\n"
+                            "\n"
+                            "? "s);
 }
 
 TEST_F(Errors, DigitsDeleteTokens) {
@@ -126,7 +140,7 @@ TEST_F(Errors, DigitsDeleteTokens) {
     ASSERT_EQ(helpptr, 2);
     EXPECT_EQ(helpline[1], s_after_deletion_help1);
     // The context comes again, after the line end the user typed.
-    std::string t = terminal(), label = pooltext(s_label_terminal);
+    std::string t = terminal(), label = "<tty>"s;
     size_t once = t.find(label);
     ASSERT_NE(once, std::string::npos) << c.response;
     EXPECT_NE(t.find(label, once + 1), std::string::npos) << c.response << t;
@@ -174,8 +188,8 @@ TEST_F(Errors, InsertTextFromTheResponse) {
 TEST_F(Errors, InsertAsksForTheText) {
   answer("i\nabc\n");
   raise();
-  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? " + pooltext(s_insert_prompt));
-  EXPECT_EQ(transcript(), "! " + msg + ".\n" + ctx + "? i\n" + pooltext(s_insert_prompt) + "abc\n");
+  EXPECT_EQ(terminal(), "! " + msg + ".\n" + ctx + "? insert>"s);
+  EXPECT_EQ(transcript(), "! " + msg + ".\n" + ctx + "? i\ninsert>abc\n"s);
   EXPECT_EQ(curinput.loc, curinput.start);
   EXPECT_EQ(curinput.limit, curinput.start + 2);
   EXPECT_EQ(buffer[curinput.start], 'a');
@@ -189,7 +203,7 @@ TEST_F(Errors, ModeResponses) {
   } cases[] = {{"q", batchmode, "\\batchmode"},
                {"R", nonstopmode, "\\nonstopmode"},
                {"s", scrollmode, "\\scrollmode"}};
-  const std::string open = pooltext(s_mode_confirm_open), close = pooltext(s_mode_confirm_close);
+  const std::string open = "OK, switching to "s, close = " for the rest of the run"s;
   for (const auto& c : cases) {
     SetUp();
     errorcount = 5;
@@ -248,7 +262,7 @@ TEST_F(Errors, HundredthErrorStops) {
       },
       1);
   // The closing sequence then ends the line before naming the transcript.
-  std::string tail = ctx + pooltext(s_too_many_errors) + "\n" + nopages + "\n";
+  std::string tail = ctx + "Stopping after 100 errors without a paragraph end\n"s + nopages + "\n";
   EXPECT_EQ(deathterm.substr(deathterm.size() - tail.size()), tail);
 }
 
@@ -257,7 +271,8 @@ TEST_F(Errors, FatalInErrorStopModeDoesNotPrompt) {
   expectexit([] { fatalerror(s_terminal_eof); }, 1);
   EXPECT_EQ(deathterm, "! Emergency stop.\n" + ctx + nopages + "\n");
   // The closing sequence ends the transcript with one more line end.
-  EXPECT_EQ(deathlog, "! Emergency stop.\n" + ctx + pooltext(s_terminal_eof) + "\n\n" + nopages + "\n");
+  EXPECT_EQ(deathlog,
+            "! Emergency stop.\n" + ctx + "End of file on the terminal\n\n"s + nopages + "\n");
 }
 
 TEST_F(Errors, FatalWithoutTranscriptShowsOnlyTheMessage) {
@@ -271,18 +286,21 @@ TEST_F(Errors, EndOfFileOnTheTerminalDuringTheDialogue) {
   answer("");
   expectexit(raise, 1);
   EXPECT_EQ(deathterm, "! " + msg + ".\n" + ctx + "? \n! Emergency stop.\n" + ctx + nopages + "\n");
-  EXPECT_NE(deathlog.find(pooltext(s_terminal_eof)), std::string::npos);
+  EXPECT_NE(deathlog.find("End of file on the terminal"s), std::string::npos);
 }
 
 TEST_F(Errors, ConfusionShowsItsArgumentOnlyBeforeAnyError) {
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
   EXPECT_EQ(deathterm, "! Internal failure (" + msg + ").\n" + ctx + nopages + "\n");
   // The help, its blank line, and the line end the closing sequence writes.
-  std::string helptail = pooltext(s_internal_failure_help) + "\n\n" + nopages + "\n";
+  std::string helptail =
+      "This is a fault of the engine: please report it with the document\n"
+      "\n"s +
+      nopages + "\n";
   EXPECT_EQ(deathlog.substr(deathlog.size() - helptail.size()), helptail);
   history = run_errors;
   expectexit([] { confusion(s_overflow_pool_size); }, 1);
-  EXPECT_EQ(deathterm, "! " + pooltext(s_internal_failure_later) + ".\n" + ctx + nopages + "\n");
+  EXPECT_EQ(deathterm, "! Internal failure after the errors above.\n"s + ctx + nopages + "\n");
   EXPECT_EQ(deathlog.find(msg), std::string::npos);
 }
 
@@ -331,7 +349,7 @@ TEST_F(Errors, InterruptHoldsTheDialogueWithoutDeletions) {
   EXPECT_EQ(interrupt, 0);
   EXPECT_TRUE(deletionsallowed);
   EXPECT_EQ(curinput.loc, 1);  // nothing was deleted
-  EXPECT_EQ(terminal(), "! " + pooltext(s_interrupted) + ".\n" + ctx + "? " + menu(false, false) + "\n? ");
+  EXPECT_EQ(terminal(), "! Interrupted.\n"s + ctx + "? " + menu(false, false) + "\n? ");
 }
 
 TEST_F(Errors, InterruptWaitsWhileNotAllowed) {

@@ -2,6 +2,8 @@
 // name building, the undefined control sequence, the unless prefix and the depth bound.
 #include "expand_fixture.h"
 
+using namespace std::string_literals;
+
 using namespace expand_test;
 
 namespace {
@@ -64,8 +66,7 @@ TEST_F(ExpandFixture, CallCopiesNoBodyAndKeepsItsReferenceCount) {
 }
 
 TEST_F(ExpandFixture, ParagraphEndInArguments) {
-  const int par = parloc;
-  const std::string parname = "\\" + pooltext(text(par)) + " ";
+  const std::string parname = "\\endpar ";
   defmacro("s", "#1.", "[#1]", cmd_call);
   defmacro("l", "#1.", "[#1]", cmd_long_call);
   defmacro("u", "#1", "[#1]", cmd_call);
@@ -75,8 +76,7 @@ TEST_F(ExpandFixture, ParagraphEndInArguments) {
   // A short one reports the runaway, drops the call and reads the paragraph end again.
   const int align = alignstate;
   EXPECT_EQ(expanded("\\s a{b\n\nc}."), parname + "c}.");
-  EXPECT_TRUE(printed("! " + pooltext(s_par_ended) + "\\s" + pooltext(s_was_complete)))
-      << output();
+  EXPECT_TRUE(printed("! Paragraph ended before \\s was complete"s)) << output();
   EXPECT_EQ(alignstate, align - 1);  // the dropped brace is taken back, the } still counts
   EXPECT_EQ(history, run_errors);
   EXPECT_EQ(paramptr, 0);
@@ -87,32 +87,37 @@ TEST_F(ExpandFixture, ParagraphEndInArguments) {
 }
 
 TEST_F(ExpandFixture, ArgumentErrors) {
-  const std::string parname = "\\" + pooltext(text(parloc)) + " ";
+  const std::string parname = "\\endpar ";
   struct Case {
     const char* name;
     const char* params;
     const char* input;
-    std::vector<str_number> messages;  // each an opening, followed by "\m" and the closing
+    std::vector<std::string> messages;  // the errors, in order
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"fixed tokens do not match", "ab#1", "\\m axy", {s_use_of}, "y"},
-      {"extra brace ends an undelimited argument empty", "#1", "\\m}", {s_argument_of},
+      {"fixed tokens do not match",
+       "ab#1",
+       "\\m axy",
+       {"! Use of \\m does not match its definition"},
+       "y"},
+      {"extra brace ends an undelimited argument empty",
+       "#1",
+       "\\m}",
+       {"! Argument of \\m has an extra }"},
        "[]" + parname + "}"},
-      {"extra brace runs a delimited one into the paragraph end", "#1.", "\\m x}.",
-       {s_argument_of, s_par_ended}, parname + "}."},
+      {"extra brace runs a delimited one into the paragraph end",
+       "#1.",
+       "\\m x}.",
+       {"! Argument of \\m has an extra }", "! Paragraph ended before \\m was complete"},
+       parname + "}."},
   };
   for (const auto& c : cases) {
     TearDown();
     SetUp();
     defmacro("m", c.params, "[#1]");
     EXPECT_EQ(expanded(c.input), c.want) << c.name;
-    for (str_number m : c.messages) {
-      const str_number close = m == s_use_of ? s_does_not_match
-                               : m == s_argument_of ? s_has_extra_brace
-                                                    : s_was_complete;
-      EXPECT_TRUE(printed("! " + pooltext(m) + "\\m" + pooltext(close))) << c.name << output();
-    }
+    for (const std::string& m : c.messages) EXPECT_TRUE(printed(m)) << c.name << output();
     EXPECT_EQ(errorcount, static_cast<int>(c.messages.size())) << c.name;
     EXPECT_EQ(scannerstatus, ss_normal) << c.name;
     EXPECT_EQ(warningindex, null) << c.name;
@@ -171,14 +176,12 @@ TEST_F(ExpandFixture, NameBuilding) {
   EXPECT_EQ(history, run_clean);
   // A missing end: the name so far, then the control sequence that stopped it.
   EXPECT_EQ(expanded("\\makecs cd\\relax"), "\\cd \\relax ");
-  EXPECT_TRUE(printed("! " + pooltext(s_missing_cs_end_open) + "\\endmakecs" +
-                      pooltext(s_missing_cs_end_close)))
-      << output();
+  EXPECT_TRUE(printed("! Missing \\endmakecs inserted"s)) << output();
 }
 
 TEST_F(ExpandFixture, UndefinedControlSequenceIsDropped) {
   EXPECT_EQ(expanded("a\\nothing b"), "ab");
-  EXPECT_TRUE(printed("! " + pooltext(s_undefined_cs))) << output();
+  EXPECT_TRUE(printed("! Undefined control sequence"s)) << output();
   EXPECT_EQ(history, run_errors);
 }
 
@@ -189,9 +192,7 @@ TEST_F(ExpandFixture, UnlessNeedsANegatableConditional) {
     const std::string want = input[8] == 'r' ? "\\relax " : "a";
     EXPECT_EQ(expanded(input), want) << input;
     const std::string what = input[8] == 'r' ? "\\relax" : "\\ifcase";
-    EXPECT_TRUE(printed("! " + pooltext(s_cannot_use) + "\\unless" +
-                        pooltext(s_cannot_use_before) + what + "'"))
-        << output();
+    EXPECT_TRUE(printed("! Cannot use `\\unless' before `"s + what + "'")) << output();
   }
 }
 
@@ -199,8 +200,8 @@ TEST_F(ExpandFixture, MacroTracingShowsEachArgument) {
   defmacro("m", "#1.#2", "[#1#2]");
   int_par(trace_macro_expansion) = 1;
   EXPECT_EQ(expanded("\\m a.b"), "[ab]");
-  EXPECT_TRUE(printed("#1" + pooltext(s_argument_arrow) + "a")) << output();
-  EXPECT_TRUE(printed("#2" + pooltext(s_argument_arrow) + "b")) << output();
+  EXPECT_TRUE(printed("#1<-a"s)) << output();
+  EXPECT_TRUE(printed("#2<-b"s)) << output();
 }
 
 TEST_F(ExpandFixture, MarksOfClassZeroAndOfNumberedClasses) {
@@ -245,7 +246,7 @@ TEST_F(ExpandFixture, ExpansionDepthIsBounded) {
           termout = stderr;
           expanded(repeated(word, 2 * (expanddepth + 10)));
         },
-        ::testing::ExitedWithCode(1), pooltext(s_overflow_expand_depth))
+        ::testing::ExitedWithCode(1), "expansion depth"s)
         << word;
   }
 }
@@ -260,7 +261,7 @@ TEST_F(ExpandFixture, ParameterStackIsBounded) {
         defmacro("m", "#1", "\\m{#1}x");
         expanded("\\m a");
       },
-      ::testing::ExitedWithCode(1), pooltext(s_overflow_parameter_stack));
+      ::testing::ExitedWithCode(1), "parameter stack size"s);
 }
 
 TEST_F(ExpandFixture, DeepChainsWithinTheDefaultBound) {

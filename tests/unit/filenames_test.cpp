@@ -4,6 +4,8 @@
 #include "files_fixture.h"
 #include "frame/terminal.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 using namespace xryl;
@@ -143,8 +145,8 @@ TEST_F(Transcript, AMonthOutsideTheYearPrintsQuestionMarks) {
 
 TEST_F(Transcript, TheDefaultJobNameWhenNoFileCameFirst) {
   openlogfile();
-  EXPECT_EQ(str(jobname), enginestate::pooltext(s_default_job_name));
-  EXPECT_EQ(str(rylzologname), enginestate::pooltext(s_default_job_name) + ".log");
+  EXPECT_EQ(str(jobname), "xrylput"s);
+  EXPECT_EQ(str(rylzologname), "xrylput.log"s);
 }
 
 }  // namespace
@@ -204,10 +206,8 @@ TEST_F(StartInput, AMissingFileIsAskedForAgainInScrollMode) {
   startinput();
   EXPECT_EQ(str(curinput.name), "found.ryl");
   const std::string term = terminal();
-  EXPECT_EQ(term.find("! " + enginestate::pooltext(s_cannot_find_file) + "lost\""), 0u) << term;
-  EXPECT_NE(term.find(enginestate::pooltext(s_please_type_another) +
-                      enginestate::pooltext(s_subject_input) + ": "),
-            std::string::npos);
+  EXPECT_EQ(term.find("! " + "Cannot find the file \"lost\""s), 0u) << term;
+  EXPECT_NE(term.find("Please type another "s + "input file name: "s), std::string::npos);
 }
 
 TEST_F(StartInput, AMissingFileIsFatalInNonStopMode) {

@@ -6,6 +6,8 @@
 #include "files_fixture.h"
 #include "memory/arith.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 using namespace xryl;
@@ -65,7 +67,7 @@ struct Fonts : filestest::FilesState {
     return load("t", s);
   }
   std::string badmessage(const std::string& size = "") {
-    return "! Font \\f=t" + size + enginestate::pooltext(s_font_bad_file) + ".";
+    return "! Font \\f=t" + size + " cannot be loaded: its metric file is bad."s;
   }
 };
 
@@ -236,7 +238,8 @@ TEST_F(Fonts, EveryRejectionRuleGivesTheBadFileError) {
     EXPECT_EQ(fmemptr, 7);
     const std::string log = transcript();
     EXPECT_EQ(log.substr(0, badmessage().size()), badmessage());
-    EXPECT_NE(log.find(enginestate::pooltext(s_font_bad_help4)), std::string::npos);
+    EXPECT_NE(log.find("Remake the file with the metric compiler, or choose another font"s),
+              std::string::npos);
   }
 }
 
@@ -252,14 +255,16 @@ TEST_F(Fonts, ALigatureProgramThatMovesOnIsAccepted) {
 TEST_F(Fonts, NotFoundAndNoRoomHaveTheirOwnMessages) {
   EXPECT_EQ(load("absent", 12 * 65536), null_font);
   EXPECT_EQ(transcript().find("! Font \\f=absent at 12.0pt" +
-                              enginestate::pooltext(s_font_not_found) + ".\n"),
+                              " cannot be loaded: no metric file was found.\n"s),
             0u);
   logfile = std::freopen(nullptr, "w+", logfile);
   Gly g;
   write("t", g.bytes());
   fmemptr = fontmemsize - 10;  // the font needs 18 words
   EXPECT_EQ(load("t", -1200), null_font);
-  EXPECT_EQ(transcript().find("! Font \\f=t scaled 1200" + enginestate::pooltext(s_font_no_room)), 0u);
+  EXPECT_EQ(
+      transcript().find("! Font \\f=t scaled 1200" + " cannot be loaded: no room is left for it"s),
+      0u);
   fmemptr = 7;
   fontptr = fontmax;
   EXPECT_EQ(load("t"), null_font);
@@ -369,8 +374,8 @@ TEST_F(NewFont, SizesOutOfRangeBecomeTenPoints) {
     EXPECT_EQ(history == run_errors, c.error);
     if (c.error) {
       const std::string log = transcript();
-      EXPECT_EQ(log.find("! " + enginestate::pooltext(s_font_size_bad)), 0u);
-      EXPECT_NE(log.find(enginestate::pooltext(s_font_size_help1)), std::string::npos);
+      EXPECT_EQ(log.find("! " + "Font size must be above 0pt and below 2048pt, not "s), 0u);
+      EXPECT_NE(log.find("The font will be loaded at 10pt instead"s), std::string::npos);
     }
   }
 }
@@ -384,7 +389,7 @@ TEST_F(NewFont, ScaleFactorsAreLimitedTo32768) {
   EXPECT_EQ(history, run_clean);
   define("t", "scaled 32769");
   EXPECT_EQ(fontsize[current()], 65536);  // the design size
-  EXPECT_NE(transcript().find("! " + enginestate::pooltext(s_font_scale_bad) + " (32769)."),
+  EXPECT_NE(transcript().find("! " + "Font scale factor must be from 1 to 32768 (32769)."s),
             std::string::npos);
 }
 
@@ -450,9 +455,7 @@ TEST_F(FontDimen, OnlyTheLastFontGrows) {
   EXPECT_EQ(find(8, a, true), top);
   EXPECT_EQ(fmemptr, top);
   EXPECT_EQ(history, run_errors);
-  EXPECT_EQ(transcript().find("! Font \\fa" + enginestate::pooltext(s_font_has_only) + "7" +
-                              enginestate::pooltext(s_font_params_word) + "."),
-            0u);
+  EXPECT_EQ(transcript().find("! Font \\fa" + " has only 7"s + " parameters."s), 0u);
   EXPECT_EQ(find(0, a, false), fmemptr);
   // The last font grows to the number asked for, the new words zero.
   history = run_clean;
@@ -495,8 +498,7 @@ TEST_F(Fonts, MissingCharactersAreLoggedWhenTraced) {
   EXPECT_EQ(transcript(), "");
   int_par(trace_missing_chars) = 1;
   EXPECT_EQ(newcharacter(f, 'Z'), null);
-  EXPECT_EQ(transcript(), enginestate::pooltext(s_missing_char) + "Z" +
-                              enginestate::pooltext(s_in_font) + "t!\n");
+  EXPECT_EQ(transcript(), "Missing character: no Z"s + " in font t!\n"s);
   EXPECT_EQ(terminal(), "");
 }
 
@@ -514,9 +516,7 @@ TEST_F(Fonts, SubstitutionStandsInTheBaseOrTheFirstCharacter) {
   // 'Z' has no substitution: the first character stands in, with a line each time.
   EXPECT_EQ(effectivechar(true, f, 'Z'), 'A');
   EXPECT_EQ(charwidth(f, glyph_info(f, 'Z')), 5 * 65536);
-  const std::string line = enginestate::pooltext(s_missing_char) +
-                           enginestate::pooltext(s_no_substitute) + "Z" +
-                           enginestate::pooltext(s_in_font) + "t!\n";
+  const std::string line = "Missing character: no "s + "substitute for Z"s + " in font t!\n"s;
   EXPECT_EQ(transcript(), line + line);
   EXPECT_FALSE(char_exists(effectivecharinfo(f, 'Z')));
   EXPECT_EQ(effectivechar(false, f, 'Z'), 'Z');

@@ -16,6 +16,8 @@
 #include "typeset/bidi.h"
 #include "control/nest.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 using namespace xryl;
@@ -413,6 +415,33 @@ TEST_F(LineBreakTest, ConsecutiveHyphensAndIncompatibleFitness) {
   }
 }
 
+// The last line's own hyphen demerits: on 51pt, breaking at the discretionary gives a line
+// of badness 0 (stretch 1pt of 6pt) and a last line, 100 + 100 = 200 plus the last-line
+// hyphen demerits; breaking after the next digits shrinks 4pt of 6pt (badness 30), 40^2 +
+// 100 = 1700. So 1499 keeps the hyphen and 1501 does not; the consecutive-hyphen demerits
+// never apply, since no two hyphenated lines follow each other.
+TEST_F(LineBreakTest, LastLineHyphenDemeritsAreTheirOwn) {
+  struct Case {
+    int32_t last, consecutive;
+    Texts expected;
+  } cases[] = {
+      {0, 0, {"11 111 111-", "1 11"}},
+      {1499, 0, {"11 111 111-", "1 11"}},
+      {1501, 0, {"11 111 111-1", "11"}},
+      {0, 100000, {"11 111 111-", "1 11"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.last) + "/" + std::to_string(c.consecutive));
+    restart();
+    space = spec(pt(5), pt(3), pt(3));
+    dimen_par(line_width) = pt(51);
+    int_par(last_line_hyphen_demerits) = c.last;
+    int_par(consecutive_hyphen_demerits) = c.consecutive;
+    breakpar("11 111 111|1 11");
+    EXPECT_EQ(texts(), c.expected);
+  }
+}
+
 TEST_F(LineBreakTest, HugeLinePenaltyPrefersFewerLines) {
   // Every line costs 10^8 when per_line_penalty + badness reaches 10000.
   space = spec(pt(5), pt(10), pt(7));
@@ -597,7 +626,7 @@ TEST_F(LineBreakTest, InfiniteShrinkIsReportedOnceAndMadeFinite) {
   shrink_order(space) = fil;
   breakpar("111 222 333 444 555 666");
   const std::string log = transcript();
-  const std::string msg = enginestate::pooltext(s_lb_infinite_shrink);
+  const std::string msg = "Glue in this paragraph can shrink without limit"s;
   const size_t at = log.find(msg);
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(msg, at + 1), std::string::npos);
@@ -614,8 +643,7 @@ TEST_F(LineBreakTest, NodeThatCannotBeInAParagraphIsAnInternalError) {
   add(" 222");
   termout = stderr;
   selector = sel_terminal;
-  EXPECT_EXIT(linebreak(false), ::testing::ExitedWithCode(1),
-              enginestate::pooltext(s_lb_confusion_paragraph));
+  EXPECT_EXIT(linebreak(false), ::testing::ExitedWithCode(1), "paragraph node"s);
 }
 
 // ---- Directions across line ends ----

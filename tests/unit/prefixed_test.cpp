@@ -14,6 +14,8 @@
 #include "search/ryl-make.h"
 #include "typeset/pagebuilder.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 using namespace xryl;
@@ -84,7 +86,7 @@ TEST_F(PrefixedTest, OverflowReportsAndKeepsTheValue) {
     EXPECT_EQ(count(1), c.expected) << c.text;
     EXPECT_EQ(errors(), c.errs) << c.text;
   }
-  EXPECT_TRUE(printed("! " + pooltext(s_as_arith_overflow)));
+  EXPECT_TRUE(printed("! Arithmetic overflow"s));
 }
 
 TEST_F(PrefixedTest, DimensionArithmeticAtTheLimit) {
@@ -97,7 +99,7 @@ TEST_F(PrefixedTest, DimensionArithmeticAtTheLimit) {
 
 TEST_F(PrefixedTest, ArithmeticNeedsARegister) {
   run("\\advance\\hskip 3 \\advance\\baselinedistanceglue by 2pt \\multiply\\secondpasstolerance by 3 ");
-  EXPECT_TRUE(printed("! " + pooltext(s_as_cannot_use)));
+  EXPECT_TRUE(printed("! Cannot use `"s));
   EXPECT_EQ(errors(), 1);
 }
 
@@ -147,10 +149,8 @@ TEST_F(PrefixedTest, CodeTablesRefuseOutOfRangeValues) {
     EXPECT_EQ(eqtb[c.location].hh.rh, c.expected) << c.text;
     EXPECT_EQ(errors(), c.error ? 1 : 0) << c.text;
   }
-  EXPECT_TRUE(printed("! " + pooltext(s_as_invalid_code) + "16" + pooltext(s_as_code_range) +
-                      "15"));
-  EXPECT_TRUE(printed("! " + pooltext(s_as_invalid_code) + "16777216" +
-                      pooltext(s_as_code_limit) + "16777215"));
+  EXPECT_TRUE(printed("! Invalid code (16), allowed are 0 to 15"s));
+  EXPECT_TRUE(printed("! Invalid code (16777216), allowed is at most 16777215"s));
 }
 
 TEST_F(PrefixedTest, DefinitionsLocalGlobalAndExpanded) {
@@ -185,7 +185,7 @@ TEST_F(PrefixedTest, LongOuterAndProtected) {
   EXPECT_EQ(info(link(equiv(loc("d")))), protected_token);
   EXPECT_EQ(count(3), 4);  // the assignment is still made
   EXPECT_EQ(errors(), 1);
-  EXPECT_TRUE(printed("! " + pooltext(s_as_prefixes_bad)));
+  EXPECT_TRUE(printed("! Only a definition can be long, outer or protected, not `"s));
 }
 
 TEST_F(PrefixedTest, PrefixBeforeANonAssignmentIsReadAgain) {
@@ -194,7 +194,7 @@ TEST_F(PrefixedTest, PrefixBeforeANonAssignmentIsReadAgain) {
   getxtoken();
   prefixedcommand();
   EXPECT_EQ(errors(), 1);
-  EXPECT_TRUE(printed("! " + pooltext(s_as_prefix_bad)));
+  EXPECT_TRUE(printed("! A prefix cannot be used with `"s));
   getxtoken();
   EXPECT_EQ(curcmd, cmd_hskip);
   EXPECT_NE(aftertoken, 0);  // kept for the next assignment
@@ -238,7 +238,7 @@ TEST_F(PrefixedTest, LookAheadLetReadsBothTokensAgain) {
 TEST_F(PrefixedTest, ACharacterOrFrozenNameCannotBeDefined) {
   run("\\def a{}\\chardef\\c=`a ");
   EXPECT_EQ(errors(), 1);
-  EXPECT_TRUE(printed("! " + pooltext(s_as_missing_cs)));
+  EXPECT_TRUE(printed("! Missing control sequence, one inserted"s));
   EXPECT_EQ(eq_type(frozen_protection_cs), cmd_call);
   EXPECT_EQ(eq_type(loc("c")), cmd_char_given);
   EXPECT_EQ(equiv(loc("c")), 'a');
@@ -296,9 +296,9 @@ TEST_F(PrefixedTest, AHugeShapeStopsBeforeAllocating) {
   termout = stderr;  // the death tests match what the child writes to stderr
   selector = sel_terminal;
   EXPECT_EXIT(run("\\paragraphshape 2000000000 "), ::testing::ExitedWithCode(1),
-              pooltext(s_main_memory_size));
+              "main memory size"s);
   EXPECT_EXIT(run("\\widowpenalties 2147483647 "), ::testing::ExitedWithCode(1),
-              pooltext(s_main_memory_size));
+              "main memory size"s);
 }
 
 TEST_F(PrefixedTest, InteractionModes) {
@@ -317,7 +317,7 @@ TEST_F(PrefixedTest, InteractionModes) {
   run("\\interactionmode=1 \\interactionmode=4 ");
   EXPECT_EQ(interaction, nonstopmode);
   EXPECT_EQ(errors(), 1);
-  EXPECT_TRUE(printed("! " + pooltext(s_as_bad_interaction) + " (4)"));
+  EXPECT_TRUE(printed("! Bad interaction mode (4)"s));
   interaction = scrollmode;
 }
 
@@ -350,7 +350,7 @@ TEST_F(PrefixedTest, BoxDimensionsAndRefusedBoxAssignments) {
   EXPECT_EQ(depth(b), 65536);
   setboxallowed = false;
   run("\\setbox1=");
-  EXPECT_TRUE(printed("! " + pooltext(s_as_improper) + "\\setbox"));
+  EXPECT_TRUE(printed("! Not allowed here: \\setbox"s));
   EXPECT_EQ(errors(), 1);
 }
 

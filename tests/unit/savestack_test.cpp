@@ -4,6 +4,8 @@
 #include "control/showcmds.h"
 #include "group_fixture.h"
 
+using namespace std::string_literals;
+
 using namespace xryl_test;
 
 namespace {
@@ -98,7 +100,7 @@ TEST_F(SaveStack, EqualAssignmentDependsOnTheMode) {
     // Saved in compatibility mode: the saved word holds the old reference.
     EXPECT_EQ(glue_ref_count(zero_glue_spec), zero_refs + (mode == 1 ? 0 : 1));
     const std::string trace = output();
-    const std::string reassigning = "{" + text(s_tr_reassigning) + " ";
+    const std::string reassigning = "{reassigning "s;
     if (mode == 1) {
       EXPECT_EQ(trace, reassigning + rendered([] { showeqtb(count5); }) + "}\n" +
                            reassigning +
@@ -120,13 +122,11 @@ TEST_F(SaveStack, AssignmentTraceShowsOldAndNewValues) {
   std::string old_value = rendered([] { showeqtb(count5); });
   eqworddefine(count5, 3);
   std::string new_value = rendered([] { showeqtb(count5); });
-  EXPECT_EQ(output(), "{" + text(s_tr_changing) + " " + old_value + "}\n{" +
-                          text(s_tr_into) + " " + new_value + "}\n");
+  EXPECT_EQ(output(), "{changing "s + old_value + "}\n{to "s + new_value + "}\n");
   old_value = new_value;
   geqworddefine(count5, 4);
   new_value = rendered([] { showeqtb(count5); });
-  EXPECT_EQ(output(), "{" + text(s_tr_globally_changing) + " " + old_value + "}\n{" +
-                          text(s_tr_into) + " " + new_value + "}\n");
+  EXPECT_EQ(output(), "{globally changing "s + old_value + "}\n{to "s + new_value + "}\n");
   unsave();
   EXPECT_EQ(count(5), 4);
 }
@@ -144,12 +144,11 @@ TEST_F(SaveStack, RestoreTraceShowsRestoredAndRetainedValues) {
   unsave();
   EXPECT_EQ(count(5), 7);
   const std::string shown7 = rendered([] { showeqtb(count5); });
-  EXPECT_EQ(output(), "{" + text(s_tr_retaining) + " " + shown7 + "}\n");
+  EXPECT_EQ(output(), "{keeping "s + shown7 + "}\n");
   eqworddefine(count5, 3);
   unsave();
   EXPECT_EQ(count(5), 7);
-  EXPECT_EQ(output(), "{" + text(s_tr_restoring) + " " + shown7 + "}\n{" +
-                          text(s_tr_retaining) + " " + shown7 + "}\n");
+  EXPECT_EQ(output(), "{restoring "s + shown7 + "}\n{keeping "s + shown7 + "}\n");
 }
 
 // The tokens are read in the order they were saved: each on its own backed-up level in
@@ -191,14 +190,14 @@ TEST_F(SaveStack, GroupTraceNamesGroupLevelAndLine) {
   line = 9;
   unsave();
   unsave();
-  const std::string semi = text(s_grp_semi_prefix) + text(s_grp_simple) + text(s_grp_level);
-  const std::string adj = text(s_grp_adjusted_prefix) + text(s_grp_hbox) + text(s_grp_level);
-  const std::string open = "{" + text(s_tr_entering) + " ";
-  const std::string close = "{" + text(s_tr_leaving) + " ";
-  EXPECT_EQ(output(), open + semi + "1)" + text(s_grp_at_line) + "3}\n" +  //
-                          open + adj + "2)" + text(s_grp_at_line) + "4}\n" +      //
-                          close + adj + "2)" + text(s_grp_opened_at_line) + "4}\n" +
-                          close + semi + "1)" + text(s_grp_opened_at_line) + "3}\n");
+  const std::string semi = "begin-end simple group (level "s;
+  const std::string adj = "adjusting hbox group (level "s;
+  const std::string open = "{opening "s;
+  const std::string close = "{closing "s;
+  EXPECT_EQ(output(), open + semi + "1) at line 3}\n"s +     //
+                          open + adj + "2) at line 4}\n"s +  //
+                          close + adj + "2) opened at line 4}\n"s + close + semi +
+                          "1) opened at line 3}\n"s);
   EXPECT_EQ(saveptr, 0);
 }
 
@@ -207,20 +206,18 @@ TEST_F(SaveStack, GroupNames) {
     int code;
     std::string name;
   } cases[] = {
-      {no_align_group, text(s_grp_no_align_prefix) + text(s_grp_align)},
-      {math_choice_group, text(s_grp_math) + text(s_grp_math_choice)},
-      {math_left_group, text(s_grp_math) + text(s_grp_math_left)},
-      {math_group, text(s_grp_math)},
-      {insert_group, text(s_grp_insert)},
+      {no_align_group, "noalign"s},    {math_choice_group, "math choice"s},
+      {math_left_group, "math left"s}, {math_group, "math"s},
+      {insert_group, "insertion"s},
   };
   for (const auto& c : cases) {
     newsavelevel(c.code);
     printgroup(true);
-    EXPECT_EQ(output(), c.name + text(s_grp_level) + "2)");  // the level inside it
+    EXPECT_EQ(output(), c.name + " group (level 2)"s);  // the level inside it
     unsave();
   }
   printgroup(true);
-  EXPECT_EQ(output(), text(s_grp_bottom_level));
+  EXPECT_EQ(output(), "outermost level"s);
 }
 
 // A group opened in the main file and closed inside a file read from there.
@@ -253,9 +250,8 @@ TEST_F(SaveStack, GroupEndingInAnotherFileWarns) {
     unsave();
     EXPECT_EQ(grpstack[2], 0);  // now records the enclosing boundary
     EXPECT_EQ(history, c.history_after);
-    const std::string warning = text(s_grp_warning_begin) + text(s_grp_simple) +
-                                text(s_grp_level) + "1)" + text(s_grp_opened_at_line) +
-                                "2" + text(s_grp_warning_end) + "\n";
+    const std::string warning =
+        "Warning: the simple group (level 1) opened at line 2 ended in a different file\n"s;
     EXPECT_EQ(output(), c.warned ? warning : "");
     curinput = inputstack[0];
     inputptr = 0;
@@ -276,17 +272,14 @@ TEST_F(SaveStack, OpenGroupsDisplay) {
   newsavelevel(adjusted_hbox_group);
   output();
   showsavegroups();
-  const std::string prefix = "\n" + text(s_grp_show_prefix);
-  const std::string expected =
-      prefix + text(s_grp_adjusted_prefix) + text(s_grp_hbox) + text(s_grp_level) +
-      "2)" + text(s_grp_opened_at_line) + "2" + text(s_grp_show_open) +
-      rendered([] { printcmdchr(cmd_hmove, 0); }) + "5.0" + text(s_grp_unit_pt) +
-      rendered([] { printcmdchr(cmd_make_box, 106); }) + " " + text(s_grp_size_to) +
-      "10.0" + text(s_grp_unit_pt) + "{)" +  //
-      prefix + text(s_grp_semi_prefix) + text(s_grp_simple) + text(s_grp_level) + "1)" +
-      text(s_grp_opened_at_line) + "1" + text(s_grp_show_open) +
-      rendered([] { printcmdchr(cmd_begin_group, 0); }) + ")" +  //
-      prefix + text(s_grp_bottom_level);
+  const std::string prefix = "\n### "s;
+  const std::string expected = prefix + "adjusting hbox group (level 2) opened at line 2 ("s +
+                               rendered([] { printcmdchr(cmd_hmove, 0); }) + "5.0pt"s +
+                               rendered([] { printcmdchr(cmd_make_box, 106); }) +
+                               " to 10.0pt{)"s +  //
+                               prefix + "begin-end simple group (level 1) opened at line 1 ("s +
+                               rendered([] { printcmdchr(cmd_begin_group, 0); }) + ")" +  //
+                               prefix + "outermost level"s;
   EXPECT_EQ(output(), expected);
   EXPECT_EQ(curlevel, 3);
   EXPECT_EQ(curgroup, adjusted_hbox_group);
@@ -301,8 +294,7 @@ TEST_F(SaveStack, CapacityOverflowsAreFatal) {
   termout = stderr;  // the death tests match what the child writes to stderr
   for (int k = 0; k < 254; ++k) newsavelevel(simple_group);
   EXPECT_EQ(curlevel, 255);
-  EXPECT_EXIT(newsavelevel(simple_group), ::testing::ExitedWithCode(1),
-              text(s_grouping_levels) + "=255");
+  EXPECT_EXIT(newsavelevel(simple_group), ::testing::ExitedWithCode(1), "grouping levels=255"s);
   init_savestack();
   savesize = 20;
   EXPECT_EXIT(
@@ -310,8 +302,8 @@ TEST_F(SaveStack, CapacityOverflowsAreFatal) {
         newsavelevel(simple_group);
         for (int k = 0; k < 20; ++k) eqworddefine(count_base + k, 1);
       },
-      ::testing::ExitedWithCode(1), text(s_save_size) + "=20");
-  EXPECT_EXIT(unsave(), ::testing::ExitedWithCode(1), text(s_unsave_at_outer_level));
+      ::testing::ExitedWithCode(1), "save size=20"s);
+  EXPECT_EXIT(unsave(), ::testing::ExitedWithCode(1), "closing a group at the outermost level"s);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ struct ScanFixture : xryl_test::InputFixture {
 
   std::string terminal_text() { return output(); }
   static std::string pooltext(str_number s) { return enginestate::pooltext(s); }
-  bool shows(str_number s) { return output().find(pooltext(s)) != std::string::npos; }
+  bool shows(const std::string& s) { return output().find(s) != std::string::npos; }
 
   // The tokens of the list that starts at p, in order.
   static std::vector<halfword> listed(pointer p) {

@@ -4,6 +4,8 @@
 #include "memory/savestack.h"
 #include "typeset/pack.h"
 
+using namespace std::string_literals;
+
 namespace scantest {
 
 struct Case {
@@ -98,7 +100,7 @@ TEST_F(Scanning, AMissingHexDigitIsReadAgain) {
   feed("\"f");
   scanint();
   EXPECT_EQ(curval, 0);
-  EXPECT_TRUE(shows(s_missing_number));
+  EXPECT_TRUE(shows("A number is missing here"));
   EXPECT_EQ(rest(), tokens("f"));
 }
 

@@ -75,6 +75,26 @@ TEST_F(CnfTest, ConfigurationFilesInPathOrder) {
   EXPECT_EQ(take(skw_var_value("RYLINPUTS")), "early-plain");
 }
 
+// Trailing white space goes twice: from each line read (so a backslash followed by blanks
+// still joins) and from the value, which matters when a joined line adds nothing after
+// the blank that preceded its backslash. Tabs are white space too.
+TEST_F(CnfTest, TrailingBlanksLeaveNoTraceInValues) {
+  write("cnf/rylzo.cnf",
+        "Tabs = two\t \t\n"
+        "BlankJoin = x \\\n\n"
+        "SpacedJoin = y\\ \t\n   \n"
+        "Inner = a  b \n"
+        "Empty =   \t\n");
+  struct Case {
+    const char* var;
+    const char* expected;
+  } cases[] = {
+      {"Tabs", "two"}, {"BlankJoin", "x"}, {"SpacedJoin", "y"}, {"Inner", "a  b"},
+      {"Empty", "<null>"},  // nothing but blanks: an empty value, which answers nothing
+  };
+  for (const Case& c : cases) EXPECT_EQ(take(skw_var_value(c.var)), c.expected) << c.var;
+}
+
 TEST_F(CnfTest, BadConfigurationLinesWarnAndReadingGoesOn) {
   write("cnf/rylzo.cnf", "= nothing\nA. = x\nGood = yes\nLast = z\\");
   capture();

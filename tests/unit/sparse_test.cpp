@@ -2,6 +2,8 @@
 // local and global assignment through groups, tracing and the register-number limit.
 #include "group_fixture.h"
 
+using namespace std::string_literals;
+
 using namespace xryl_test;
 
 namespace {
@@ -201,7 +203,7 @@ TEST_F(Sparse, ReassigningTheSameGlueTracesOnce) {
   EXPECT_EQ(glue_ref_count(g), refs);
   const std::string reg = rendered([&] { printcmdchr(cmd_register, p); });
   const std::string spec = rendered([&] { printspec(g, s_grp_unit_pt); });
-  EXPECT_EQ(output(), "{" + text(s_tr_reassigning) + " " + reg + "=" + spec + "}\n");
+  EXPECT_EQ(output(), "{reassigning "s + reg + "=" + spec + "}\n");
 }
 
 TEST_F(Sparse, RestoreTraceShowsTheRegister) {
@@ -212,7 +214,7 @@ TEST_F(Sparse, RestoreTraceShowsTheRegister) {
   output();
   unsave();
   const std::string reg = rendered([&] { printcmdchr(cmd_register, p); });
-  EXPECT_EQ(output(), "{" + text(s_tr_restoring) + " " + reg + "=0}\n");
+  EXPECT_EQ(output(), "{restoring "s + reg + "=0}\n");
   const pointer b = held(kind_box, 258);
   newsavelevel(simple_group);
   sadef(b, newbox());
@@ -220,7 +222,7 @@ TEST_F(Sparse, RestoreTraceShowsTheRegister) {
   output();
   unsave();
   const std::string box = rendered([] { printcmdchr(cmd_make_box, 0); });
-  EXPECT_EQ(output(), "{" + text(s_tr_retaining) + " " + box + "258=" + text(s_sa_void) + "}\n");
+  EXPECT_EQ(output(), "{keeping "s + box + "258=void}\n"s);
 }
 
 TEST_F(Sparse, RegisterNumberLimitDependsOnTheMode) {
@@ -248,7 +250,7 @@ TEST_F(Sparse, RegisterNumberLimitDependsOnTheMode) {
       EXPECT_EQ(shown, "");
     } else {
       EXPECT_EQ(history, run_errors);
-      EXPECT_NE(shown.find(text(s_bad_register_code)), std::string::npos);
+      EXPECT_NE(shown.find("Bad register number"s), std::string::npos);
       EXPECT_NE(shown.find("(" + std::to_string(c.n) + ")"), std::string::npos);
       EXPECT_EQ(helpline[1], c.help);  // the first help line shown
       EXPECT_EQ(helpline[0], s_bad_register_code_help_zeroed);

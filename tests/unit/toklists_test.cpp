@@ -6,6 +6,8 @@
 #include "frame/lineinput.h"
 #include "scan_fixture.h"
 
+using namespace std::string_literals;
+
 namespace scantest {
 
 struct TokLists : ScanFixture {
@@ -120,28 +122,34 @@ TEST_F(Definitions, ParameterTextAndBody) {
     const char* text;
     std::vector<halfword> want;
     int errors;
-    str_number message;
+    const char* message;  // the error shown, or null
   };
   const C cases[] = {
       // #1 .. #9, referred to from the body in any order; ## is one parameter character.
       {"#1#2#3#4#5#6#7#8#9{#9#1##}",
-       join({nine, {end_match_token, out_param(9), out_param(1), 6 * 256 + '#'}}), 0, 0},
+       join({nine, {end_match_token, out_param(9), out_param(1), 6 * 256 + '#'}}), 0, nullptr},
       // A tenth: reported, and the token after the parameter character stays a delimiter.
       {"#1#2#3#4#5#6#7#8#9#0{x}", join({nine, {3072 + '0', end_match_token, 2816 + 'x'}}), 1,
-       s_too_many_params},
+       "More than nine parameters"},
       // 1 then 3: the second counts as 2 and the 3 is read again as a delimiter, so #2 is
       // a legal reference and #3 is not (the parameter character and the 3 stay).
       {"#1#3{#2#3}",
        {match_hash, match_hash, 3072 + '3', end_match_token, out_param(2), 6 * 256 + '#',
         3072 + '3'},
-       2, s_params_consecutive},
+       2,
+       "Parameters must be numbered in order"},
       // Delimiters, and a letter after a parameter character in the body.
-      {"a#1.{#x}", {2816 + 'a', match_hash, 3072 + '.', end_match_token, 6 * 256 + '#',
-                    2816 + 'x'}, 1, s_illegal_param},
+      {"a#1.{#x}",
+       {2816 + 'a', match_hash, 3072 + '.', end_match_token, 6 * 256 + '#', 2816 + 'x'},
+       1,
+       "Bad parameter number in the definition of "},
       // #{ : the brace ends the parameter text and is also the last token of the body.
-      {"#1#{x}", {match_hash, left_brace, end_match_token, 2816 + 'x', left_brace}, 0, 0},
+      {"#1#{x}", {match_hash, left_brace, end_match_token, 2816 + 'x', left_brace}, 0, nullptr},
       // An end-group character in the parameter text: missing brace, empty body.
-      {"#1}", {match_hash, end_match_token}, 1, s_def_missing_brace},
+      {"#1}",
+       {match_hash, end_match_token},
+       1,
+       "A left brace is missing before the body of the definition"},
   };
   for (const C& c : cases) {
     fresh();
@@ -149,10 +157,10 @@ TEST_F(Definitions, ParameterTextAndBody) {
     const int balance = alignstate;
     EXPECT_EQ(define_from(c.text), c.want) << c.text;
     EXPECT_EQ(errorcount, c.errors) << c.text;
-    if (c.message != 0) {
+    if (c.message != nullptr) {
       EXPECT_TRUE(shows(c.message)) << c.text;
     }
-    if (c.message == s_def_missing_brace) {
+    if (std::string(c.text) == "#1}") {
       EXPECT_EQ(alignstate, balance);  // the brace read, then the repair, leave it even
     }
     EXPECT_FALSE(left()) << c.text;
@@ -161,7 +169,7 @@ TEST_F(Definitions, ParameterTextAndBody) {
 
 TEST_F(Definitions, TheIllegalParameterErrorNamesTheMacro) {
   define_from("{#1}");
-  EXPECT_NE(output().find(pooltext(s_illegal_param) + "\\mac"), std::string::npos);
+  EXPECT_NE(output().find("Bad parameter number in the definition of \\mac"s), std::string::npos);
 }
 
 // An expanding definition: conversions are carried out, a protected macro and the value
@@ -250,7 +258,7 @@ TEST_F(Reading, AFileEndingInsideAGroupIsReported) {
   want.push_back(partoken);
   EXPECT_EQ(v, want);
   EXPECT_EQ(errorcount, 1);
-  EXPECT_TRUE(shows(s_file_ended_within));
+  EXPECT_TRUE(shows("The file ended inside "));
   EXPECT_EQ(readopen[4], read_closed);
   EXPECT_EQ(alignstate, balance);
   EXPECT_EQ(scannerstatus, ss_normal);
@@ -297,7 +305,7 @@ TEST_F(Reading, TheTerminalMayNotBeReadInNonstopMode) {
   const std::string said = enginestate::slurp(f);
   std::fclose(f);
   std::remove(name);
-  EXPECT_NE(said.find(pooltext(s_emergency_stop)), std::string::npos) << said;
+  EXPECT_NE(said.find("Emergency stop"s), std::string::npos) << said;
   // The same in the parent, up to the fatal error: nothing was read.
   EXPECT_EQ(std::ftell(termin), 0);
 }
@@ -315,8 +323,8 @@ TEST_F(TokLists, StringAndMeaningConversions) {
       {string_code, "\x01", "\x01"},  // printed into the pool: the character itself
       {string_code, "\\ ", "\\ "},
       {meaning_code, "\\relax", "\\relax"},
-      {meaning_code, "\\undefinedname", pooltext(s_cmd_undefined)},
-      {meaning_code, "\\mm", pooltext(s_cmd_macro) + ":#1->a#1"},
+      {meaning_code, "\\undefinedname", "undefined"s},
+      {meaning_code, "\\mm", "macro:#1->a#1"s},
   };
   for (const C& c : cases) {
     feed(c.input);
