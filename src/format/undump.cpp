@@ -490,7 +490,7 @@ bool trielookupsfit() {
       for (int depth = 1; depth <= max_depth && !level.empty(); ++depth) {
         nextlevel.clear();
         for (const int z : level) {
-          const int v = trietro[z];
+          const int64_t v = trietro[z];
           if (v > trieused[l]) return false;
           if (v != 0 && reach[v] > (edge ? depth - 1 : depth)) return false;
           children(trietrl[z], 0, 255, nextlevel);

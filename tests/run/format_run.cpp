@@ -625,6 +625,18 @@ TEST(FormatRun, BadFormatsAreRefused) {
       {"trie base past the trie",
        [&](std::string& f) { put32(f, m.trie_at + 8, m.triemax); }, stymied,
        ""},
+      {"trie base past the largest integer",  // read as a signed number it would be negative
+       [&](std::string& f) { put32(f, m.trie_at + 8, 0xFFFFFF00u); }, stymied, ""},
+      {"operation index past the largest integer",
+       [&](std::string& f) {
+         const size_t ops = m.trie_at + 8 + 4 * (m.triemax + 1);  // the operation indices
+         for (size_t k = 0; k <= m.triemax; ++k)
+           if (be32(f, ops + 4 * k) != 0) {
+             put32(f, ops + 4 * k, 0xFFFFFFF0u);
+             break;
+           }
+       },
+       stymied, ""},
       {"operations past trie_op_size", [&](std::string& f) { put32(f, m.ops_at, 35112); },
        "---! Must increase the trie op size\n" + stymied, ""},
       {"operation counts not adding up", [&](std::string& f) { put32(f, m.pairs_at + 4, 2); },
