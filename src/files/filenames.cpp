@@ -229,7 +229,6 @@ bool promptfilename(str_number s, str_number e) {
   if (mayskip) {
     print(s_input_give_up_hint);
     print(s_file_prompt);
-    std::fflush(termout);
     if (!terminputinterruptible() || givesup()) return giveup();
   } else {
     print(s_file_prompt);

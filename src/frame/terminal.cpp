@@ -61,9 +61,10 @@ bool initterminal() {
 }
 
 bool terminputinterruptible() {
-  std::fflush(termout);
+  // The key must end the wait from the moment the prompt can be seen.
   readsinterruptible = hostinterruptiblereads(true);
-  const bool got = input_line(termin);
+  std::fflush(termout);
+  const bool got = interrupt == 0 && input_line(termin);
   readsinterruptible = false;
   hostinterruptiblereads(false);
   if (interrupt != 0) {

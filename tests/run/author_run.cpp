@@ -109,21 +109,30 @@ TEST(AuthorRun, XvirrylKeepsTheClassicMessagesAndStopsAtTheTerminalsEnd) {
 }
 
 TEST(AuthorRun, TheOptionsTurnLocationsOnAndOffForAnyProgramName) {
+  const std::string plain_doc = "Text \\oops.\n\\bye\n";
+  // Text read as a pseudo-file says so, with its own line (extended mode has the command).
+  const std::string pseudo_doc = "\\categorycode`\\{=1 \\categorycode`\\}=2 \\newlinecharacter=`\\|\n"
+                                 "\\inputtokens{first line|second \\oops}\n\\stop\n";
   struct Case {
     const char* program;
     std::vector<std::string> options;
+    const std::string& doc;
+    const char* job;
     const char* begins;
   } cases[] = {
-      {"xryl", {"-no-file-line-error"}, "! Undefined control sequence."},
-      {"xvirryl", {"-file-line-error", "-interaction=nonstopmode"}, "doc.ryl:1: Undefined control sequence."},
-      {"xryl", {"-interaction=scrollmode"}, "doc.ryl:1: Undefined control sequence."},
+      {"xryl", {"-no-file-line-error"}, plain_doc, "doc", "! Undefined control sequence."},
+      {"xvirryl", {"-file-line-error", "-interaction=nonstopmode"}, plain_doc, "doc",
+       "doc.ryl:1: Undefined control sequence."},
+      {"xryl", {"-interaction=scrollmode"}, plain_doc, "doc", "doc.ryl:1: Undefined control sequence."},
+      {"xiniryl", {"-file-line-error", "-interaction=nonstopmode"}, pseudo_doc, "*doc",
+       "<pseudo-file>:2: Undefined control sequence."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + (" " + c.options[0]));
     const std::string dir = fresh_dir();
-    write_file(dir + "/doc.ryl", "Text \\oops.\n\\bye\n");
+    write_file(dir + "/doc.ryl", c.doc);
     std::vector<std::string> args = c.options;
-    args.push_back("doc");
+    args.push_back(c.job);
     Result r = run(bin(c.program), args, dir, env_for(dir));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(line_begins(r.out, c.begins)) << r.out;

@@ -460,3 +460,52 @@ TEST(RenderRun, ABadPageFileIsRefusedWithItsOffset) {
     EXPECT_FALSE(file_exists(dir + "/doc.pdf"));
   }
 }
+
+// A page image places each glyph to a quarter of a pixel, as a rasteriser of the PDF does:
+// at 80 dpi the ink of each column of a line of text differs from pdftoppm's drawing of the
+// PDF the engine writes by less than a fifth of all the line's ink. (Glyphs put on whole
+// pixels, as the drawing library does, differ by about a quarter: "squar e".)
+TEST(RenderRun, PageImagesPlaceGlyphsAsARasteriserOfThePdfDoes) {
+  NEED_RENDER();
+  NEED("/usr/bin/pdftoppm");
+  NEED("/usr/bin/pdffonts");
+  if (python().empty()) GTEST_SKIP() << "python3 is not installed";
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl", "\\noindent square square square square square square square square square\\bye\n");
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "-output-format=pdf", "doc"}, dir, env_for(dir));
+  if (!file_exists(dir + "/doc.pdf")) GTEST_SKIP() << "this build writes no PDF";
+  if (!has(run("/usr/bin/pdffonts", {"doc.pdf"}, dir).out, "+")) GTEST_SKIP() << "the plain format has no real faces";
+  r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, env_for(dir));
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(run(bin("xryl-render"), {"doc.dvi", "--png", "png", "--dpi", "80"}, dir, env_for(dir)).status, 0);
+  ASSERT_EQ(run("/usr/bin/pdftoppm", {"-r", "80", "-gray", "-singlefile", "doc.pdf", "ref"}, dir).status, 0);
+  Gray ours = read_png(dir, "png/doc-1.png");
+  std::string pgm = read_file(dir + "/ref.pgm");
+  int w = 0, h = 0, max = 0, used = 0;
+  ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used), 3);
+  const std::string ref = pgm.substr(size_t(used) + 1);
+  ASSERT_EQ(w, ours.w);
+  ASSERT_EQ(h, ours.h);
+  // The rows of the line of text: from the first row with ink in the top third to the first
+  // blank row after it.
+  auto ink = [&](int x, int y) { return 255 - (unsigned char)ref[size_t(y) * size_t(w) + size_t(x)]; };
+  int top = 0;
+  for (bool found = false; top < h / 3 && !found; top += found ? 0 : 1)
+    for (int x = 0; x < w && !found; x++) found = ink(x, top) > 0;
+  int bottom = top;
+  for (bool any = true; bottom < h && any; bottom += any ? 1 : 0) {
+    any = false;
+    for (int x = 0; x < w && !any; x++) any = ink(x, bottom) > 0;
+  }
+  ASSERT_GT(bottom, top);
+  long diff = 0, total = 0;
+  for (int x = 0; x < w; x++) {
+    long a = 0, b = 0;
+    for (int y = top; y < bottom; y++) a += 255 - ours.at(x, y), b += ink(x, y);
+    diff += std::labs(a - b);
+    total += b;
+  }
+  ASSERT_GT(total, 0);
+  EXPECT_LT(double(diff) / double(total), 0.2) << diff << " of " << total;
+}
+

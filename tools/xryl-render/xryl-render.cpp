@@ -11,6 +11,7 @@
 #endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -22,7 +23,11 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,6 +132,74 @@ cairo_status_t png_bytes(cairo_surface_t* image, std::string& out) {
 #endif
 }
 
+// Page images compressed and written by worker threads while the next page is drawn:
+// compression is most of a page image's time. At most as many pages as workers wait,
+// so memory stays bounded; the first failure is kept.
+class PngWriter {
+ public:
+  void put(cairo_surface_t* image, const std::string& path) {
+    std::unique_lock<std::mutex> lock(m);
+    if (workers.empty()) {
+      unsigned n = std::thread::hardware_concurrency();
+      n = n < 2 ? 1 : n > 4 ? 4 : n;
+      for (unsigned i = 0; i < n; i++) workers.emplace_back([this] { work(); });
+    }
+    room.wait(lock, [this] { return jobs.size() < workers.size(); });
+    jobs.push_back({image, path});
+    ready.notify_one();
+  }
+
+  // Waits for every page; "" when all were written, else why the first was not.
+  std::string finish() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      closing = true;
+    }
+    ready.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+    closing = false;
+    return failure;
+  }
+
+  ~PngWriter() { finish(); }
+
+ private:
+  struct Job {
+    cairo_surface_t* image;
+    std::string path;
+  };
+  std::mutex m;
+  std::condition_variable ready, room;
+  std::deque<Job> jobs;
+  std::vector<std::thread> workers;
+  bool closing = false;
+  std::string failure;
+
+  void work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        ready.wait(lock, [this] { return closing || !jobs.empty(); });
+        if (jobs.empty()) return;
+        job = jobs.front();
+        jobs.pop_front();
+      }
+      room.notify_one();
+      std::string bytes, why;
+      cairo_status_t st = png_bytes(job.image, bytes);
+      cairo_surface_destroy(job.image);
+      if (st != CAIRO_STATUS_SUCCESS) why = std::string("a PNG could not be made: ") + cairo_status_to_string(st);
+      else if (!write_bytes(job.path, bytes)) why = "cannot write " + job.path + ": " + std::strerror(errno);
+      if (!why.empty()) {
+        std::lock_guard<std::mutex> lock(m);
+        if (failure.empty()) failure = why;
+      }
+    }
+  }
+};
+
 // A font of the page file: what was found for it and how it is drawn.
 struct Font {
   int64_t number = 0;
@@ -138,6 +211,10 @@ struct Font {
   int32_t gx[256], gy[256];      // where each glyph is drawn from the reference point (scaled)
   uint32_t text[256];            // the character a code stands for by its glyph map; 0: by the layout
   cairo_font_face_t* face = nullptr;
+  std::string file;              // the font file and face, for page images (below)
+  int face_index = 0;
+  FT_Face raster = nullptr;      // a face of its own for page images, opened when first needed
+  int raster_ppem = 0;           // the size it is set to, in 64ths of a pixel
   bool warned_missing_char = false;
 };
 
@@ -309,6 +386,8 @@ class Renderer : public dviformat::Visitor {
 
   // Ends the PDF; false (with failure set) when it could not be made or written.
   bool finish(const std::string& out_path) {
+    const std::string images = png_writer.finish();
+    if (failure.empty()) failure = images;
     bool ok = failure.empty();
     if (pdf) {
       cairo_destroy(pdf_cr);
@@ -331,8 +410,10 @@ class Renderer : public dviformat::Visitor {
     for (auto& [name, im] : images)
       if (im.surface) cairo_surface_destroy(im.surface);
     images.clear();
-    for (Font& f : fonts)
+    for (Font& f : fonts) {
       if (f.face) cairo_font_face_destroy(f.face);
+      if (f.raster) FT_Done_Face(f.raster);
+    }
     fonts.clear();
     cairo_debug_reset_static_data();
     if (ft) FT_Done_FreeType(ft);
@@ -353,6 +434,7 @@ class Renderer : public dviformat::Visitor {
   std::string pdf_bytes;
   cairo_t* pdf_cr = nullptr;
   cairo_surface_t* png = nullptr;
+  PngWriter png_writer;
   std::vector<Target> targets;     // where the page being drawn goes
 
   // A run of characters of one font, drawn by one call.
@@ -609,6 +691,8 @@ class Renderer : public dviformat::Visitor {
             f.gy[c] = int32_t(int64_t(dy[c]) * d.at / upem);
           }
           f.face = cairo_ft_font_face_create_for_ft_face(face, 0);
+          f.file = font_file;
+          f.face_index = face_index;
           static const cairo_user_data_key_t key = {};
           if (cairo_font_face_set_user_data(f.face, &key, face, done_face) !=
               CAIRO_STATUS_SUCCESS) {
@@ -679,10 +763,94 @@ class Renderer : public dviformat::Visitor {
     return int(utf8.size() - before_size);
   }
 
+  // A glyph's coverage, rendered unhinted with its origin moved right by phase quarters of
+  // a pixel.
+  struct Bitmap {
+    int w = 0, h = 0, left = 0, top = 0;
+    std::vector<unsigned char> a;
+  };
+  std::unordered_map<uint64_t, Bitmap> bitmaps;  // by font, size, glyph and phase
+
+  const Bitmap* bitmap(Font* f, int ppem, unsigned g, int phase) {
+    const uint64_t key = uint64_t(f->number) << 50 ^ uint64_t(ppem) << 24 ^ uint64_t(g) << 2 ^ uint64_t(phase);
+    auto it = bitmaps.find(key);
+    if (it != bitmaps.end()) return &it->second;
+    if (!f->raster && FT_New_Face(ft, f->file.c_str(), f->face_index, &f->raster) != 0) {
+      f->raster = nullptr;
+      return nullptr;
+    }
+    if (f->raster_ppem != ppem && FT_Set_Char_Size(f->raster, 0, ppem, 72, 72) != 0) return nullptr;
+    f->raster_ppem = ppem;
+    Bitmap b;
+    if (FT_Load_Glyph(f->raster, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+      FT_GlyphSlot slot = f->raster->glyph;
+      if (slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Translate(&slot->outline, phase * 16, 0);
+      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        b.w = int(slot->bitmap.width);
+        b.h = int(slot->bitmap.rows);
+        b.left = slot->bitmap_left;
+        b.top = slot->bitmap_top;
+        b.a.resize(size_t(b.w) * size_t(b.h));
+        for (int r = 0; r < b.h; r++)
+          std::memcpy(&b.a[size_t(r) * size_t(b.w)], slot->bitmap.buffer + r * slot->bitmap.pitch, size_t(b.w));
+      }
+    }
+    return &bitmaps.emplace(key, std::move(b)).first->second;
+  }
+
+  // Draws the pending run into a page image with each glyph at its own place to a quarter
+  // of a pixel: the drawing library would put every glyph on a whole pixel, which at screen
+  // resolutions makes the spacing uneven. False (nothing drawn) when a glyph cannot be had.
+  bool draw_placed(cairo_surface_t* img) {
+    const double s = dpi / 72.0;
+    const int ppem = int(std::lround(double(run_font->def.at) * conv * s * 64));
+    if (ppem <= 0 || ppem > 65536 * 16) return false;
+    std::vector<std::pair<const Bitmap*, std::pair<int, int>>> placed;
+    for (const cairo_glyph_t& g : glyphs) {
+      const double dx = g.x * s;
+      int ix = int(std::floor(dx)), phase = int(std::lround((dx - std::floor(dx)) * 4));
+      if (phase == 4) ix++, phase = 0;
+      const Bitmap* b = bitmap(run_font, ppem, unsigned(g.index), phase);
+      if (!b) return false;
+      placed.push_back({b, {ix, int(std::lround(g.y * s))}});
+    }
+    double rgb[3] = {0, 0, 0};
+    if (!colours.empty()) {
+      const specials::colour& c = colours.back();
+      for (int k = 0; k < 3; k++)
+        rgb[k] = c.components == 1 ? c.v[0] : c.components == 3 ? c.v[k] : (1 - c.v[k]) * (1 - c.v[3]);
+    }
+    const int col[3] = {int(rgb[0] * 255 + 0.5), int(rgb[1] * 255 + 0.5), int(rgb[2] * 255 + 0.5)};
+    cairo_surface_flush(img);
+    unsigned char* data = cairo_image_surface_get_data(img);
+    const int stride = cairo_image_surface_get_stride(img), W = cairo_image_surface_get_width(img),
+              H = cairo_image_surface_get_height(img);
+    for (const auto& [b, at] : placed) {
+      const int x0 = at.first + b->left, y0 = at.second - b->top;
+      for (int r = 0; r < b->h; r++) {
+        const int y = y0 + r;
+        if (y < 0 || y >= H) continue;
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        const unsigned char* cov = &b->a[size_t(r) * size_t(b->w)];
+        for (int c = 0; c < b->w; c++) {
+          const int x = x0 + c, a = cov[c];
+          if (a == 0 || x < 0 || x >= W) continue;
+          const uint32_t p = row[x];
+          int ch[3] = {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
+          for (int k = 0; k < 3; k++) ch[k] += ((col[k] - ch[k]) * a + (col[k] >= ch[k] ? 127 : -127)) / 255;
+          row[x] = 0xFF000000u | uint32_t(ch[0]) << 16 | uint32_t(ch[1]) << 8 | uint32_t(ch[2]);
+        }
+      }
+    }
+    cairo_surface_mark_dirty(img);
+    return true;
+  }
+
   // Draws the pending run of characters.
   void flush() {
     if (!glyphs.empty()) {
       for (Target& t : targets) {
+        if (png && cairo_get_target(t.cr) == png && draw_placed(png)) continue;
         cairo_set_font_face(t.cr, run_font->face);
         cairo_set_font_size(t.cr, double(run_font->def.at) * conv);
         cairo_show_text_glyphs(t.cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
@@ -729,16 +897,8 @@ class Renderer : public dviformat::Visitor {
     if (pdf) cairo_show_page(pdf_cr);
     if (png) {
       cairo_destroy(targets.back().cr);
-      std::string bytes;
-      cairo_status_t st = png_bytes(png, bytes);
-      cairo_surface_destroy(png);
+      png_writer.put(png, png_dir + "/" + base + "-" + std::to_string(page) + ".png");
       png = nullptr;
-      std::string path = png_dir + "/" + base + "-" + std::to_string(page) + ".png";
-      if (st != CAIRO_STATUS_SUCCESS) {
-        if (failure.empty()) failure = std::string("a PNG could not be made: ") + cairo_status_to_string(st);
-      } else if (!write_bytes(path, bytes) && failure.empty()) {
-        failure = "cannot write " + path + ": " + std::strerror(errno);
-      }
     }
     targets.clear();
   }
