@@ -2,7 +2,7 @@
 """Whole-document benchmark: pages per second, peak memory and growth with length.
 
 Typesets the benchmark text (gentext.py with 84, 840 and 8450 paragraphs, about 10, 100
-and 1000 pages) on A4 with 1in margins, DejaVu Serif at 10pt on 12pt baselines,
+and 1000 pages) on A4 with 1in margins, 10pt type on 12pt baselines,
 justified, 15pt paragraph indent, hyphenated, the page number at the foot, through a
 minimal output routine. Each size runs five times as a whole process under /usr/bin/time -v; the median
 wall time, the median processor time (user and system, which a busy machine disturbs
@@ -10,13 +10,16 @@ less) and the median peak resident memory are reported. The processor time from 
 1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
-                           [--font dejavu|nimbus] [--format dvi|pdf] [--groff] [--render]
+                           [--font dejavu|nimbus|both] [--format dvi|pdf] [--no-groff]
+                           [--render]
 
---font nimbus sets the text in Nimbus Roman (fonts-urw-base35), the face groff's
-PostScript output is drawn with; --format pdf has the engine write PDF directly; --groff
-runs `groff -ms -Tps` on the same text (gentext.py --groff) beside each size and reports
-the engine's pages per second as a multiple of groff's; --render (with DVI) times
-xryl-render drawing each page file into a PDF and into PNG pages at 72 dpi.
+Both fonts run by default, DejaVu Serif and then Nimbus Roman (fonts-urw-base35), the
+face groff's output is drawn with; --font picks one. --format pdf has the engine write
+PDF directly. When groff is installed (or with --groff), `groff -ms -Tdvi` runs on the
+same text (gentext.py --groff) beside each size, in the same run, and the engine's pages
+per second are reported as a multiple of groff's; --no-groff leaves it out. --render
+(with DVI) times xryl-render drawing each page file into a PDF and into PNG pages at
+72 dpi.
 
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
@@ -24,6 +27,7 @@ import argparse
 import os
 import re
 import resource
+import shutil
 import statistics
 import subprocess
 import sys
@@ -76,18 +80,34 @@ def cpu_of_children():
 FONTS = {"dejavu": "DejaVuSerif", "nimbus": "NimbusRoman-Regular"}
 
 
+def dvi_pages(path):
+    """The page count a page file's postamble gives (0 for a file without one)."""
+    with open(path, "rb") as f:
+        b = f.read()
+    i = len(b)
+    while i > 0 and b[i - 1] == 223:
+        i -= 1
+    if i < 5:
+        return 0
+    q = int.from_bytes(b[i - 5:i - 1], "big")
+    if q + 29 > len(b) or b[q] != 248:
+        return 0
+    return int.from_bytes(b[q + 27:q + 29], "big")
+
+
 def run_groff(work, name):
-    """One run of groff -ms -Tps on NAME.ms: (wall, processor, peak kilobytes, pages)."""
+    """One run of groff -ms -Tdvi on NAME.ms: (wall, processor, peak kilobytes, pages)."""
     cpu0 = cpu_of_children()
     start = time.perf_counter()
-    with open(os.path.join(work, name + ".ps"), "w") as out:
-        proc = subprocess.run(["/usr/bin/time", "-v", "groff", "-ms", "-Tps", name + ".ms"],
-                              cwd=work, stdout=out, stderr=subprocess.PIPE, text=True)
+    out_name = os.path.join(work, name + "-groff.dvi")
+    with open(out_name, "wb") as out:
+        proc = subprocess.run(["/usr/bin/time", "-v", "groff", "-ms", "-Tdvi", name + ".ms"],
+                              cwd=work, stdout=out, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
     cpu = cpu_of_children() - cpu0
-    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
-    with open(os.path.join(work, name + ".ps"), errors="replace") as f:
-        pages = len(re.findall(r"^%%Page: ", f.read(), re.M))
+    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)",
+                  proc.stderr.decode(errors="replace"))
+    pages = dvi_pages(out_name)
     if proc.returncode != 0 or pages == 0:
         sys.exit("pages.py: groff failed on %s.ms in %s (is the groff package installed?)" % (name, work))
     return wall, cpu, int(m.group(1)) if m else 0, pages
@@ -113,33 +133,15 @@ def run_once(engine, work, name, extra=()):
     return wall, cpu, rss, int(p.group(1))
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
-    ap.add_argument("--gentext")
-    ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--font", choices=sorted(FONTS), default="dejavu")
-    ap.add_argument("--format", choices=["dvi", "pdf"], default="dvi")
-    ap.add_argument("--groff", action="store_true")
-    ap.add_argument("--render", action="store_true")
-    args = ap.parse_args()
-    extra = ["-output-format=" + args.format]
-    engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
-    if not os.path.exists(engine):
-        sys.exit("pages.py: no engine at %s; build the project first" % engine)
-    gentext = find_gentext(args.gentext)
-
-    work = tempfile.mkdtemp(prefix="xryl-pages-")
-    env_cache = os.path.join(work, "cache")
-    os.environ["XDG_CACHE_HOME"] = env_cache  # the font's metric file is made once, here
-    os.environ["PATH"] = os.path.dirname(engine) + os.pathsep + os.environ.get("PATH", "")
+def run_font(args, engine, gentext, work, extra, font, groff):
+    """The three sizes in one font (and groff beside each); 1 when the growth is not linear."""
     results = {}
     for paragraphs, label in SIZES:
         text = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs)],
                               check=True, stdout=subprocess.PIPE, text=True).stdout
-        name = "pages" + label
+        name = font + label
         with open(os.path.join(work, name + ".ryl"), "w") as f:
-            f.write(PREAMBLE.replace("%PATTERNS%", PATTERNS).replace("DejaVuSerif", FONTS[args.font])
+            f.write(PREAMBLE.replace("%PATTERNS%", PATTERNS).replace("DejaVuSerif", FONTS[font])
                     + text + "\n\\stop\n")
         run_once(engine, work, name, extra)  # warm-up: makes the metric file, fills the caches
         runs = [run_once(engine, work, name, extra) for _ in range(args.runs)]
@@ -161,7 +163,7 @@ def main():
                     times.append(time.perf_counter() - start)
                 t = statistics.median(times)
                 print("      xryl-render to %s: %6.3f s wall, %6.0f pages/s" % (what, t, pages / t))
-        if args.groff:
+        if groff:
             ms = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs), "--groff"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout
             with open(os.path.join(work, name + ".ms"), "w") as f:
@@ -171,7 +173,7 @@ def main():
             gcpu = statistics.median(r[1] for r in runs)
             grss = statistics.median(r[2] for r in runs)
             gpages = runs[0][3]
-            print("      groff -ms -Tps (%4d pages): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
+            print("      groff -ms -Tdvi (%4d pages): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
                   "peak memory %5.1f MB; the engine: %.2fx its pages/s (%.2fx by processor time)"
                   % (gpages, gwall, gcpu, gpages / gwall, grss / 1024.0,
                      (pages / wall) / (gpages / gwall), (pages / cpu) / (gpages / gcpu)))
@@ -180,8 +182,37 @@ def main():
     page_growth = results["1000"][3] / results["100"][3]
     print("growth from 100 to 1000 pages: %.2fx in processor time (%.2fx wall) for %.2fx "
           "the pages (limit %.1fx)" % (growth, wall_growth, page_growth, GROWTH_LIMIT))
-    print("documents and transcripts left in %s" % work)
     return 0 if growth <= GROWTH_LIMIT else 1
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--gentext")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--font", choices=sorted(FONTS) + ["both"], default="both")
+    ap.add_argument("--format", choices=["dvi", "pdf"], default="dvi")
+    ap.add_argument("--groff", action=argparse.BooleanOptionalAction, default=None)
+    ap.add_argument("--render", action="store_true")
+    args = ap.parse_args()
+    extra = ["-output-format=" + args.format]
+    engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
+    if not os.path.exists(engine):
+        sys.exit("pages.py: no engine at %s; build the project first" % engine)
+    gentext = find_gentext(args.gentext)
+
+    work = tempfile.mkdtemp(prefix="xryl-pages-")
+    env_cache = os.path.join(work, "cache")
+    os.environ["XDG_CACHE_HOME"] = env_cache  # the font's metric file is made once, here
+    os.environ["PATH"] = os.path.dirname(engine) + os.pathsep + os.environ.get("PATH", "")
+    fonts = sorted(FONTS) if args.font == "both" else [args.font]
+    groff = args.groff if args.groff is not None else shutil.which("groff") is not None
+    status = 0
+    for font in fonts:
+        print("%s:" % FONTS[font])
+        status |= run_font(args, engine, gentext, work, extra, font, groff)
+    print("documents and transcripts left in %s" % work)
+    return status
 
 
 if __name__ == "__main__":

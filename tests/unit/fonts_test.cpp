@@ -252,6 +252,26 @@ TEST_F(Fonts, ALigatureProgramThatMovesOnIsAccepted) {
   EXPECT_EQ(loadbytes(g.bytes()), 1);
 }
 
+// The cycle check's answer is remembered per program: the same file loaded again gets the
+// same answer, and a file with the same check sum but one instruction changed is judged on
+// its own program.
+TEST_F(Fonts, TheCycleCheckIsRememberedPerProgram) {
+  Gly loops;  // A B makes B B, B B makes A B, ...
+  loops.chars[0][2] = lig_tag;
+  loops.chars[1][2] = lig_tag;
+  loops.chars[1][3] = 1;
+  loops.ligkern = {{128, 'B', 1, 'B'}, {128, 'B', 1, 'A'}};
+  Gly moves = loops;  // B B makes A and the scan passes it (operation 5)
+  moves.ligkern[1] = {128, 'B', 5, 'A'};  // A B makes B B, then the scan moves on
+  ASSERT_EQ(loops.header, moves.header);
+  EXPECT_EQ(loadbytes(loops.bytes()), null_font);
+  EXPECT_EQ(loadbytes(loops.bytes()), null_font);
+  const int f = loadbytes(moves.bytes());
+  EXPECT_NE(f, null_font);
+  EXPECT_EQ(loadbytes(loops.bytes()), null_font);
+  EXPECT_NE(loadbytes(moves.bytes()), null_font);
+}
+
 TEST_F(Fonts, NotFoundAndNoRoomHaveTheirOwnMessages) {
   EXPECT_EQ(load("absent", 12 * 65536), null_font);
   EXPECT_EQ(transcript().find("! Font \\f=absent at 12.0pt" +
