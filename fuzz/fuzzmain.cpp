@@ -94,6 +94,10 @@ void write_job_files(const xrylfuzz::Job& job) {
 }
 
 [[noreturn]] void run_child(const xrylfuzz::Job& job) {
+  // The fuzzer's own handlers would treat the child's signals as its own: the time limit
+  // would be ignored, and an abort reported from the child instead of by the parent.
+  for (int sig : {SIGABRT, SIGALRM, SIGXFSZ, SIGILL, SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
+    signal(sig, SIG_DFL);
   std::atexit(child_end);
   if (chdir(workdir.c_str()) != 0) _exit(0);
   for (const auto& [name, value] : job.env) setenv(name.c_str(), value.c_str(), 1);

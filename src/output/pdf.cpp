@@ -480,6 +480,12 @@ void pdfchar(int f, int c, scaled h, scaled v) {
   const int g = p->glyph[c];
   if (g < 0) return;
   const int32_t w = pdfuseglyph(p, f, c, g);
+  // A glyph the map draws away from its reference point (a math font's accents and
+  // delimiter pieces) moves by its shift at the font's size.
+  if (p->dx[c] != 0 || p->dy[c] != 0) {
+    h += scaled(int64_t(p->dx[c]) * fontsize[f] / p->upem);
+    v -= scaled(int64_t(p->dy[c]) * fontsize[f] / p->upem);
+  }
   const int64_t x = x_of(h), y = y_of(v);
   pagedrawn = true;
   // The size to the hundred-thousandth of a big point: the pen below follows the size as

@@ -75,14 +75,21 @@ bool read_map(const std::string& path, uint32_t check, pdffont* p, std::string& 
       sum = uint32_t(a);
       have_check = true;
     } else if (s.rfind("units-per-em ", 0) == 0) {
+      if (std::sscanf(s.c_str(), "units-per-em %lu", &a) == 1 && a > 0 && a <= 16384) p->upem = int(a);
     } else if (s.rfind("face ", 0) == 0 && std::sscanf(s.c_str(), "face %lu %n", &a, &used) == 1 && used > 0) {
       index = int(a & 0xFFFF);
       file = s.substr(size_t(used));
       have_face = true;
     } else if (std::sscanf(s.c_str(), "%lu %lu%n", &a, &b, &used) == 2 && a < 256 && b < 65536) {
       p->glyph[a] = int(b);
-      // The code's text may follow: "U+0066 U+0069" for a ligature of f and i.
+      // A shift may follow ("0 149": the glyph drawn 149 units up), then the code's text:
+      // "U+0066 U+0069" for a ligature of f and i.
       const char* t = s.c_str() + used;
+      int x = 0, y = 0, m = 0;
+      if (std::sscanf(t, " %d %d%n", &x, &y, &m) == 2 && m > 0) {
+        if (std::abs(x) <= 65536 && std::abs(y) <= 65536) p->dx[a] = x, p->dy[a] = y;
+        t += m;
+      }
       std::string text;
       unsigned long u;
       int n = 0;
@@ -146,7 +153,7 @@ pdffont* pdffontof(int f) {
   pdffont* p = new pdffont;
   p->name = name;
   p->number = int(fonts.size()) + 1;
-  for (int c = 0; c < 256; c++) p->glyph[c] = -1;
+  for (int c = 0; c < 256; c++) p->glyph[c] = -1, p->dx[c] = p->dy[c] = 0;
   fonts.push_back(p);
   std::string why, path;
   if (!area.empty() && access((area + name + ".gly").c_str(), R_OK) == 0) path = area + name + ".gly";

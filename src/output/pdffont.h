@@ -17,6 +17,9 @@ struct pdffont {
   bool usable = false;       // glyph map and font file found: its glyphs are drawn
   int glyph[256];            // glyph of each code, -1 for none
   std::string text[256];     // the text of each code in UTF-8, from the glyph map
+  int dx[256], dy[256];      // where each code's glyph is drawn from its reference point:
+                             // font units right and up, from the glyph map (0 for most)
+  int upem = 1000;           // the font's units per em, from the glyph map
   std::vector<int32_t> width;  // per glyph used: width in millionths of an em, -1 unused
   std::vector<std::string> unicode;  // per glyph used: its text in UTF-8
   void* face = nullptr;      // the font file's face, open until the end

@@ -540,3 +540,45 @@ TEST(MathFonts, EveryNameTheManualListsIsDefined) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(has(r.out, "undefined:")) << r.out;
 }
+
+// A page of formulas written as PDF by the engine looks as the page file drawn by the
+// renderer: the shifted glyphs (radical signs, delimiters' sizes and pieces, accents)
+// land on the same pixels. Both are rasterised in grey at 100 dpi; at most a few pixels
+// in a thousand may differ (the edges of glyphs anti-aliased a little differently).
+TEST(MathFonts, FormulasInPdfLookAsTheDrawnPageFile) {
+  NEED_MATH();
+  const char* pdftoppm = "/usr/bin/pdftoppm";
+  if (!file_exists(pdftoppm) || !file_exists(bin("xryl-render"))) GTEST_SKIP() << "no rasteriser or renderer";
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl",
+             "$$\\sqrt{x} + \\sqrt{\\vrule height30pt depth0pt} + \\hat a + \\vec v + "
+             "\\left(\\vrule height40pt depth 40pt\\right) + \\left\\{\\frac{a}{b}\\right\\} "
+             "+ \\sum_{i=1}^n \\int_0^1$$\\bye\n");
+  auto env = isolated_env(dir, {{"MKRYLGLY", ""}, {"SOURCE_DATE_EPOCH", ""}});
+  Result pdf = run(bin("xvirryl"), {"-interaction=nonstopmode", "-output-format=pdf", "doc"}, dir, env);
+  if (!file_exists(dir + "/doc.pdf")) GTEST_SKIP() << "this build writes no PDF";
+  ASSERT_EQ(pdf.status, 0) << pdf.out;
+  ASSERT_EQ(run(bin("xvirryl"), {"-interaction=nonstopmode", "-output-format=dvi", "doc"}, dir, env).status, 0);
+  ASSERT_EQ(run(bin("xryl-render"), {"doc.dvi", "-o", "drawn.pdf"}, dir, env).status, 0);
+  auto grey = [&](const std::string& file, const std::string& out) {
+    run(pdftoppm, {"-r", "100", "-gray", "-singlefile", file, out}, dir, env);
+    std::string p = read_file(dir + "/" + out + ".pgm");
+    // "P5\nW H\n255\n" then the pixels.
+    size_t at = 0;
+    for (int fields = 0; fields < 4 && at < p.size(); fields++) {
+      while (at < p.size() && std::isspace(static_cast<unsigned char>(p[at]))) at++;
+      while (at < p.size() && !std::isspace(static_cast<unsigned char>(p[at]))) at++;
+    }
+    return p.substr(std::min(p.size(), at + 1));
+  };
+  std::string a = grey("doc.pdf", "direct"), b = grey("drawn.pdf", "drawn");
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 100000u);
+  size_t differ = 0, ink = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    if (std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))) > 96) differ++;
+    if (uint8_t(b[i]) < 128) ink++;
+  }
+  EXPECT_GT(ink, 500u);
+  EXPECT_LT(differ, ink / 20) << differ << " of " << ink << " inked pixels differ";
+}

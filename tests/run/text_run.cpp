@@ -352,4 +352,34 @@ TEST(TextRun, Utf8FileNames) {
   EXPECT_TRUE(file_exists(dir + "/café.log"));
 }
 
+// With plain's own patterns, a capitalised word with accented letters breaks where its
+// lower-case form does, and both break somewhere.
+TEST(TextRun, CapitalisedAccentedWordsBreakAsInLowerCase) {
+  NEED_FACES();
+  const struct { const char* language; const char* upper; const char* lower; } words[] = {
+      {"german", "Größenordnung", "größenordnung"}, {"german", "Übergröße", "übergröße"},
+      {"german", "Bäckerei", "bäckerei"}, {"french", "Électricité", "électricité"},
+      {"french", "Société", "société"},
+  };
+  for (const auto& w : words) {
+    SCOPED_TRACE(w.upper);
+    const std::string dir = fresh_dir();
+    Result r = typeset(dir, std::string("\\uselanguage{") + w.language + "}\\showhyphens{" +
+                                w.upper + " " + w.lower + "}\\stop\n");
+    if (has(r.out, "Unknown language")) GTEST_SKIP() << "plain has no " << w.language;
+    const std::string shown = line_containing(r.out, "\\tenrm ");
+    const size_t at = shown.find("\\tenrm ") + 7;
+    const size_t space = shown.find(' ', at);
+    ASSERT_NE(space, std::string::npos) << r.out;
+    std::string upper = shown.substr(at, space - at), lower = shown.substr(space + 1);
+    EXPECT_TRUE(has(lower, "-")) << shown;
+    // The two differ in their first letter only.
+    auto rest = [](const std::string& word) {
+      const unsigned char b = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
+      return word.substr(std::min(word.size(), size_t(b < 0x80 ? 1 : b < 0xE0 ? 2 : 3)));
+    };
+    EXPECT_EQ(rest(upper), rest(lower)) << shown;
+  }
+}
+
 }  // namespace

@@ -23,7 +23,10 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <set>
 #include <string>
@@ -128,6 +131,74 @@ cairo_status_t png_bytes(cairo_surface_t* image, std::string& out) {
   return cairo_surface_write_to_png_stream(image, append_to, &out);
 #endif
 }
+
+// Page images compressed and written by worker threads while the next page is drawn:
+// compression is most of a page image's time. At most as many pages as workers wait,
+// so memory stays bounded; the first failure is kept.
+class PngWriter {
+ public:
+  void put(cairo_surface_t* image, const std::string& path) {
+    std::unique_lock<std::mutex> lock(m);
+    if (workers.empty()) {
+      unsigned n = std::thread::hardware_concurrency();
+      n = n < 2 ? 1 : n > 4 ? 4 : n;
+      for (unsigned i = 0; i < n; i++) workers.emplace_back([this] { work(); });
+    }
+    room.wait(lock, [this] { return jobs.size() < workers.size(); });
+    jobs.push_back({image, path});
+    ready.notify_one();
+  }
+
+  // Waits for every page; "" when all were written, else why the first was not.
+  std::string finish() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      closing = true;
+    }
+    ready.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+    closing = false;
+    return failure;
+  }
+
+  ~PngWriter() { finish(); }
+
+ private:
+  struct Job {
+    cairo_surface_t* image;
+    std::string path;
+  };
+  std::mutex m;
+  std::condition_variable ready, room;
+  std::deque<Job> jobs;
+  std::vector<std::thread> workers;
+  bool closing = false;
+  std::string failure;
+
+  void work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        ready.wait(lock, [this] { return closing || !jobs.empty(); });
+        if (jobs.empty()) return;
+        job = jobs.front();
+        jobs.pop_front();
+      }
+      room.notify_one();
+      std::string bytes, why;
+      cairo_status_t st = png_bytes(job.image, bytes);
+      cairo_surface_destroy(job.image);
+      if (st != CAIRO_STATUS_SUCCESS) why = std::string("a PNG could not be made: ") + cairo_status_to_string(st);
+      else if (!write_bytes(job.path, bytes)) why = "cannot write " + job.path + ": " + std::strerror(errno);
+      if (!why.empty()) {
+        std::lock_guard<std::mutex> lock(m);
+        if (failure.empty()) failure = why;
+      }
+    }
+  }
+};
 
 // A font of the page file: what was found for it and how it is drawn.
 struct Font {
@@ -315,6 +386,8 @@ class Renderer : public dviformat::Visitor {
 
   // Ends the PDF; false (with failure set) when it could not be made or written.
   bool finish(const std::string& out_path) {
+    const std::string images = png_writer.finish();
+    if (failure.empty()) failure = images;
     bool ok = failure.empty();
     if (pdf) {
       cairo_destroy(pdf_cr);
@@ -361,6 +434,7 @@ class Renderer : public dviformat::Visitor {
   std::string pdf_bytes;
   cairo_t* pdf_cr = nullptr;
   cairo_surface_t* png = nullptr;
+  PngWriter png_writer;
   std::vector<Target> targets;     // where the page being drawn goes
 
   // A run of characters of one font, drawn by one call.
@@ -823,16 +897,8 @@ class Renderer : public dviformat::Visitor {
     if (pdf) cairo_show_page(pdf_cr);
     if (png) {
       cairo_destroy(targets.back().cr);
-      std::string bytes;
-      cairo_status_t st = png_bytes(png, bytes);
-      cairo_surface_destroy(png);
+      png_writer.put(png, png_dir + "/" + base + "-" + std::to_string(page) + ".png");
       png = nullptr;
-      std::string path = png_dir + "/" + base + "-" + std::to_string(page) + ".png";
-      if (st != CAIRO_STATUS_SUCCESS) {
-        if (failure.empty()) failure = std::string("a PNG could not be made: ") + cairo_status_to_string(st);
-      } else if (!write_bytes(path, bytes) && failure.empty()) {
-        failure = "cannot write " + path + ": " + std::strerror(errno);
-      }
     }
     targets.clear();
   }
