@@ -96,6 +96,49 @@ TEST(BidiRun, LeadersInAMirroredRunAreMirrored) {
     EXPECT_TRUE(has(d.out, at)) << at << "\n" << d.out;
 }
 
+// Aligned leaders of 2pt boxes in 6pt. After a mirrored run that takes [0,1], they keep
+// the box's own grid: copies at 2pt and 4pt, multiples of 2pt from the box's left edge.
+// Inside a mirrored run of [0,7] (leaders, then a 1pt rule), they fall on the mirrored
+// grid, multiples of 2pt back from the run's right end: the rule at [6,7], copies at
+// [3,5] and [1,3], as the left-to-right copies at [2,4] and [4,6] mirrored.
+TEST(BidiRun, AlignedLeadersFollowTheGridOfTheirDirection) {
+  struct Case {
+    const char* box;
+    const char* drawn;
+  } cases[] = {
+      {"\\beginrtl\\vrule width1pt height1pt\\endrtl"
+       "\\leaders\\hbox{\\vrule width2pt height1pt}\\hskip 6pt",
+       "rule 1@1 rule 2@4 rule 2@6 | "},
+      {"\\beginrtl\\vrule width1pt height1pt"
+       "\\leaders\\hbox{\\vrule width2pt height1pt}\\hskip 6pt\\endrtl",
+       "rule 2@3 rule 2@5 rule 1@7 | "},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = fresh_dir();
+    Result r = runbody(std::string("\\shipout\\hbox{") + c.box + "}\n", dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(drawn(dir), c.drawn) << c.box;
+  }
+}
+
+// Stretched glue in a mirrored run is rounded once for the run of glue, a kern and a
+// penalty among it: 10pt and 2sp over stretches of 1pt, 1pt and 2pt is 163840.5sp,
+// 163840.5sp and 327681sp; together exactly 655362sp, where rounding the glue apart (or
+// in two groups) would come to 655363. So the mirrored run ends exactly at the box's
+// right edge, 851970sp: the 2pt rule first, the 1pt rule last.
+TEST(BidiRun, StretchedGlueInAMirroredRunIsRoundedAsAWhole) {
+  const std::string dir = fresh_dir();
+  Result r = runbody(
+      "\\shipout\\hbox to 851970sp{\\beginrtl\\vrule width1pt height1pt"
+      "\\hskip 0pt plus 1pt\\kern0pt\\hskip 0pt plus 1pt\\penalty0 \\hskip 0pt plus 2pt"
+      "\\vrule width2pt height1pt\\endrtl}\n",
+      dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  Result d = run(bin("xryl-pagedump"), {dir + "/doc.dvi"}, dir);
+  EXPECT_TRUE(has(d.out, "set-rule height=65536 width=131072  h=131072 ")) << d.out;
+  EXPECT_TRUE(has(d.out, "set-rule height=65536 width=65536  h=851970 ")) << d.out;
+}
+
 // Mirroring takes nodes (edges, the stack, kerns for glue and markers) and frees others;
 // none may stay behind: the memory in use after each of three equal pages is the same.
 TEST(BidiRun, MirroredPagesLeaveNoMemoryBehind) {

@@ -76,3 +76,70 @@ TEST(ChiefRun, TheEndReportsOpenGroupsAndConditionals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs body after the prelude in the initialising variant (args before the file name) and
+// returns the transcript.
+std::string run_log(const std::string& body, const std::string& file = "doc") {
+  const std::string dir = fresh_dir();
+  write_file(dir + "/doc.ryl",
+             prelude + "\\boxdisplaydepth=10 \\boxdisplaybreadth=100\n" + body + "\\stop\n");
+  run(bin("xiniryl"), {"-interaction=nonstopmode", file}, dir);
+  return transcript(dir);
+}
+
+// The space after a sentence: at a space factor of 2000 and above the font's extra space
+// (here 2pt) widens the space (3pt), the stretch (1pt) grows by the factor and the shrink
+// (1pt) by its inverse; just below, the extra space stays out.
+TEST(ChiefRun, TheExtraSpaceStartsAtASpaceFactorOf2000) {
+  const std::string font =
+      "\\font\\f=xrtext \\f \\fontdimension2\\f=3pt \\fontdimension3\\f=1pt "
+      "\\fontdimension4\\f=1pt \\fontdimension7\\f=2pt\n";
+  struct Case {
+    const char* factor;
+    const char* glue;
+  } cases[] = {
+      {"2000", "\n.\\glue 5.0 plus 2.0 minus 0.5\n"},
+      {"4000", "\n.\\glue 5.0 plus 4.0 minus 0.25\n"},
+      {"1999", "\n.\\glue 3.0 plus 1.999 minus 0.50024\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string log = run_log(font + "\\setbox1\\hbox{a\\spacefactor=" + c.factor +
+                                    "{} b}\\showbox1\n");
+    EXPECT_TRUE(has(log, c.glue)) << c.factor << "\n" << log;
+  }
+}
+
+// A paragraph's end puts the hanging indentation back: \hangingafterlines is 1 again and the
+// indentation 0pt, after each paragraph, whatever the paragraph set.
+TEST(ChiefRun, EachParagraphEndResetsTheHangingIndentation) {
+  const std::string log = run_log(
+      "\\font\\f=xrtext \\f \\linewidth=100pt\n"
+      "\\hangingafterlines=-2 \\hangingindentation=10pt a\\endpar\n"
+      "\\message{[\\the\\hangingafterlines,\\the\\hangingindentation]}\n"
+      "b\\hangingafterlines=3 \\hangingindentation=-5pt \\endpar\n"
+      "\\message{[\\the\\hangingafterlines,\\the\\hangingindentation]}\n");
+  EXPECT_EQ(occurrences(log, "[1,0.0pt]"), 2) << log;
+}
+
+// Box registers above 255 exist in extended mode only.
+TEST(ChiefRun, BoxRegister256NeedsExtendedMode) {
+  const std::string body = "\\setbox256\\hbox{\\kern3pt}\\showbox256\n";
+  const std::string extended = run_log(body, "*doc");
+  EXPECT_TRUE(has(extended, "> \\box256=\n\\hbox(0.0+0.0)x3.0\n.\\kern 3.0\n")) << extended;
+  EXPECT_FALSE(has(extended, "Registers are numbered")) << extended;
+  const std::string classic = run_log(body);
+  EXPECT_TRUE(has(classic, "! Bad register number (256).\n")) << classic;
+  EXPECT_TRUE(has(classic, "> \\box0=\n")) << classic;  // register 0 is used instead
+}
+
+// \fontname names the size only when it is not the design size.
+TEST(ChiefRun, TheFontNameShowsOnlyASizeOtherThanTheDesignSize) {
+  const std::string log = run_log(
+      "\\font\\a=xrtext \\font\\b=xrtext at 10pt \\font\\c=xrtext scaled 1200\n"
+      "\\message{[\\fontname\\a][\\fontname\\b][\\fontname\\c]}\n");
+  EXPECT_TRUE(has(log, "[xrtext][xrtext][xrtext at 12.0pt]")) << log;
+}
+
+}  // namespace

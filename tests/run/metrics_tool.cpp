@@ -232,3 +232,39 @@ TEST(MetricsTool, EmptyFontAndBoundaryCharacter) {
   Result d = metrics({"decode", "b.gly"}, dir);
   EXPECT_NE(d.out.find("ligtable\n  boundary-char 'z'\nprogram 'a'\n  kern 'z' 0.1 stop\nend\n"), std::string::npos) << d.out;
 }
+
+// A dimension takes 16 design units only below them: -16 is the least a fix-word holds
+// (first byte 255, the rest 0), 16 itself needs a fifth integer bit it has not. In points
+// at a 10pt design size the same bound is 160pt. Just below 16, 15.999999 rounds to
+// 16777215, the largest value.
+TEST(MetricsTool, DimensionsReachDownToMinus16AndStopBelow16DesignUnits) {
+  struct Case {
+    const char* width;
+    bool accepted;
+    uint32_t stored;
+  } cases[] = {
+      {"-16", true, 0xFF000000u},    {"-160pt", true, 0xFF000000u},
+      {"15.999999", true, 0x00FFFFFFu}, {"16", false, 0},
+      {"160pt", false, 0},            {"-16.000001", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    std::string dir = fresh_dir();
+    write_file(dir + "/w.txt", std::string("design-size 10pt\nchar 'a' width ") + c.width + "\n");
+    Result r = metrics({"compile", "w.txt", "w.gly"}, dir);
+    if (!c.accepted) {
+      EXPECT_NE(r.status, 0);
+      EXPECT_NE(r.err.find(std::string("width \"") + c.width + "\" is out of range"), std::string::npos)
+          << r.err;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string f = read_file(dir + "/w.gly");
+    const size_t lh = be32(f, 0) & 0xffff;
+    // After the six count words, the header and the one character's word: width 0 is the
+    // zero width, width 1 the character's.
+    EXPECT_EQ(be32(f, 24 + 4 * lh + 4 + 4), c.stored);
+    Result d = metrics({"decode", "w.gly"}, dir);  // the decoder takes it back
+    EXPECT_EQ(d.status, 0) << d.err;
+  }
+}

@@ -316,3 +316,34 @@ TEST(Mkrylgly, TheCacheIsAFolderOfTheUsersOwnByDefault) {
   ASSERT_EQ(stat((dir + "/.cache/xryl").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
+
+// A slanted face's italic correction is how far a glyph reaches right of its advance;
+// where it stays inside (its right edge before the advance), the correction is exactly 0,
+// not the negative amount. The right edge and the advance come from the font's own glyph
+// and metrics tables.
+TEST(Mkrylgly, ItalicCorrectionsThatWouldBeNegativeAreZero) {
+  NEED_FONT(file, "DejaVuSerif-Italic");
+  Made it = generate("DejaVuSerif-Italic");
+  const std::string font = read_file(file);
+  const long head = sfnt_table(font, "head"), hhea = sfnt_table(font, "hhea");
+  const long hmtx = sfnt_table(font, "hmtx"), loca = sfnt_table(font, "loca");
+  const long glyf = sfnt_table(font, "glyf");
+  ASSERT_TRUE(head >= 0 && hhea >= 0 && hmtx >= 0 && loca >= 0 && glyf >= 0);
+  auto u16 = [&](long at) { return long((uint8_t(font[at]) << 8) | uint8_t(font[at + 1])); };
+  const long metrics = u16(hhea + 34);
+  const std::string map = read_file(it.dir + "/cache/xryl/DejaVuSerif-Italic.glm");
+  int inside = 0;
+  for (int c : {'a', 'e', 'o', 'u', 'x', 'f'}) {
+    const int gid = glyph_of(map, c);
+    ASSERT_GT(gid, 0) << char(c);
+    const long advance = u16(hmtx + 4 * std::min<long>(gid, metrics - 1));
+    const long off = sfnt_i16(font, head + 50) == 0
+                         ? 2 * u16(loca + 2 * gid)
+                         : (u16(loca + 4 * gid) << 16) | u16(loca + 4 * gid + 2);
+    const long right = sfnt_i16(font, glyf + off + 6);  // xMax of the glyph's header
+    if (right > advance) continue;
+    ++inside;
+    EXPECT_EQ(italic_of(it.g, c), 0.0) << char(c) << ": right edge " << right << ", advance " << advance;
+  }
+  EXPECT_GT(inside, 0) << "no letter of the sample stays inside its advance";
+}

@@ -21,6 +21,8 @@ struct Knobs {
   int64_t post_pointer = -1;  // -1 means the right one
   int trailer = -1;           // count of 223 bytes; -1 means the right one
   bool select_first = false;  // select the font before defining it
+  std::string comment = "test";
+  std::string special;        // put before the closing rule when not empty
 };
 
 struct Bytes {
@@ -43,7 +45,7 @@ void font_def(Bytes& d, int64_t size) {
 std::string page_file(const Knobs& k = {}) {
   Bytes d;
   d.op(247); d.op(2); d.put(4, 25400000); d.put(4, 473628672); d.put(4, 1000);
-  d.op(4); d.b += "test";
+  d.op(int(k.comment.size())); d.b += k.comment;
   long bop = d.at();
   d.op(139);
   for (int i = 0; i < 10; i++) d.put(4, i == 0 ? 1 : i == 2 ? 2 : 0);
@@ -58,6 +60,7 @@ std::string page_file(const Knobs& k = {}) {
   d.op(161);
   d.op(k.pop_op);
   d.op(145); d.put(3, -32768);
+  if (!k.special.empty()) { d.op(239); d.put(1, long(k.special.size())); d.b += k.special; }
   d.op(132); d.put(4, 65536); d.put(4, 131072);
   d.op(140);
   long post = d.at();
@@ -107,6 +110,19 @@ TEST(PagedumpTool, ListsEveryCommandWithThePositionAfterIt) {
       "162: postamble-end postamble=111 id=2\n"
       "168: trailer 4 bytes of 223\n";
   EXPECT_EQ(r.out, want);
+}
+
+// Texts are quoted: a quote and a backslash get a backslash before them, bytes outside
+// printable ASCII are written as \x and two hex digits; the same in a special.
+TEST(PagedumpTool, TextsAreQuotedWithTheirQuotesAndBackslashesEscaped) {
+  Knobs k;
+  k.comment = "say \"hi\" \\ \x7f\x01\xc3\xa9";
+  k.special = "a\"b\\\\c";
+  Result r = dump(page_file(k));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string quoted_comment = "comment=\"say \\\"hi\\\" \\\\ \\x7f\\x01\\xc3\\xa9\"\n";
+  EXPECT_NE(r.out.find(quoted_comment), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(": special/1 \"a\\\"b\\\\\\\\c\"  h="), std::string::npos) << r.out;
 }
 
 TEST(PagedumpTool, UnknownFontWidthsLeaveTheHorizontalPositionOpenUntilAPop) {

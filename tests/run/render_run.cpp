@@ -55,6 +55,7 @@ struct Font {
 struct Doc {
   std::vector<Font> fonts;
   std::vector<std::string> pages;
+  int64_t mag = 1000;
 
   static void put(std::string& b, int n, int64_t v) {
     for (int i = n - 1; i >= 0; i--) b += char((uint64_t(v) >> (8 * i)) & 0xff);
@@ -93,7 +94,7 @@ struct Doc {
   std::string bytes() const {
     std::string b;
     b += char(247); b += char(2);
-    put(b, 4, 25400000); put(b, 4, 473628672); put(b, 4, 1000);
+    put(b, 4, 25400000); put(b, 4, 473628672); put(b, 4, mag);
     b += char(0);
     int64_t prev = -1;
     for (size_t p = 0; p < pages.size(); p++) {
@@ -108,7 +109,7 @@ struct Doc {
     }
     int64_t post = int64_t(b.size());
     b += char(248); put(b, 4, prev);
-    put(b, 4, 25400000); put(b, 4, 473628672); put(b, 4, 1000);
+    put(b, 4, 25400000); put(b, 4, 473628672); put(b, 4, mag);
     put(b, 4, 100 * pt); put(b, 4, 100 * pt); put(b, 2, 8); put(b, 2, int64_t(pages.size()));
     b += defs();
     b += char(249); put(b, 4, post); b += char(2);
@@ -179,6 +180,19 @@ Gray read_png(const std::string& dir, const std::string& png) {
   g.px = read_file(dir + "/gray.bin");
   EXPECT_EQ(g.px.size(), size_t(g.w) * size_t(g.h));
   return g;
+}
+
+// How many pixels differ from a black rectangle (columns x0 to x1 - 1, rows y0 to y1 - 1)
+// on white; the first few are reported.
+int pixels_off_the_rectangle(const Gray& g, int x0, int x1, int y0, int y1) {
+  int wrong = 0;
+  for (int y = 0; y < g.h; y++)
+    for (int x = 0; x < g.w; x++) {
+      bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+      if (g.at(x, y) != (inside ? 0 : 255) && wrong++ < 10)
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << g.at(x, y);
+    }
+  return wrong;
 }
 
 // The line of text beginning at key, runs of spaces squeezed to one in both.
@@ -336,14 +350,7 @@ TEST(RenderRun, ARuleSetsExactlyItsPixelsAt72Dpi) {
   Gray g = read_png(dir, "out/doc-1.png");
   ASSERT_EQ(g.w, 200);
   ASSERT_EQ(g.h, 100);
-  int wrong = 0;
-  for (int y = 0; y < g.h; y++)
-    for (int x = 0; x < g.w; x++) {
-      bool inside = x >= 90 && x < 100 && y >= 79 && y < 84;
-      if (g.at(x, y) != (inside ? 0 : 255) && wrong++ < 10)
-        ADD_FAILURE() << "pixel " << x << "," << y << " is " << g.at(x, y);
-    }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(pixels_off_the_rectangle(g, 90, 100, 79, 84), 0);
 }
 
 TEST(RenderRun, TwoRendersAreIdenticalAndTheDateComesFromTheEnvironment) {
@@ -459,6 +466,42 @@ TEST(RenderRun, ABadPageFileIsRefusedWithItsOffset) {
     EXPECT_EQ(r.status, 2) << args[1] << " " << args.back();
     EXPECT_FALSE(file_exists(dir + "/doc.pdf"));
   }
+}
+
+// A magnification of 2000 doubles every size and position in the page, but not the
+// one-inch origin nor the paper: the 10bp by 5bp rule 18bp right of and 12bp below the
+// origin becomes 20bp by 10bp at 36bp and 24bp, so columns 108-127 and rows 86-95.
+TEST(RenderRun, AMagnificationScalesThePageButNotTheOriginOrThePaper) {
+  NEED_RENDER();
+  if (python().empty()) GTEST_SKIP() << "python3 is not installed";
+  std::string dir = fresh_dir();
+  Doc d;
+  d.mag = 2000;
+  d.pages.push_back(Doc::special("papersize=200bp,100bp") + Doc::move(bp(18), bp(12)) +
+                    Doc::rule(bp(5), bp(10)));
+  Result r = render(dir, d, {"--png", ".", "--dpi", "72"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Gray g = read_png(dir, "doc-1.png");
+  ASSERT_EQ(g.w, 200);
+  ASSERT_EQ(g.h, 100);
+  EXPECT_EQ(pixels_off_the_rectangle(g, 108, 128, 86, 96), 0);
+}
+
+// Characters a font lacks are told once for the font, however many there are and on
+// however many pages; the render then ends with status 1.
+TEST(RenderRun, MissingCharactersAreToldOncePerFont) {
+  NEED_RENDER();
+  NEED_FONTS();
+  std::string dir = fresh_dir();
+  Doc d;
+  d.fonts.push_back({"DejaVuSerif", make_font(dir, "DejaVuSerif")});
+  d.pages.push_back(Doc::move(pt, 20 * pt) + Doc::font(0) + "A\x01" + "B\x02");
+  d.pages.push_back(Doc::move(pt, 20 * pt) + Doc::font(0) + "\x01" + "C");
+  Result r = render(dir, d, {"-o", "doc.pdf"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(occurrences(r.err, "xryl-render: font DejaVuSerif has no character "), 1) << r.err;
+  EXPECT_TRUE(has(r.err, "xryl-render: font DejaVuSerif has no character 1 (and perhaps others)\n"))
+      << r.err;
 }
 
 // A page image places each glyph to a quarter of a pixel, as a rasteriser of the PDF does:

@@ -175,6 +175,36 @@ TEST_F(HyphTest, MinimaKeepHyphensAwayFromTheEdges) {
   }
 }
 
+// A word is tried when it has at least the two minima's letters together: exactly that
+// many allow the one place between them.
+TEST_F(HyphTest, AWordOfExactlyBothMinimaIsTried) {
+  patterns("{1na 1ba}");
+  pack();
+  struct Case {
+    int left, right;
+    const char *word, *expect;
+  } cases[] = {
+      {2, 2, "bana", "ba-na"}, {2, 2, "ana", "ana"},  {1, 2, "ana", "a-na"},
+      {3, 2, "ababa", "aba-ba"}, {3, 2, "abab", "abab"},
+  };
+  for (const Case& c : cases) {
+    lhyf = c.left;
+    rhyf = c.right;
+    EXPECT_EQ(points(c.word), c.expect) << c.word << " " << c.left << "," << c.right;
+  }
+}
+
+// 9 is the largest value a pattern can give: odd, and above an 8 at the same place.
+TEST_F(HyphTest, NineIsAPatternDigit) {
+  patterns("{a9b 8b e8f e9}");
+  EXPECT_FALSE(logged("!")) << transcript();
+  pack();
+  struct Case {
+    const char *word, *expect;
+  } cases[] = {{"cabc", "ca-bc"}, {"xbx", "xbx"}, {"xefx", "xe-fx"}, {"xeax", "xe-ax"}};
+  for (const Case& c : cases) EXPECT_EQ(points(c.word), c.expect) << c.word;
+}
+
 TEST_F(HyphTest, WhatSurroundsAWordDecidesWhetherItIsTried) {
   patterns("{1na}");
   pack();
@@ -381,6 +411,21 @@ TEST_F(HyphTest, PackingPutsLanguagesAtBaseOneAndSharesEqualSubtries) {
   }
   EXPECT_EQ(opstart[1], 0);
   EXPECT_EQ(opstart[3], 1);
+}
+
+// "1ab 1cb 1cd": the b after a and the b after c hold the same operation but have
+// different siblings (none, and d), so the families {b} and {b, d} are not one and "ad"
+// stays no pattern.
+TEST_F(HyphTest, PackingKeepsFamiliesWithDifferentSiblingsApart) {
+  patterns("{1ab 1cb 1cd}");
+  EXPECT_EQ(trieptr, 6);  // language 0, then a, its b, c, its b and d
+  pack();
+  EXPECT_TRUE(packedtrieissound());
+  struct Case {
+    const char *word, *expect;
+  } cases[] = {{"xabx", "x-abx"}, {"xcbx", "x-cbx"}, {"xcdx", "x-cdx"},
+               {"xadx", "xadx"},  {"xccx", "xccx"},  {"xbbx", "xbbx"}};
+  for (const Case& c : cases) EXPECT_EQ(points(c.word), c.expect) << c.word;
 }
 
 TEST_F(HyphTest, StoredHyphenationCodes) {

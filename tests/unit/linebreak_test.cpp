@@ -415,6 +415,33 @@ TEST_F(LineBreakTest, ConsecutiveHyphensAndIncompatibleFitness) {
   }
 }
 
+// The last line's own hyphen demerits: on 51pt, breaking at the discretionary gives a line
+// of badness 0 (stretch 1pt of 6pt) and a last line, 100 + 100 = 200 plus the last-line
+// hyphen demerits; breaking after the next digits shrinks 4pt of 6pt (badness 30), 40^2 +
+// 100 = 1700. So 1499 keeps the hyphen and 1501 does not; the consecutive-hyphen demerits
+// never apply, since no two hyphenated lines follow each other.
+TEST_F(LineBreakTest, LastLineHyphenDemeritsAreTheirOwn) {
+  struct Case {
+    int32_t last, consecutive;
+    Texts expected;
+  } cases[] = {
+      {0, 0, {"11 111 111-", "1 11"}},
+      {1499, 0, {"11 111 111-", "1 11"}},
+      {1501, 0, {"11 111 111-1", "11"}},
+      {0, 100000, {"11 111 111-", "1 11"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.last) + "/" + std::to_string(c.consecutive));
+    restart();
+    space = spec(pt(5), pt(3), pt(3));
+    dimen_par(line_width) = pt(51);
+    int_par(last_line_hyphen_demerits) = c.last;
+    int_par(consecutive_hyphen_demerits) = c.consecutive;
+    breakpar("11 111 111|1 11");
+    EXPECT_EQ(texts(), c.expected);
+  }
+}
+
 TEST_F(LineBreakTest, HugeLinePenaltyPrefersFewerLines) {
   // Every line costs 10^8 when per_line_penalty + badness reaches 10000.
   space = spec(pt(5), pt(10), pt(7));

@@ -312,6 +312,46 @@ TEST_F(MathLayout, ScriptsOnABoxNucleus) {
   }
 }
 
+// The superscript's shift, each rule deciding once: the style's own shift (display 5pt,
+// text and script 3pt, cramped 2pt), a quarter of the x-height above the script's depth,
+// and a boxed nucleus's height less the script size's drop.
+TEST_F(MathLayout, SuperscriptShiftFollowsTheStyleTheXHeightAndTheNucleus) {
+  font_param(sy, 13) = 5 * pt;
+  font_param(sy, 14) = 3 * pt;
+  font_param(sy, 15) = 2 * pt;
+  font_param(sy, 18) = 1 * pt;
+  struct Case {
+    const char* name;
+    int style;
+    scaled xheight, sup_depth, nucleus_height;  // 0: a character nucleus
+    scaled raise;
+  } cases[] = {
+      {"display", display_style, 4 * pt, 0, 0, 5 * pt},
+      {"text", text_style, 4 * pt, 0, 0, 3 * pt},
+      {"script", script_style, 4 * pt, 0, 0, 3 * pt},
+      {"cramped text", text_style + cramped, 4 * pt, 0, 0, 2 * pt},
+      {"deep script, x-height 4pt", text_style, 4 * pt, 3 * pt, 0, 4 * pt},
+      {"deep script, x-height 8pt", text_style, 8 * pt, 3 * pt, 0, 5 * pt},
+      {"deep script, x-height -8pt", text_style, -8 * pt, 3 * pt, 0, 5 * pt},
+      {"tall boxed nucleus", text_style, 4 * pt, 0, 10 * pt, 9 * pt},
+  };
+  for (const Case& c : cases) {
+    font_param(sy, 5) = c.xheight;
+    pointer q = newnoad();
+    if (c.nucleus_height > 0) boxfield(nucleus(q), box(4 * pt, c.nucleus_height, 0));
+    else {
+      math_type(nucleus(q)) = field_char;
+      fam(nucleus(q)) = 2;
+      character(nucleus(q)) = 'x';
+    }
+    boxfield(supscr(q), box(2 * pt, 2 * pt, c.sup_depth));
+    const pointer out = convert(q, c.style, false);
+    ASSERT_NE(link(out), null) << c.name;
+    EXPECT_EQ(shift_amount(link(out)), -c.raise) << c.name;
+    flushnodelist(out);
+  }
+}
+
 TEST_F(MathLayout, RadicalSignGrowsAndClearsItsBody) {
   const pointer q = getnode(radical_noad_size);
   type(q) = radical_noad;
@@ -538,6 +578,48 @@ TEST_F(MathLayout, UndefinedFamilyIsReportedOnceAndYieldsNothing) {
   const std::string o = output();
   EXPECT_NE(o.find("! \\textfont 5 has no font (character x)."), std::string::npos) << o;
   EXPECT_EQ(o.find("! ", o.find("! ") + 1), std::string::npos) << o;
+}
+
+// The size a pair of delimiters must cover, with an ordinary factor (901) and shortfall:
+// the larger of (d1 div 500) * 901 and 2 * d1 - shortfall, where d1 is the larger of the
+// height above the axis (2.5pt) and the depth below it. The small bracket covers 10pt
+// (655360sp) exactly, its larger size 12pt.
+//   d1 = 363700sp: 727 * 901 = 655027 fits the small one (363700 * 901 / 500 would not);
+//   d1 = 364000sp from the depth: 728 * 901 = 655928 needs the larger one;
+//   with a shortfall of 72040sp, 2 * 363700 - 72040 = 655360 still fits, 72039 does not.
+TEST_F(MathLayout, DelimitersCoverTheFactorOfTheFormulaOrItLessTheShortfall) {
+  int_par(delimiter_coverage_factor) = 901;
+  struct Case {
+    scaled height, depth, shortfall;
+    int chr;
+  } cases[] = {
+      {527540, 0, 327680, 3},
+      {0, 200160, 327680, 16},
+      {527540, 0, 72040, 3},
+      {527540, 0, 72039, 16},
+  };
+  ASSERT_EQ(sy_(22), 163840);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.height) + "+" + std::to_string(c.depth) + " less " +
+                 std::to_string(c.shortfall));
+    dimen_par(delimiter_max_shortfall) = c.shortfall;
+    auto delim = [](quarterword t, int chr) {
+      const pointer p = newnoad();
+      type(p) = t;
+      mem[delimiter(p)].bits = 0;
+      small_fam(delimiter(p)) = 2;
+      small_char(delimiter(p)) = static_cast<quarterword>(chr);
+      return p;
+    };
+    const pointer body = newnoad();
+    boxfield(nucleus(body), box(pt, c.height, c.depth));
+    const pointer out = convert(chain({delim(left_noad, 3), body, delim(right_noad, 4)}),
+                                text_style, false);
+    ASSERT_EQ(brief(out), "BBB");
+    EXPECT_EQ(character(list_ptr(out)), c.chr);
+    EXPECT_EQ(character(list_ptr(link(link(out)))), c.chr + 1);
+    flushnodelist(out);
+  }
 }
 
 TEST_F(MathLayout, HugeCoverageFactorSaturatesInsteadOfOverflowing) {

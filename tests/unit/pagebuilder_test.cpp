@@ -307,6 +307,57 @@ TEST_F(Page, InsertionSplitAcrossPages) {
   EXPECT_EQ(pagecontents, page_inserts_only);
 }
 
+// A break's cost is its badness, its penalty and the insertions' penalties: the split
+// of class 100 (at most 4pt on the page) breaks at a penalty of 40 and reserves 3pt, so
+// 22pt of a 27pt goal with 10pt of stretch (badness 12) at a penalty of 100 costs
+// 12 + 100 + 40, and a float cost of 9959 more adds it. Insertion penalties of 10000 or
+// more make every break awful, so the page is cut at the first breakpoint, the glue.
+TEST_F(Page, InsertionPenaltiesRaiseTheCostOfABreak) {
+  struct Case {
+    int32_t float_cost;  // of a second insertion of the split class
+    const char* trace;
+    bool fires_at_the_glue;
+  } cases[] = {
+      {0, "% total 22.0 plus 10.0 goal 27.0 badness 12 penalty 100 cost 152#\n", false},
+      {9959, "% total 22.0 plus 10.0 goal 27.0 badness 12 penalty 100 cost 10111#\n", false},
+      {9960, "% total 10.0 goal 27.0 badness 10000 penalty 0 cost *#\n", true},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    count(100) = 1000;
+    dimen(100) = 4 * pt;
+    int_par(trace_page_building) = 1;
+    contribute({line(10 * pt),
+                insertion(100, chain({line(3 * pt), newpenalty(40), line(3 * pt)})),
+                insertion(100, chain({line(pt)}), c.float_cost)});
+    ASSERT_EQ(insertpenalties, 40 + c.float_cost);
+    ASSERT_EQ(pagesofar[page_goal], 27 * pt);
+    contribute({glue(0, 10 * pt), line(12 * pt), newpenalty(100)});
+    EXPECT_TRUE(printed(c.trace)) << c.float_cost << "\n" << output();
+    EXPECT_EQ(outputactive, c.fires_at_the_glue) << c.float_cost;
+    if (!c.fires_at_the_glue) {
+      EXPECT_TRUE(printed("% total 10.0 goal 27.0 badness 10000 penalty 0 cost 100000#\n"));
+    }
+    if (outputactive) end_output();
+  }
+}
+
+// A box deeper than the page's maximum depth gives the excess to the total at once, so
+// what follows starts from the maximum depth: 10pt + (6pt - 4pt), then 4pt + 5pt more.
+TEST_F(Page, ABoxDeeperThanTheMaximumDepthMovesTheExcessIntoTheTotal) {
+  contribute({line(10 * pt, 6 * pt)});
+  EXPECT_EQ(pagesofar[page_total], 12 * pt);
+  EXPECT_EQ(pagesofar[page_depth], 4 * pt);
+  contribute({line(5 * pt, pt)});
+  EXPECT_EQ(pagesofar[page_total], 21 * pt);
+  EXPECT_EQ(pagesofar[page_depth], pt);
+  int_par(trace_page_building) = 1;
+  contribute({newpenalty(0)});
+  EXPECT_TRUE(printed("% total 21.0 goal 30.0 badness 10000 penalty 0 cost 100000#\n"))
+      << output();
+}
+
 TEST_F(Page, HeldInsertionsStayInTheBox) {
   int_par(hold_insertions) = 1;
   count(100) = 1000;
