@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 #include "files/filenames.h"
+#include "files/ligkern.h"
 #include "input/inputstack.h"
 #include "input/tokenizer.h"
 #include "input/scanning.h"
@@ -80,6 +81,7 @@ static void remake(T*& p, int n) {
 }
 
 void allocfontarrays() {
+  forgetligkern(-1);
   remake(fontinfo, fontmemsize + 1);
   const int n = (fontmax > fontptr ? fontmax : fontptr) + 1;
   remake(fontcheck, n);
@@ -114,6 +116,7 @@ void allocfontused() {
 }
 
 void initnullfont() {
+  forgetligkern(-1);
   fontptr = null_font;
   fmemptr = 7;
   fontname[null_font] = s_prim_nullfont;
@@ -501,6 +504,7 @@ int readfontinfo(int u, str_number nom, str_number aire, scaled s) {
     --parambase[f];
     fmemptr += space;
     fontptr = f;
+    buildligkern(f);
     result = loaded;
   }
 done:
