@@ -11,12 +11,17 @@ less) and the median peak resident memory are reported. The processor time from 
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
                            [--font dejavu|nimbus] [--format dvi|pdf] [--groff] [--render]
+                           [--patterns syllables|english|both]
 
 --font nimbus sets the text in Nimbus Roman (fonts-urw-base35), the face groff's
 PostScript output is drawn with; --format pdf has the engine write PDF directly; --groff
 runs `groff -ms -Tps` on the same text (gentext.py --groff) beside each size and reports
-the engine's pages per second as a multiple of groff's; --render (with DVI) times
-xryl-render drawing each page file into a PDF and into PNG pages at 72 dpi.
+the engine's pages per second as a multiple of groff's. --patterns english sets the same
+document with the format plain and the English patterns it took from the installed
+dictionary (\\uselanguage{english}: minima 2 and 3) instead of the syllable patterns of the
+initialising variant; both (the default) times the two side by side.
+--render (with DVI) times xryl-render drawing each page file (of the syllable patterns'
+variant) into a PDF and into PNG pages at 72 dpi.
 
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
@@ -56,6 +61,15 @@ PREAMBLE = r"""\categorycode`\{=1 \categorycode`\}=2 \categorycode`\#=6
 \outputroutinetokens={\shipout\vbox{\box255 \vskip 24pt
   \hbox to\linewidth{\hfil\number\pagenumber\hfil}}\global\advance\pagenumber by 1 }
 """
+
+
+# The same document in plain, hyphenated by its English patterns; plain gives the category
+# codes.
+PREAMBLE_ENGLISH = PREAMBLE.replace(
+    "\\categorycode`\\{=1 \\categorycode`\\}=2 \\categorycode`\\#=6\n", "").replace(
+    "\\minlefthyphenfragment=2 \\minrighthyphenfragment=3\n"
+    "\\hyphenbreakpenalty=50 \\patterns{%PATTERNS%}\n",
+    "\\uselanguage{english}\n\\hyphenbreakpenalty=50\n")
 
 
 def find_gentext(given):
@@ -121,6 +135,7 @@ def main():
     ap.add_argument("--font", choices=sorted(FONTS), default="dejavu")
     ap.add_argument("--format", choices=["dvi", "pdf"], default="dvi")
     ap.add_argument("--groff", action="store_true")
+    ap.add_argument("--patterns", choices=["syllables", "english", "both"], default="both")
     ap.add_argument("--render", action="store_true")
     args = ap.parse_args()
     extra = ["-output-format=" + args.format]
@@ -128,6 +143,18 @@ def main():
     if not os.path.exists(engine):
         sys.exit("pages.py: no engine at %s; build the project first" % engine)
     gentext = find_gentext(args.gentext)
+    # Each variant: its label, its program and its preamble.
+    variants = []
+    if args.patterns != "english":
+        variants.append(("syllables", engine, PREAMBLE.replace("%PATTERNS%", PATTERNS)))
+    if args.patterns != "syllables":
+        with open(os.path.join(os.path.abspath(args.build), "formats", "plain.log"),
+                  errors="replace") as f:
+            if "english (language 0" in f.read().replace("\n", ""):
+                variants.append(("english", os.path.join(os.path.dirname(engine), "xvirryl"),
+                                 PREAMBLE_ENGLISH))
+            else:
+                print("english: skipped, plain has no English patterns (install hyphen-en-us)")
 
     work = tempfile.mkdtemp(prefix="xryl-pages-")
     env_cache = os.path.join(work, "cache")
@@ -138,26 +165,30 @@ def main():
         text = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs)],
                               check=True, stdout=subprocess.PIPE, text=True).stdout
         name = "pages" + label
-        with open(os.path.join(work, name + ".ryl"), "w") as f:
-            f.write(PREAMBLE.replace("%PATTERNS%", PATTERNS).replace("DejaVuSerif", FONTS[args.font])
-                    + text + "\n\\stop\n")
-        run_once(engine, work, name, extra)  # warm-up: makes the metric file, fills the caches
-        runs = [run_once(engine, work, name, extra) for _ in range(args.runs)]
-        wall = statistics.median(r[0] for r in runs)
-        cpu = statistics.median(r[1] for r in runs)
-        rss = statistics.median(r[2] for r in runs)
-        pages = runs[0][3]
-        results[label] = (wall, cpu, rss, pages)
-        print("%5s pages (%4d written as %s): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
-              "peak memory %5.1f MB" % (label, pages, args.format, wall, cpu, pages / wall, rss / 1024.0))
+        for variant, program, preamble in variants:
+            vname = name if variant == "syllables" else variant + label
+            with open(os.path.join(work, vname + ".ryl"), "w") as f:
+                f.write(preamble.replace("DejaVuSerif", FONTS[args.font]) + text + "\n\\stop\n")
+            run_once(program, work, vname, extra)  # warm-up: makes the metric file, fills caches
+            runs = [run_once(program, work, vname, extra) for _ in range(args.runs)]
+            wall = statistics.median(r[0] for r in runs)
+            cpu = statistics.median(r[1] for r in runs)
+            rss = statistics.median(r[2] for r in runs)
+            pages = runs[0][3]
+            results[variant, label] = (wall, cpu, rss, pages)
+            print("%5s pages (%4d written as %s, %-9s patterns): %6.3f s wall, %6.3f s cpu, "
+                  "%6.0f pages/s, peak memory %5.1f MB"
+                  % (label, pages, args.format, variant, wall, cpu, pages / wall, rss / 1024.0))
         if args.render and args.format == "dvi":
+            wall, cpu, _, pages = results[variants[0][0], label]
+            rname = name if variants[0][0] == "syllables" else variants[0][0] + label
             render = os.path.join(os.path.dirname(engine), "xryl-render")
-            for what, extra_args in (("PDF", ["-o", name + "-drawn.pdf"]),
-                                     ("PNG at 72 dpi", ["--png", name + "-png", "--dpi", "72"])):
+            for what, extra_args in (("PDF", ["-o", rname + "-drawn.pdf"]),
+                                     ("PNG at 72 dpi", ["--png", rname + "-png", "--dpi", "72"])):
                 times = []
                 for _ in range(args.runs):
                     start = time.perf_counter()
-                    subprocess.run([render, name + ".dvi"] + extra_args, cwd=work, check=True)
+                    subprocess.run([render, rname + ".dvi"] + extra_args, cwd=work, check=True)
                     times.append(time.perf_counter() - start)
                 t = statistics.median(times)
                 print("      xryl-render to %s: %6.3f s wall, %6.0f pages/s" % (what, t, pages / t))
@@ -171,17 +202,22 @@ def main():
             gcpu = statistics.median(r[1] for r in runs)
             grss = statistics.median(r[2] for r in runs)
             gpages = runs[0][3]
+            wall, cpu, _, pages = results[variants[0][0], label]
             print("      groff -ms -Tps (%4d pages): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
                   "peak memory %5.1f MB; the engine: %.2fx its pages/s (%.2fx by processor time)"
                   % (gpages, gwall, gcpu, gpages / gwall, grss / 1024.0,
                      (pages / wall) / (gpages / gwall), (pages / cpu) / (gpages / gcpu)))
-    growth = results["1000"][1] / results["100"][1]
-    wall_growth = results["1000"][0] / results["100"][0]
-    page_growth = results["1000"][3] / results["100"][3]
-    print("growth from 100 to 1000 pages: %.2fx in processor time (%.2fx wall) for %.2fx "
-          "the pages (limit %.1fx)" % (growth, wall_growth, page_growth, GROWTH_LIMIT))
+    worst = 0.0
+    for variant, _, _ in variants:
+        growth = results[variant, "1000"][1] / results[variant, "100"][1]
+        wall_growth = results[variant, "1000"][0] / results[variant, "100"][0]
+        page_growth = results[variant, "1000"][3] / results[variant, "100"][3]
+        print("growth from 100 to 1000 pages (%s patterns): %.2fx in processor time (%.2fx "
+              "wall) for %.2fx the pages (limit %.1fx)"
+              % (variant, growth, wall_growth, page_growth, GROWTH_LIMIT))
+        worst = max(worst, growth)
     print("documents and transcripts left in %s" % work)
-    return 0 if growth <= GROWTH_LIMIT else 1
+    return 0 if worst <= GROWTH_LIMIT else 1
 
 
 if __name__ == "__main__":

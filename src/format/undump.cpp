@@ -449,12 +449,26 @@ bool trielookupsfit() {
   std::vector<int> reach(static_cast<std::size_t>(trieopsize) + 1);  // per-language number
   std::vector<uint8_t> seen(static_cast<std::size_t>(triemax) + 1);
   std::vector<int> level, nextlevel;
+  // The members of each family, by base: position z belongs to base z - trietrc[z], so one
+  // pass lists them all, in order of character (a walk then visits each entry's family
+  // without trying all 256 characters, which a trie of several languages makes slow).
+  const std::size_t n = static_cast<std::size_t>(triemax) + 1;
+  std::vector<int> start(n + 1, 0), members(n);
+  for (std::size_t z = 0; z < n; ++z)
+    if (z >= trietrc[z]) ++start[z - trietrc[z] + 1];
+  for (std::size_t b = 0; b < n; ++b) start[b + 1] += start[b];
+  {
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (std::size_t z = 0; z < n; ++z)
+      if (z >= trietrc[z]) members[static_cast<std::size_t>(fill[z - trietrc[z]]++)] = static_cast<int>(z);
+  }
   // The entries for characters lo .. hi of the family at base b not met before.
   auto children = [&](int b, int lo, int hi, std::vector<int>& out) {
-    for (int c = lo; c <= hi; ++c) {
-      const int z = b + c;
-      if (trietrc[z] == c && !seen[z]) {
-        seen[z] = 1;
+    for (int k = start[static_cast<std::size_t>(b)]; k < start[static_cast<std::size_t>(b) + 1]; ++k) {
+      const int z = members[static_cast<std::size_t>(k)];
+      const int c = z - b;
+      if (c >= lo && c <= hi && !seen[static_cast<std::size_t>(z)]) {
+        seen[static_cast<std::size_t>(z)] = 1;
         out.push_back(z);
       }
     }

@@ -348,10 +348,16 @@ void newpatterns(bool prepared) {
 
 // ---- Packing ----
 
+// The distinct-node hash uses slots 0 .. triehashtop of triehash: twice the nodes in use,
+// so that a large trie_size costs no more than the trie loaded (the slots are cleared, and
+// so touched, at each packing), and at most triesize.
+static int triehashtop = 0;
+
 int trienode(int p) {
+  if (triehashtop == 0) triehashtop = triesize;
   // 64-bit, so that the large values of a big trie cannot overflow the sum.
   const uint64_t sum = triec[p] + 1009ULL * trieo[p] + 2718ULL * triel[p] + 3142ULL * trier[p];
-  int h = static_cast<int>(sum % static_cast<uint64_t>(triesize));
+  int h = static_cast<int>(sum % static_cast<uint64_t>(triehashtop));
   for (;;) {
     const int q = triehash[h];
     if (q == 0) {
@@ -361,7 +367,7 @@ int trienode(int p) {
     if (triec[q] == triec[p] && trieo[q] == trieo[p] && triel[q] == triel[p] &&
         trier[q] == trier[p])
       return q;
-    h = h > 0 ? h - 1 : triesize;
+    h = h > 0 ? h - 1 : triehashtop;
   }
 }
 
@@ -447,7 +453,8 @@ void inittrie() {
     }
   }
   // Merge identical subtries of both trees.
-  std::fill(triehash, triehash + triesize + 1, 0);
+  triehashtop = static_cast<int>(std::min<long>(triesize, 2L * trieptr + 256));
+  std::fill(triehash, triehash + triehashtop + 1, 0);
   trier[0] = static_cast<uint32_t>(compresstrie(trier[0]));
   triel[0] = static_cast<uint32_t>(compresstrie(triel[0]));
   // Place every family: the pattern tree first, so that its languages get base 1.

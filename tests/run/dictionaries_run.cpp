@@ -134,14 +134,28 @@ TEST(Dictionaries, PlainTellsItsLanguagesAndRefusesOthers) {
   EXPECT_TRUE(has(r.out, "[0]")) << r.out;
 }
 
+// plain's trie (American English, German and French: 179,800 entries, 4,017 operations,
+// 1,727 of them German's compound level) is refused by a run whose sizes are smaller.
 TEST(Dictionaries, AFormatTooBigForTheTrieIsRefused) {
   if (!installed("hyph_en_US")) GTEST_SKIP() << "hyphen-en-us is not installed";
-  const std::string dir = fresh_dir();
-  write_file(dir + "/doc.ryl", "\\stop\n");
-  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir,
-                 isolated_env(dir, {{"trie_size", "8000"}}));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(has(r.out, "---! Must increase the trie size\n")) << r.out << r.err;
+  const struct {
+    const char *variable, *value, *says;
+    bool needs_german;
+  } cases[] = {
+      {"trie_size", "8000", "trie size", false},
+      {"trie_op_size", "1501", "trie op size", true},
+      {"trie_op_lang_size", "1501", "trie op lang size", true},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_german && !has(plainlanguages(), "german")) continue;
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", "\\stop\n");
+    Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir,
+                   isolated_env(dir, {{c.variable, c.value}}));
+    EXPECT_EQ(r.status, 1) << c.variable;
+    EXPECT_TRUE(has(r.out, "---! Must increase the " + std::string(c.says) + "\n"))
+        << c.variable << r.out << r.err;
+  }
 }
 
 // Without pattern files the format is dumped all the same, and says it has no patterns.
@@ -183,12 +197,13 @@ TEST(Dictionaries, EnglishProseSetsWithoutOverfullLines) {
 
 // ---- the breaks of the dictionaries ----
 
-// The layout's letters beyond ASCII that the word lists use: Latin-1's lowercase letters.
-bool latin_word(const std::string& w) {
+// The layout's letters beyond ASCII that the word lists use: Latin-1's lowercase letters;
+// and the apostrophe where the language's patterns make it a letter.
+bool latin_word(const std::string& w, bool apostrophe) {
   if (w.size() < 2 || w.size() > 60) return false;
   for (size_t i = 0; i < w.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(w[i]);
-    if (c >= 'a' && c <= 'z') continue;
+    if ((c >= 'a' && c <= 'z') || (c == '\'' && apostrophe)) continue;
     if (c != 0xC3 || i + 1 >= w.size()) return false;
     const unsigned char d = static_cast<unsigned char>(w[++i]);
     if (d < 0x9F || d > 0xBF || d == 0xB7) return false;  // U+00DF .. U+00FF but the sign
@@ -235,14 +250,15 @@ struct Language {
   const char* dic;    // the dictionary plain loaded
   const char* words;  // the word list
   const char* minima; // left, right, compound left, compound right
+  bool apostrophe;    // the patterns hold the apostrophe as a letter
 };
 
-// Every tenth word or so of the list, lowercase Latin words only, n of them.
-std::vector<std::string> sample(const std::string& list, size_t n) {
+// Words spread evenly over the list, lowercase Latin words only, n of them.
+std::vector<std::string> sample(const std::string& list, size_t n, bool apostrophe) {
   std::vector<std::string> all;
   std::ifstream in(list);
   for (std::string w; std::getline(in, w);)
-    if (latin_word(w)) all.push_back(w);
+    if (latin_word(w, apostrophe)) all.push_back(w);
   std::vector<std::string> some;
   const size_t step = std::max<size_t>(1, all.size() / n);
   for (size_t i = 0; i < all.size() && some.size() < n; i += step) some.push_back(all[i]);
@@ -254,9 +270,9 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
   if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
     GTEST_SKIP() << "plain has no real fonts";
   const Language languages[] = {
-      {"english", "hyph_en_US", "/usr/share/dict/american-english", "2 3 2 2"},
-      {"german", "hyph_de_DE", "/usr/share/dict/ngerman", "2 2 2 2"},
-      {"french", "hyph_fr_FR", "/usr/share/dict/french", "2 2 2 2"},
+      {"english", "hyph_en_US", "/usr/share/dict/american-english", "2 3 2 2", false},
+      {"german", "hyph_de_DE", "/usr/share/dict/ngerman", "2 2 2 2", false},
+      {"french", "hyph_fr_FR", "/usr/share/dict/french", "2 2 2 2", true},
   };
   int compared = 0;
   for (const Language& l : languages) {
@@ -264,7 +280,7 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
       std::printf("skipping %s: no dictionary or word list\n", l.name);
       continue;
     }
-    const std::vector<std::string> words = sample(l.words, 10000);
+    const std::vector<std::string> words = sample(l.words, 10000, l.apostrophe);
     ASSERT_GE(words.size(), 9000u) << l.name;
     const std::string dir = fresh_dir();
     std::string list, doc = "\\uselanguage{" + std::string(l.name) + "}\n";

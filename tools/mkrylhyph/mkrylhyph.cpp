@@ -86,13 +86,15 @@ bool decode(Charset cs, const std::string& s, std::vector<uint32_t>& out) {
 }
 
 // The layout's code of each character it holds as a character of its own (the ligature
-// codes stand for letter sequences, not characters); -1 for the others.
+// codes stand for letter sequences, not characters); -1 for the others. A character with
+// two codes takes the lower, the one typed text gives it (the apostrophe is 39, not the
+// straight quote that the faces draw for \straightquote).
 struct Layout {
   std::map<uint32_t, int> code;
   Layout() {
     for (int c = 0; c < 256; ++c) {
       uint32_t text[4], fallback;
-      if (mkrylgly::slot_of(c, text, fallback) && text[1] == 0) code[text[0]] = c;
+      if (mkrylgly::slot_of(c, text, fallback) && text[1] == 0) code.emplace(text[0], c);
     }
   }
   int of(uint32_t cp) const {
