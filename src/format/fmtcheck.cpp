@@ -5,6 +5,7 @@
 #include "format/fmtcheck.h"
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 #include "control/extensions.h"
 #include "files/fonts.h"
@@ -157,20 +158,31 @@ struct walker {
     return true;
   }
 
+  // Whether the dimensions at words p + k of the offsets are ones a run could have set
+  // (or, for a rule, running).
+  static bool dims(pointer p, std::initializer_list<int> offsets, bool running = false) {
+    for (int k : offsets) {
+      const scaled d = intval(p + k);
+      if ((d < -max_dimen || d > max_dimen) && !(running && is_running(d))) return false;
+    }
+    return true;
+  }
+
   // One node of the lower area: its words, its fields, and its sub-lists queued.
   bool node(pointer p, int& replaced) {
     switch (type(p)) {
       case hlist_node:
       case vlist_node:
-        if (!claimlower(p, box_node_size, node_word)) return false;
+        if (!claimlower(p, box_node_size, node_word) || !dims(p, {1, 2, 3, 4})) return false;
         if (glue_sign(p) > shrinking || glue_order(p) > filll || !std::isfinite(glue_set(p)))
           return false;
         lists.push_back({list_ptr(p), listkind::box});
         return true;
       case rule_node:
-        return claimlower(p, rule_node_size, node_word);
+        return claimlower(p, rule_node_size, node_word) && dims(p, {1, 2, 3}, true);
       case ins_node:
-        if (!claimlower(p, ins_node_size, node_word) || subtype(p) > 254) return false;
+        if (!claimlower(p, ins_node_size, node_word) || subtype(p) > 254 || !dims(p, {2, 3}))
+          return false;
         lists.push_back({ins_ptr(p), listkind::box});
         return glue(split_top_ptr(p));
       case mark_node:
@@ -201,10 +213,15 @@ struct walker {
               if (s < 0 || s >= strptr) return false;
             return true;
           case write_node:
-          case special_node:
             if (!claimlower(p, write_node_size, node_word)) return false;
             if (write_stream(p) != null && (write_stream(p) < 0 || write_stream(p) > write_to_shell))
               return false;
+            return write_tokens(p) != null && tokens(write_tokens(p), false);
+          case special_node:
+            // Its stream field holds the line it came from; its file is a name string
+            // or one of the small codes for the terminal, a read stream or a pseudo-file.
+            if (!claimlower(p, special_node_size, node_word) || write_stream(p) < 0) return false;
+            if (special_file(p) < 0 || special_file(p) >= strptr) return false;
             return write_tokens(p) != null && tokens(write_tokens(p), false);
           case close_node:
             return claimlower(p, write_node_size, node_word) && write_stream(p) >= 0 &&
@@ -217,7 +234,8 @@ struct walker {
             return false;
         }
       case math_node:
-        return claimlower(p, small_node_size, node_word) && subtype(p) <= max_math_subtype;
+        return claimlower(p, small_node_size, node_word) && subtype(p) <= max_math_subtype &&
+               dims(p, {1});
       case glue_node: {
         if (!claimlower(p, small_node_size, node_word)) return false;
         const int s = subtype(p);
@@ -227,7 +245,7 @@ struct walker {
         return glue(glue_ptr(p));
       }
       case kern_node:
-        return claimlower(p, small_node_size, node_word) && subtype(p) <= acc_kern;
+        return claimlower(p, small_node_size, node_word) && subtype(p) <= acc_kern && dims(p, {1});
       case penalty_node:
         return claimlower(p, small_node_size, node_word);
       default:  // unset nodes and the math kinds never outlive their alignment or formula
@@ -244,13 +262,22 @@ struct walker {
     return true;
   }
 
+  // The indentations and widths of a paragraph shape of n lines.
+  static bool shapedims(pointer p, int64_t n) {
+    for (int64_t k = 1; k <= 2 * n; ++k) {
+      const scaled d = intval(static_cast<pointer>(p + k));
+      if (d < -max_dimen || d > max_dimen) return false;
+    }
+    return true;
+  }
+
   // A paragraph shape or a penalty array of the extended mode.
   bool shape(int loc, pointer p) {
     if (p == null) return true;
     if (p < 0 || p >= himemmin) return false;
     const int64_t n = info(p);
     if (n < 1 || n > lomemmax || !claimlower(p, static_cast<int>(2 * n + 1), node_word)) return false;
-    if (loc == par_shape_loc) return true;
+    if (loc == par_shape_loc) return shapedims(p, n);
     return intval(p + 1) >= 1 && intval(p + 1) <= 2 * n - 1;
   }
 

@@ -355,6 +355,23 @@ bool fontfits(int f) {
   return !ligaturecycle(f, bc, ec, static_cast<int>(nl), fontbchar[f], bchlabel);
 }
 
+// The sizes of font f and the dimensions of its tables (widths to kerns, and its
+// parameters) lie within what a metric file can give, so sums of a few stay in range.
+// Assumes fontfits(f).
+bool fontdimensionsfit(int f) {
+  if (fontsize[f] < 0 || fontsize[f] > max_dimen || fontdsize[f] < 0 || fontdsize[f] > max_dimen)
+    return false;
+  auto fits = [](int from, int to) {  // fontinfo[from .. to - 1]
+    for (int k = from; k < to; ++k)
+      if (fontinfo[k].sc < -max_dimen || fontinfo[k].sc > max_dimen) return false;
+    return true;
+  };
+  const int params = parambase[f] + 1, paramend = parambase[f] + fontparams[f] + 1;
+  if (fontbc[f] > fontec[f] && bcharlabel[f] == non_address) return fits(params, paramend);
+  return fits(widthbase[f], ligkernbase[f]) &&
+         fits(kernbase[f] + kern_base_offset, extenbase[f]) && fits(params, paramend);
+}
+
 // Items 33 .. 36: the font information and the per-font arrays. The arrays get room for at
 // least every font of the format, whatever font_max says.
 bool undumpfonts() {
@@ -394,7 +411,7 @@ bool undumpfonts() {
   undumpfontarray(fontbchar, 2, check::twosided, 0, non_char);
   undumpfontarray(fontfalsebchar, 2, check::twosided, 0, non_char);
   for (int f = null_font; f <= fontptr; ++f)
-    if (!fontfits(f)) return false;
+    if (!fontfits(f) || !fontdimensionsfit(f)) return false;
   return true;
 }
 
@@ -487,7 +504,7 @@ bool trielookupsfit() {
       for (int depth = 1; depth <= max_depth && !level.empty(); ++depth) {
         nextlevel.clear();
         for (const int z : level) {
-          const int v = trietro[z];
+          const int64_t v = trietro[z];
           if (v > trieused[l]) return false;
           if (v != 0 && reach[v] > (edge ? depth - 1 : depth)) return false;
           children(trietrl[z], 0, 255, nextlevel);

@@ -34,8 +34,10 @@ void record(int at, int kind, uint32_t value, const unsigned char* b, int n) {
     f.at = at;
     f.kind = kind;
     f.value = value;
-    f.nbytes = n;
-    for (int i = 0; i < n; ++i) f.bytes[i] = b[i];
+    // A faulty sequence is at most four bytes long; the bound also says so to the compiler.
+    const int kept = n < 0 ? 0 : n > 4 ? 4 : n;
+    f.nbytes = kept;
+    for (int i = 0; i < kept; ++i) f.bytes[i] = b[i];
   }
   ++linefaultcount;
 }

@@ -136,7 +136,7 @@ uint16_t hyphcode(int c) {
 }
 
 bool packedtrieissound() {
-  auto basefits = [](int b) { return b == 0 || b + 256 <= triemax; };
+  auto basefits = [](int64_t b) { return b == 0 || (b > 0 && b + 256 <= triemax); };
   if (!basefits(hyphstart)) return false;
   for (int k = 0; k <= triemax; ++k)
     if (!basefits(trietrl[k])) return false;

@@ -625,6 +625,18 @@ TEST(FormatRun, BadFormatsAreRefused) {
       {"trie base past the trie",
        [&](std::string& f) { put32(f, m.trie_at + 8, m.triemax); }, stymied,
        ""},
+      {"trie base past the largest integer",  // read as a signed number it would be negative
+       [&](std::string& f) { put32(f, m.trie_at + 8, 0xFFFFFF00u); }, stymied, ""},
+      {"operation index past the largest integer",
+       [&](std::string& f) {
+         const size_t ops = m.trie_at + 8 + 4 * (m.triemax + 1);  // the operation indices
+         for (size_t k = 0; k <= m.triemax; ++k)
+           if (be32(f, ops + 4 * k) != 0) {
+             put32(f, ops + 4 * k, 0xFFFFFFF0u);
+             break;
+           }
+       },
+       stymied, ""},
       {"operations past trie_op_size", [&](std::string& f) { put32(f, m.ops_at, 35112); },
        "---! Must increase the trie op size\n" + stymied, ""},
       {"operation counts not adding up", [&](std::string& f) { put32(f, m.pairs_at + 4, 2); },
@@ -735,10 +747,10 @@ const std::string damage_document =
 
 constexpr int damage_shards = 8;
 
-// The byte positions of the damage run, each with its own damage: in the memory words,
-// where the lists live, the two lower bytes of every half word (a changed top byte is far
-// out of range and easy to refuse); every 23rd byte of the equivalents, hash, fonts and
-// hyphenation tables; every 97th of the pool's texts; never the check sum.
+// The byte positions of the damage run, each with its own damage: every byte of the
+// memory words, where the lists live; every third byte of the fonts and every fifth of the
+// exceptions and the trie; every 41st byte of the equivalents and the hash; every 199th
+// of the pool's texts; never the check sum.
 std::vector<std::pair<size_t, uint8_t>> damage_positions(const std::string& f) {
   const FormatMap m = map_format(f);
   std::vector<std::pair<size_t, uint8_t>> out;
@@ -746,8 +758,10 @@ std::vector<std::pair<size_t, uint8_t>> damage_positions(const std::string& f) {
   for (size_t at = 0; at + 4 < f.size(); ++at) {
     const size_t k = out.size();
     if (at >= m.lomemmax_at && at < m.eqtb_at) {
-      if ((at - m.lomemmax_at) % 4 >= 2) out.push_back({at, flips[k % 6]});
-    } else if (at >= m.eqtb_at ? at % 23 == 0 : at % 97 == 0) {
+      out.push_back({at, flips[k % 6]});
+    } else if (at >= m.fmemptr_at && at < m.pairs_at) {
+      if (at % (at < m.exceptions_at ? 3 : 5) == 0) out.push_back({at, flips[k % 6]});
+    } else if (at >= m.eqtb_at ? at % 41 == 0 : at % 199 == 0) {
       out.push_back({at, flips[k % 6]});
     }
   }
