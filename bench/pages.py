@@ -11,18 +11,22 @@ less) and the median peak resident memory are reported. The processor time from 
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
                            [--font dejavu|nimbus|both] [--format dvi|pdf] [--no-groff]
-                           [--render] [--patterns syllables|english|both]
+                           [--render] [--render-baseline PROGRAM]
+                           [--patterns syllables|english|both]
 
 Both fonts run by default, DejaVu Serif and then Nimbus Roman (fonts-urw-base35), the
 face groff's output is drawn with; --font picks one. --format pdf has the engine write
 PDF directly. When groff is installed (or with --groff), `groff -ms -Tdvi` runs on the
 same text (gentext.py --groff) beside each size, in the same run, and each variant's
-pages per second are reported as a multiple of groff's; --no-groff leaves it out. --patterns english sets the same
-document with the format plain and the English patterns it took from the installed
+pages per second are reported as a multiple of groff's; --no-groff leaves it out.
+--patterns english sets the same document with the format plain and the English patterns it took from the installed
 dictionary (\\uselanguage{english}: minima 2 and 3) instead of the syllable patterns of the
 initialising variant; both (the default) times the two side by side.
 --render (with DVI) times xryl-render drawing each page file (of the syllable patterns'
 variant) into a PDF and into PNG pages at 72 dpi.
+--render-baseline times another build of xryl-render (an earlier one, copied into the same
+bin folder so that it finds the same configuration) beside it, on the same page files, and
+reports the ratio of their processor times.
 
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
@@ -155,6 +159,7 @@ def main():
     ap.add_argument("--groff", action=argparse.BooleanOptionalAction, default=None)
     ap.add_argument("--patterns", choices=["syllables", "english", "both"], default="both")
     ap.add_argument("--render", action="store_true")
+    ap.add_argument("--render-baseline")
     args = ap.parse_args()
     extra = ["-output-format=" + args.format]
     engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
@@ -205,15 +210,27 @@ def main():
             wall, cpu, _, pages = results[variants[0][0], label]
             rname = variants[0][0].replace(" ", "-") + label
             render = os.path.join(os.path.dirname(engine), "xryl-render")
+
+            def time_render(program, extra_args):
+                """Median wall and processor seconds of drawing the page file."""
+                walls, cpus = [], []
+                for _ in range(args.runs):
+                    cpu0 = cpu_of_children()
+                    start = time.perf_counter()
+                    subprocess.run([program, rname + ".dvi"] + extra_args, cwd=work, check=True)
+                    walls.append(time.perf_counter() - start)
+                    cpus.append(cpu_of_children() - cpu0)
+                return statistics.median(walls), statistics.median(cpus)
+
             for what, extra_args in (("PDF", ["-o", rname + "-drawn.pdf"]),
                                      ("PNG at 72 dpi", ["--png", rname + "-png", "--dpi", "72"])):
-                times = []
-                for _ in range(args.runs):
-                    start = time.perf_counter()
-                    subprocess.run([render, rname + ".dvi"] + extra_args, cwd=work, check=True)
-                    times.append(time.perf_counter() - start)
-                t = statistics.median(times)
-                print("      xryl-render to %s: %6.3f s wall, %6.0f pages/s" % (what, t, pages / t))
+                t, c = time_render(render, extra_args)
+                line = "      xryl-render to %s: %6.3f s wall, %6.3f s cpu, %6.0f pages/s" % (what, t, c, pages / t)
+                if args.render_baseline:
+                    bt, bc = time_render(os.path.abspath(args.render_baseline), extra_args)
+                    line += "; the baseline: %6.3f s cpu, so %.2fx as fast (%.2fx by wall time)" % (
+                        bc, bc / c, bt / t)
+                print(line)
         if groff:
             ms = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs), "--groff"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout

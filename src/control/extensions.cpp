@@ -209,10 +209,12 @@ void doextension() {
       write_tokens(tail()) = null;
       break;
     case special_node_code:
-      newwhatsit(special_node, write_node_size);
-      // A special has no stream: the field keeps the line it came from, for the PDF
-      // writer's messages about it.
+      newwhatsit(special_node, special_node_size);
+      // A special has no stream: the field keeps the line it came from, and a field of
+      // its own the file, for the PDF writer's messages about it.
       write_stream(tail()) = line;
+      special_file(tail()) = innermosttextname();
+      link(tail() + 2) = null;
       scantoks(false, true);
       write_tokens(tail()) = defref;
       break;
@@ -334,7 +336,7 @@ void specialout(pointer p) {
     // Copied out first: its errors may print, and the pool must be left as it was.
     const std::string text(reinterpret_cast<const char*>(strpool + strstart[strptr]), size_t(n));
     poolptr = strstart[strptr];
-    pdfspecial(reinterpret_cast<const uint8_t*>(text.data()), n, write_stream(p), curh, curv);
+    pdfspecial(reinterpret_cast<const uint8_t*>(text.data()), n, special_file(p), write_stream(p), curh, curv);
     return;
   }
   if (n < 256) {

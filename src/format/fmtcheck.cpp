@@ -213,10 +213,15 @@ struct walker {
               if (s < 0 || s >= strptr) return false;
             return true;
           case write_node:
-          case special_node:
             if (!claimlower(p, write_node_size, node_word)) return false;
             if (write_stream(p) != null && (write_stream(p) < 0 || write_stream(p) > write_to_shell))
               return false;
+            return write_tokens(p) != null && tokens(write_tokens(p), false);
+          case special_node:
+            // Its stream field holds the line it came from; its file is a name string
+            // or one of the small codes for the terminal, a read stream or a pseudo-file.
+            if (!claimlower(p, special_node_size, node_word) || write_stream(p) < 0) return false;
+            if (special_file(p) < 0 || special_file(p) >= strptr) return false;
             return write_tokens(p) != null && tokens(write_tokens(p), false);
           case close_node:
             return claimlower(p, write_node_size, node_word) && write_stream(p) >= 0 &&

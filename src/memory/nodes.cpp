@@ -267,7 +267,7 @@ bool free_simple_node(pointer p) {
         case write_node:
         case special_node:
           deletetokenref(write_tokens(p));
-          freenode(p, write_node_size);
+          freenode(p, subtype(p) == special_node ? special_node_size : write_node_size);
           return true;
         case close_node:
         case language_node:
@@ -415,11 +415,13 @@ pointer copy_one_node(pointer p) {
           copy_words(r, p, open_node_size);
           break;
         case write_node:
-        case special_node:
-          r = getnode(write_node_size);
+        case special_node: {
+          const int size = subtype(p) == special_node ? special_node_size : write_node_size;
+          r = getnode(size);
           add_token_ref(write_tokens(p));
-          copy_words(r, p, write_node_size);
+          copy_words(r, p, size);
           break;
+        }
         case close_node:
         case language_node:
           r = getnode(write_node_size);

@@ -54,7 +54,8 @@ constexpr int radical_noad_size = 5;
 constexpr int accent_noad_size = 5;
 constexpr int fraction_noad_size = 6;
 constexpr int open_node_size = 3;   // the extension node that opens a write stream
-constexpr int write_node_size = 2;  // every other extension node
+constexpr int write_node_size = 2;  // every other extension node but a special
+constexpr int special_node_size = 3;  // a special: its text, and the file and line it came from
 
 // ---- Shared field values ----
 constexpr quarterword normal = 0;      // glue sign and order, kern and glue subtype
@@ -144,6 +145,9 @@ constexpr quarterword special_node = 3;
 constexpr quarterword language_node = 4;
 inline halfword& write_stream(pointer p) { return info(p + 1); }
 inline halfword& write_tokens(pointer p) { return link(p + 1); }
+// A special keeps its line in write_stream and the name of its input file here (0 for the
+// terminal), so that messages about it at ship-out can say where it was written.
+inline halfword& special_file(pointer p) { return info(p + 2); }
 inline halfword& open_name(pointer p) { return link(p + 1); }
 inline halfword& open_area(pointer p) { return info(p + 2); }
 inline halfword& open_ext(pointer p) { return link(p + 2); }

@@ -306,13 +306,35 @@ void put_colour(const specials::colour& c, std::string& ops) {
   }
 }
 
-// An error about a special, with its text; the page goes on without it.
-int specialline = 0;  // the document line of the special being done
+// Where the special being done was written: its input file's name and line.
+int specialfile = 0;
+int specialline = 0;
 
-void special_error(const std::string& text, const std::string& why) {
-  printerr(s_pdf_bad_special);
+// FILE:LINE of the special, or its line alone when it came from no file (the terminal,
+// or a name that is no longer a string).
+void print_special_place() {
+  if (specialfile > name_pseudo_traced && specialfile < strptr) {
+    print(specialfile);
+    printchar(':');
+  } else if (specialfile >= name_pseudo && specialfile < strptr) {
+    printtextname(specialfile);
+    printchar(':');
+  } else {
+    print(s_pdf_special_line);
+  }
   printint(specialline);
-  print(s_pdf_bad_special_left);
+}
+
+// An error about a special, with its text; the page goes on without it. With FILE:LINE
+// errors the place begins the message, as every error's does.
+void special_error(const std::string& text, const std::string& why) {
+  if (filelineerrors) {
+    printerrat(specialfile < strptr ? specialfile : 0, specialline, s_pdf_bad_special_at);
+  } else {
+    printerr(s_pdf_bad_special);
+    print_special_place();
+    print(s_pdf_bad_special_left);
+  }
   printtext(why);
   print(s_pdf_bad_special_in);
   printchar('"');
@@ -554,7 +576,8 @@ void pdfrule(scaled h, scaled v, scaled ht, scaled wd) {
   contents += " re f\n";
 }
 
-void pdfspecial(const uint8_t* text, int n, int l, scaled h, scaled v) {
+void pdfspecial(const uint8_t* text, int n, int file, int l, scaled h, scaled v) {
+  specialfile = file;
   specialline = l;
   const std::string t(reinterpret_cast<const char*>(text), size_t(n));
   specials::special s = specials::parse(t.data(), t.size());
@@ -564,7 +587,7 @@ void pdfspecial(const uint8_t* text, int n, int l, scaled h, scaled v) {
       if (std::find(unknown_seen.begin(), unknown_seen.end(), key) != unknown_seen.end()) break;
       unknown_seen.push_back(key);
       printnl(s_pdf_unknown_special);
-      printint(l);
+      print_special_place();
       print(s_pdf_unknown_left);
       printtext(t);
       if (history < run_warned) history = run_warned;

@@ -37,8 +37,9 @@ void pdfbeginpage();   // opens the file at the first page; starts a page's cont
 void pdfendpage();     // writes the page
 void pdfchar(int f, int c, scaled h, scaled v);  // character c of f with its origin at h, v
 void pdfrule(scaled h, scaled v, scaled ht, scaled wd);  // a rule with its lower left at h, v
-// A special's n bytes, from the document's line l, at h, v.
-void pdfspecial(const uint8_t* text, int n, int l, scaled h, scaled v);
+// A special's n bytes, from line l of the input file named file (as the input stack names
+// its levels), at h, v.
+void pdfspecial(const uint8_t* text, int n, int file, int l, scaled h, scaled v);
 // Ends the file at the end of the run (fonts, outline, table) and renames it into place,
 // or says that there was no output.
 void pdffinish();

@@ -205,9 +205,9 @@ void justcopy(pointer p, pointer h, pointer t) {
               break;
             case write_node:
             case special_node:
-              r = getnode(write_node_size);
+              words = subtype(p) == special_node ? special_node_size : write_node_size;
+              r = getnode(words);
               add_token_ref(write_tokens(p));
-              words = write_node_size;
               break;
             case close_node:
             case language_node:

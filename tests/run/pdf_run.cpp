@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "plaindoc.h"
 #include "runcase.h"
 
 using namespace runcase;
@@ -36,13 +37,11 @@ Result typeset(const std::string& dir, const std::string& doc, std::vector<std::
   return run(bin("xvirryl"), args, dir, env_for(dir, env));
 }
 
-// Skips unless the build writes PDF with the format's real faces.
-#define NEED_PDF()                                                                          \
-  do {                                                                                      \
-    const std::string d = fresh_dir();                                                      \
-    Result probe = typeset(d, "\\message{[\\fontname\\tenrm]}x\\bye\n");                    \
-    if (!has(probe.out, "[plain-serif]")) GTEST_SKIP() << "the plain format has no real faces"; \
-    if (!file_exists(d + "/doc.pdf")) GTEST_SKIP() << "this build writes no PDF";           \
+// Skips unless the build writes PDF with the format's real faces (the build's own facts).
+#define NEED_PDF()                                                                           \
+  do {                                                                                       \
+    if (!plaindoc::build_made_faces()) GTEST_SKIP() << "the plain format has no real faces"; \
+    if (!plaindoc::build_writes_pdf()) GTEST_SKIP() << "this build writes no PDF";           \
   } while (0)
 
 Result tool(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
@@ -394,16 +393,16 @@ TEST(PdfRun, BadSpecialsAreReportedAndThePageStillWritten) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"image missing.png", "! Special of line 2 left out: the image missing.png cannot be read: No such file or directory"},
-      {"image notes.png", "! Special of line 2 left out: the image notes.png is neither PNG nor JPEG"},
-      {"image broken.png", "! Special of line 2 left out: the PNG image broken.png is damaged"},
-      {"image blue.png width 1in height", "! Special of line 2 left out: the image's height is not a positive dimension"},
-      {"color push rgb 1 0", "! Special of line 2 left out: the colour model rgb takes 3 values"},
-      {"color push mauve", "! Special of line 2 left out: the colour \"mauve\" has no name we know"},
-      {"color pop", "! Special of line 2 left out: no colour was pushed"},
-      {"link web https://x", "! Special of line 2 left out: a link special is \"link uri URL\" or \"link dest NAME\""},
-      {"outline x Title", "! Special of line 2 left out: an outline special is \"outline LEVEL TITLE\""},
-      {"frobnicate 3", "Warning: special of line 2 not understood, left out: frobnicate 3"},
+      {"image missing.png", "! Special of doc.ryl:2 left out: the image missing.png cannot be read: No such file or directory"},
+      {"image notes.png", "! Special of doc.ryl:2 left out: the image notes.png is neither PNG nor JPEG"},
+      {"image broken.png", "! Special of doc.ryl:2 left out: the PNG image broken.png is damaged"},
+      {"image blue.png width 1in height", "! Special of doc.ryl:2 left out: the image's height is not a positive dimension"},
+      {"color push rgb 1 0", "! Special of doc.ryl:2 left out: the colour model rgb takes 3 values"},
+      {"color push mauve", "! Special of doc.ryl:2 left out: the colour \"mauve\" has no name we know"},
+      {"color pop", "! Special of doc.ryl:2 left out: no colour was pushed"},
+      {"link web https://x", "! Special of doc.ryl:2 left out: a link special is \"link uri URL\" or \"link dest NAME\""},
+      {"outline x Title", "! Special of doc.ryl:2 left out: an outline special is \"outline LEVEL TITLE\""},
+      {"frobnicate 3", "Warning: special of doc.ryl:2 not understood, left out: frobnicate 3"},
   };
   for (const Case& c : cases) {
     const std::string dir = fresh_dir();
@@ -419,6 +418,28 @@ TEST(PdfRun, BadSpecialsAreReportedAndThePageStillWritten) {
     if (file_exists(pdftotext)) {
       EXPECT_TRUE(has(tool(pdftotext, {"doc.pdf", "-"}, dir).out, "Before. After.")) << c.special;
     }
+  }
+}
+
+// A special's place is the file and line it was written on, though it ships later from
+// another file; with FILE:LINE errors the place begins the message.
+TEST(PdfRun, BadSpecialsNameTheirFileAndLine) {
+  NEED_PDF();
+  struct Case {
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {{}, "! Special of part.ryl:3 left out: no colour was pushed in \"color pop\""},
+      {{"-file-line-error"}, "part.ryl:3: Special left out: no colour was pushed in \"color pop\""},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = fresh_dir();
+    write_file(dir + "/part.ryl", "%\n%\n\\setbox1=\\hbox{\\special{color pop}}\\endinput\n");
+    std::vector<std::string> args = c.options;
+    args.push_back("-output-format=pdf");
+    Result r = typeset(dir, "\\input part\n\n\n\n\\box1 Text.\\bye\n", args);
+    EXPECT_TRUE(has(unwrapped(r.out), c.message)) << r.out;
+    EXPECT_TRUE(has(r.out, "Output written on doc.pdf (1 page, ")) << r.out;
   }
 }
 

@@ -276,7 +276,7 @@ TEST_F(Nodes, CopyAndFlushEveryCopyableKind) {
   write_tokens(wr) = write_toks;
   pointer cl = append(t, whatsit(close_node, write_node_size));
   write_stream(cl) = 2;
-  pointer sp = append(t, whatsit(special_node, write_node_size));
+  pointer sp = append(t, whatsit(special_node, special_node_size));
   write_stream(sp) = 0;
   write_tokens(sp) = special_toks;
   pointer lang = append(t, whatsit(language_node, write_node_size));
