@@ -2,7 +2,7 @@
 """Whole-document benchmark: pages per second, peak memory and growth with length.
 
 Typesets the benchmark text (gentext.py with 84, 840 and 8450 paragraphs, about 10, 100
-and 1000 pages) on A4 with 1in margins, DejaVu Serif at 10pt on 12pt baselines,
+and 1000 pages) on A4 with 1in margins, 10pt type on 12pt baselines,
 justified, 15pt paragraph indent, hyphenated, the page number at the foot, through a
 minimal output routine. Each size runs five times as a whole process under /usr/bin/time -v; the median
 wall time, the median processor time (user and system, which a busy machine disturbs
@@ -10,15 +10,16 @@ less) and the median peak resident memory are reported. The processor time from 
 1000 pages must grow at most 10.5 times (linear growth); the script exits 1 otherwise.
 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
-                           [--font dejavu|nimbus] [--format dvi|pdf] [--groff] [--render]
-                           [--render-baseline PROGRAM]
+                           [--font dejavu|nimbus|both] [--format dvi|pdf] [--no-groff]
+                           [--render] [--render-baseline PROGRAM]
                            [--patterns syllables|english|both]
 
---font nimbus sets the text in Nimbus Roman (fonts-urw-base35), the face groff's
-PostScript output is drawn with; --format pdf has the engine write PDF directly; --groff
-runs `groff -ms -Tps` on the same text (gentext.py --groff) beside each size and reports
-the engine's pages per second as a multiple of groff's. --patterns english sets the same
-document with the format plain and the English patterns it took from the installed
+Both fonts run by default, DejaVu Serif and then Nimbus Roman (fonts-urw-base35), the
+face groff's output is drawn with; --font picks one. --format pdf has the engine write
+PDF directly. When groff is installed (or with --groff), `groff -ms -Tdvi` runs on the
+same text (gentext.py --groff) beside each size, in the same run, and each variant's
+pages per second are reported as a multiple of groff's; --no-groff leaves it out.
+--patterns english sets the same document with the format plain and the English patterns it took from the installed
 dictionary (\\uselanguage{english}: minima 2 and 3) instead of the syllable patterns of the
 initialising variant; both (the default) times the two side by side.
 --render (with DVI) times xryl-render drawing each page file (of the syllable patterns'
@@ -33,6 +34,7 @@ import argparse
 import os
 import re
 import resource
+import shutil
 import statistics
 import subprocess
 import sys
@@ -94,18 +96,34 @@ def cpu_of_children():
 FONTS = {"dejavu": "DejaVuSerif", "nimbus": "NimbusRoman-Regular"}
 
 
+def dvi_pages(path):
+    """The page count a page file's postamble gives (0 for a file without one)."""
+    with open(path, "rb") as f:
+        b = f.read()
+    i = len(b)
+    while i > 0 and b[i - 1] == 223:
+        i -= 1
+    if i < 5:
+        return 0
+    q = int.from_bytes(b[i - 5:i - 1], "big")
+    if q + 29 > len(b) or b[q] != 248:
+        return 0
+    return int.from_bytes(b[q + 27:q + 29], "big")
+
+
 def run_groff(work, name):
-    """One run of groff -ms -Tps on NAME.ms: (wall, processor, peak kilobytes, pages)."""
+    """One run of groff -ms -Tdvi on NAME.ms: (wall, processor, peak kilobytes, pages)."""
     cpu0 = cpu_of_children()
     start = time.perf_counter()
-    with open(os.path.join(work, name + ".ps"), "w") as out:
-        proc = subprocess.run(["/usr/bin/time", "-v", "groff", "-ms", "-Tps", name + ".ms"],
-                              cwd=work, stdout=out, stderr=subprocess.PIPE, text=True)
+    out_name = os.path.join(work, name + "-groff.dvi")
+    with open(out_name, "wb") as out:
+        proc = subprocess.run(["/usr/bin/time", "-v", "groff", "-ms", "-Tdvi", name + ".ms"],
+                              cwd=work, stdout=out, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
     cpu = cpu_of_children() - cpu0
-    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
-    with open(os.path.join(work, name + ".ps"), errors="replace") as f:
-        pages = len(re.findall(r"^%%Page: ", f.read(), re.M))
+    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)",
+                  proc.stderr.decode(errors="replace"))
+    pages = dvi_pages(out_name)
     if proc.returncode != 0 or pages == 0:
         sys.exit("pages.py: groff failed on %s.ms in %s (is the groff package installed?)" % (name, work))
     return wall, cpu, int(m.group(1)) if m else 0, pages
@@ -136,9 +154,9 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--gentext")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--font", choices=sorted(FONTS), default="dejavu")
+    ap.add_argument("--font", choices=sorted(FONTS) + ["both"], default="both")
     ap.add_argument("--format", choices=["dvi", "pdf"], default="dvi")
-    ap.add_argument("--groff", action="store_true")
+    ap.add_argument("--groff", action=argparse.BooleanOptionalAction, default=None)
     ap.add_argument("--patterns", choices=["syllables", "english", "both"], default="both")
     ap.add_argument("--render", action="store_true")
     ap.add_argument("--render-baseline")
@@ -148,18 +166,22 @@ def main():
     if not os.path.exists(engine):
         sys.exit("pages.py: no engine at %s; build the project first" % engine)
     gentext = find_gentext(args.gentext)
-    # Each variant: its label, its program and its preamble.
-    variants = []
+    groff = args.groff if args.groff is not None else shutil.which("groff") is not None
+    # Each variant: its label (font and patterns), its program and its preamble.
+    patterns = []
     if args.patterns != "english":
-        variants.append(("syllables", engine, PREAMBLE.replace("%PATTERNS%", PATTERNS)))
+        patterns.append(("syllables", engine, PREAMBLE.replace("%PATTERNS%", PATTERNS)))
     if args.patterns != "syllables":
         with open(os.path.join(os.path.abspath(args.build), "formats", "plain.log"),
                   errors="replace") as f:
             if "english (language 0" in f.read().replace("\n", ""):
-                variants.append(("english", os.path.join(os.path.dirname(engine), "xvirryl"),
+                patterns.append(("english", os.path.join(os.path.dirname(engine), "xvirryl"),
                                  PREAMBLE_ENGLISH))
             else:
                 print("english: skipped, plain has no English patterns (install hyphen-en-us)")
+    fonts = sorted(FONTS) if args.font == "both" else [args.font]
+    variants = [("%s %s" % (font, p), program, preamble.replace("DejaVuSerif", FONTS[font]))
+                for font in fonts for p, program, preamble in patterns]
 
     work = tempfile.mkdtemp(prefix="xryl-pages-")
     env_cache = os.path.join(work, "cache")
@@ -171,9 +193,9 @@ def main():
                               check=True, stdout=subprocess.PIPE, text=True).stdout
         name = "pages" + label
         for variant, program, preamble in variants:
-            vname = name if variant == "syllables" else variant + label
+            vname = variant.replace(" ", "-") + label
             with open(os.path.join(work, vname + ".ryl"), "w") as f:
-                f.write(preamble.replace("DejaVuSerif", FONTS[args.font]) + text + "\n\\stop\n")
+                f.write(preamble + text + "\n\\stop\n")
             run_once(program, work, vname, extra)  # warm-up: makes the metric file, fills caches
             runs = [run_once(program, work, vname, extra) for _ in range(args.runs)]
             wall = statistics.median(r[0] for r in runs)
@@ -181,12 +203,12 @@ def main():
             rss = statistics.median(r[2] for r in runs)
             pages = runs[0][3]
             results[variant, label] = (wall, cpu, rss, pages)
-            print("%5s pages (%4d written as %s, %-9s patterns): %6.3f s wall, %6.3f s cpu, "
+            print("%5s pages (%4d written as %s, %-16s): %6.3f s wall, %6.3f s cpu, "
                   "%6.0f pages/s, peak memory %5.1f MB"
                   % (label, pages, args.format, variant, wall, cpu, pages / wall, rss / 1024.0))
         if args.render and args.format == "dvi":
             wall, cpu, _, pages = results[variants[0][0], label]
-            rname = name if variants[0][0] == "syllables" else variants[0][0] + label
+            rname = variants[0][0].replace(" ", "-") + label
             render = os.path.join(os.path.dirname(engine), "xryl-render")
 
             def time_render(program, extra_args):
@@ -209,7 +231,7 @@ def main():
                     line += "; the baseline: %6.3f s cpu, so %.2fx as fast (%.2fx by wall time)" % (
                         bc, bc / c, bt / t)
                 print(line)
-        if args.groff:
+        if groff:
             ms = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs), "--groff"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout
             with open(os.path.join(work, name + ".ms"), "w") as f:
@@ -219,17 +241,18 @@ def main():
             gcpu = statistics.median(r[1] for r in runs)
             grss = statistics.median(r[2] for r in runs)
             gpages = runs[0][3]
-            wall, cpu, _, pages = results[variants[0][0], label]
-            print("      groff -ms -Tps (%4d pages): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
-                  "peak memory %5.1f MB; the engine: %.2fx its pages/s (%.2fx by processor time)"
-                  % (gpages, gwall, gcpu, gpages / gwall, grss / 1024.0,
-                     (pages / wall) / (gpages / gwall), (pages / cpu) / (gpages / gcpu)))
+            print("      groff -ms -Tdvi (%4d pages): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
+                  "peak memory %5.1f MB" % (gpages, gwall, gcpu, gpages / gwall, grss / 1024.0))
+            for variant, _, _ in variants:
+                wall, cpu, _, pages = results[variant, label]
+                print("      %-16s: %.2fx groff's pages/s (%.2fx by processor time)"
+                      % (variant, (pages / wall) / (gpages / gwall), (pages / cpu) / (gpages / gcpu)))
     worst = 0.0
     for variant, _, _ in variants:
         growth = results[variant, "1000"][1] / results[variant, "100"][1]
         wall_growth = results[variant, "1000"][0] / results[variant, "100"][0]
         page_growth = results[variant, "1000"][3] / results[variant, "100"][3]
-        print("growth from 100 to 1000 pages (%s patterns): %.2fx in processor time (%.2fx "
+        print("growth from 100 to 1000 pages (%s): %.2fx in processor time (%.2fx "
               "wall) for %.2fx the pages (limit %.1fx)"
               % (variant, growth, wall_growth, page_growth, GROWTH_LIMIT))
         worst = max(worst, growth)

@@ -3,6 +3,7 @@
 // dispatch errors and the end-of-job test. Relies on the nest, the tokenizer and
 // expansion, the font tables, the node constructors and the command routines.
 #include "control/maincontrol.h"
+#include "files/ligkern.h"
 #include "control/extensions.h"
 #include <cstdlib>
 #include "control/mathcmds.h"
@@ -299,17 +300,17 @@ lig_start:
   if (char_tag(maini) != lig_tag) goto wrapup_and_move;
   maink = ligkernbase[mainf] + rem_byte(maini);
   mainj = fontinfo[maink];
-  if (skip_byte(mainj) > stop_flag) {
-    maink = ligkernbase[mainf] + 256 * op_byte(mainj) + rem_byte(mainj);
-    goto lig_fetch;
-  }
-  goto lig_test;
+  if (skip_byte(mainj) > stop_flag) maink = ligkernbase[mainf] + 256 * op_byte(mainj) + rem_byte(mainj);
 
 lig_fetch:
-  mainj = fontinfo[maink];
-
-lig_test:
-  if (next_char(mainj) == curr && skip_byte(mainj) <= stop_flag) {
+  // The program from maink: its instruction for the pair, or none.
+  {
+    const int k = ligkernfind(mainf, maink, curr);
+    if (k < 0) goto wrapup_and_move;
+    maink = k;
+    mainj = fontinfo[k];
+  }
+  {
     if (op_byte(mainj) >= kern_flag) {
       wrapup(rthit);
       tail_append(newkern(fontinfo[kernbase[mainf] + 256 * op_byte(mainj) + rem_byte(mainj)].sc));
@@ -368,13 +369,6 @@ lig_test:
     maink = bcharlabel[mainf];
     goto lig_fetch;
   }
-  if (skip_byte(mainj) == 0) {
-    ++maink;
-  } else {
-    if (skip_byte(mainj) >= stop_flag) goto wrapup_and_move;
-    maink += skip_byte(mainj) + 1;
-  }
-  goto lig_fetch;
 }
 
 // ---- the dispatch ----

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "files/filenames.h"
+#include "files/ligkern.h"
 #include "input/inputstack.h"
 #include "input/tokenizer.h"
 #include "input/scanning.h"
@@ -79,6 +81,7 @@ static void remake(T*& p, int n) {
 }
 
 void allocfontarrays() {
+  forgetligkern(-1);
   remake(fontinfo, fontmemsize + 1);
   const int n = (fontmax > fontptr ? fontmax : fontptr) + 1;
   remake(fontcheck, n);
@@ -113,6 +116,7 @@ void allocfontused() {
 }
 
 void initnullfont() {
+  forgetligkern(-1);
   fontptr = null_font;
   fmemptr = 7;
   fontname[null_font] = s_prim_nullfont;
@@ -235,8 +239,7 @@ static void fillsuccessors(int l, int k, int last) {
 
 // True when some pair of characters the font can meet starts a chain of ligature steps
 // that never ends (the chief loop would never get past that pair).
-bool ligaturecycle(int f, int bc, int ec, int nl, int bchar, int bchlabel) {
-  if (nl == 0) return false;
+static bool ligaturecyclewalk(int f, int bc, int ec, int nl, int bchar, int bchlabel) {
   const int first = ligkernbase[f], last = ligkernbase[f] + nl - 1;
   bool canbe[256] = {};  // codes that can stand on the right
   for (int c = bc; c <= ec; ++c) canbe[c] = char_exists(fontinfo[charbase[f] + c]);
@@ -266,6 +269,41 @@ bool ligaturecycle(int f, int bc, int ec, int nl, int bchar, int bchlabel) {
     for (int u = s; u >= 0 && ligcolour[u] == 1; u = ligsuccessor[u]) ligcolour[u] = 2;
   }
   return false;
+}
+
+// The answer depends only on the character range, the boundary character and its program,
+// the character entries and the program words, so a metric file loaded at several sizes
+// (or again from a format) is walked once: each distinct program is kept with its answer
+// and compared word for word.
+namespace {
+struct ligcheck {
+  std::vector<uint32_t> key;
+  bool cycle;
+};
+std::vector<ligcheck> ligchecks;
+
+uint32_t wordbits(font_word w) {
+  return uint32_t(w.qqqq.b0) << 24 | uint32_t(w.qqqq.b1) << 16 | uint32_t(w.qqqq.b2) << 8 |
+         uint32_t(w.qqqq.b3);
+}
+}  // namespace
+
+bool ligaturecycle(int f, int bc, int ec, int nl, int bchar, int bchlabel) {
+  if (nl == 0) return false;
+  std::vector<uint32_t> key;
+  key.reserve(static_cast<std::size_t>(4 + nl + (ec >= bc ? ec - bc + 1 : 0)));
+  key.push_back(uint32_t(bc));
+  key.push_back(uint32_t(ec));
+  key.push_back(uint32_t(bchar));
+  key.push_back(uint32_t(bchlabel));
+  for (int c = bc; c <= ec; ++c) key.push_back(wordbits(fontinfo[charbase[f] + c]));
+  for (int k = 0; k < nl; ++k) key.push_back(wordbits(fontinfo[ligkernbase[f] + k]));
+  for (const ligcheck& e : ligchecks)
+    if (e.key == key) return e.cycle;
+  const bool cycle = ligaturecyclewalk(f, bc, ec, nl, bchar, bchlabel);
+  if (ligchecks.size() >= 64) ligchecks.clear();  // a run meets a few dozen files at most
+  ligchecks.push_back({std::move(key), cycle});
+  return cycle;
 }
 
 // Where the font command being carried out stands (noted only when errors are located),
@@ -466,6 +504,7 @@ int readfontinfo(int u, str_number nom, str_number aire, scaled s) {
     --parambase[f];
     fmemptr += space;
     fontptr = f;
+    buildligkern(f);
     result = loaded;
   }
 done:

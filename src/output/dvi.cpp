@@ -320,6 +320,44 @@ void leader_start(int kind, int64_t& pos, int64_t s, int64_t l, int64_t origin, 
 
 }  // namespace
 
+// How many movements of each amount the two stacks hold, so that a movement whose amount
+// is not on its stack is written at once instead of after a walk that cannot find a
+// register to reuse. When a side's table fills up, counting stops (every movement then
+// walks its stack) until both stacks are empty again, at the end of the page.
+namespace {
+constexpr int move_slots = 1024;  // a power of two per side
+constexpr int move_fill_limit = move_slots * 3 / 4;
+struct movecount {
+  scaled amount;
+  int32_t count;
+  bool used;
+};
+movecount movecounts[2][move_slots];
+int movesfilled[2] = {0, 0};
+bool movesuncounted = false;
+
+void clearmovecounts() {
+  std::memset(movecounts, 0, sizeof movecounts);
+  movesfilled[0] = movesfilled[1] = 0;
+  movesuncounted = false;
+}
+
+// The slot of amount w on side d (0 down, 1 right); a new one when add is set, nullptr
+// when it is absent or the side is too full to take it.
+movecount* movecountof(int d, scaled w, bool add) {
+  movecount* side = movecounts[d];
+  for (uint32_t h = (uint32_t(w) * 2654435761u) >> 22;; h = (h + 1) & (move_slots - 1)) {
+    movecount& m = side[h];
+    if (m.used && m.amount == w) return &m;
+    if (m.used) continue;
+    if (!add || movesfilled[d] >= move_fill_limit) return nullptr;
+    ++movesfilled[d];
+    m = {w, 0, true};
+    return &m;
+  }
+}
+}  // namespace
+
 void initdvi() {
   if (dvibuf == nullptr) {
     if (dvibufsize < 800) dvibufsize = 16384;
@@ -349,6 +387,7 @@ void initdvi() {
   deadcycles = 0;
   doingleaders = false;
   downptr = rightptr = null;
+  clearmovecounts();
   dvif = 0;
   outputfixed = false;
 }
@@ -405,6 +444,15 @@ void dvifontdef(int f) {
 }
 
 void movement(scaled w, int o) {
+  bool earlier = true;  // whether the stack may hold a movement of this amount
+  if (!movesuncounted) {
+    if (movecount* m = movecountof(o == down1 ? 0 : 1, w, true)) {
+      earlier = m->count > 0;
+      ++m->count;
+    } else {
+      movesuncounted = true;
+    }
+  }
   pointer q = getnode(movement_node_size);
   move_amount(q) = w;
   set_location(q, here());
@@ -416,7 +464,7 @@ void movement(scaled w, int o) {
     rightptr = q;
   }
   // Look for an older move of the same amount whose register can still be used.
-  pointer p = link(q);
+  pointer p = earlier ? link(q) : null;
   int seen = seen_none;
   bool found = false;
   while (p != null) {
@@ -500,16 +548,18 @@ void movement(scaled w, int o) {
 }
 
 void prunemovements(int64_t l) {
-  while (downptr != null && location(downptr) >= l) {
-    pointer p = downptr;
-    downptr = link(p);
-    freenode(p, movement_node_size);
+  for (int side = 0; side < 2; ++side) {
+    pointer& top = side == 0 ? downptr : rightptr;
+    while (top != null && location(top) >= l) {
+      pointer p = top;
+      top = link(p);
+      if (!movesuncounted)
+        if (movecount* m = movecountof(side, move_amount(p), false); m && m->count > 0) --m->count;
+      freenode(p, movement_node_size);
+    }
   }
-  while (rightptr != null && location(rightptr) >= l) {
-    pointer p = rightptr;
-    rightptr = link(p);
-    freenode(p, movement_node_size);
-  }
+  if (downptr == null && rightptr == null && (movesfilled[0] + movesfilled[1] > 0 || movesuncounted))
+    clearmovecounts();
 }
 
 scaled doglue(pointer box, pointer p) {

@@ -14,6 +14,7 @@
 #include <vector>
 #include "../../tools/glyformat.h"
 #include "pagefile.h"
+#include "plaindoc.h"
 #include "runcase.h"
 
 using namespace runcase;
@@ -28,13 +29,9 @@ Result typeset(const std::string& dir, const std::string& doc) {
   return run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, isolated_env(dir, {{"MKRYLGLY", ""}}));
 }
 
-bool format_has_math() {
-  const std::string d = fresh_dir();
-  return has(typeset(d, "\\message{=[\\fontname\\textfont2]}\\stop\n").out, "[STIXMath-Regular-symbols]");
-}
-
-#define NEED_MATH()                                                                    \
-  if (!format_has_math()) GTEST_SKIP() << "the plain format was dumped without math fonts"
+#define NEED_MATH()                                      \
+  if (!plaindoc::build_made_math_fonts())                \
+  GTEST_SKIP() << "the plain format was dumped without math fonts"
 
 // A metric file of the build's font folder, read at a size.
 struct Metrics {
@@ -432,7 +429,7 @@ TEST(MathFonts, AFontWithoutMathTableFailsCleanly) {
   r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, env);
   log = transcript(dir);
   EXPECT_EQ(occurrences(log, "\n! "), 1) << log;
-  if (format_has_math()) {
+  if (plaindoc::build_made_math_fonts()) {
     EXPECT_TRUE(has(r.out, "[STIXMath-Regular-symbols]")) << r.out;
   }
 }
@@ -556,8 +553,9 @@ TEST(MathFonts, FormulasInPdfLookAsTheDrawnPageFile) {
              "+ \\sum_{i=1}^n \\int_0^1$$\\bye\n");
   auto env = isolated_env(dir, {{"MKRYLGLY", ""}, {"SOURCE_DATE_EPOCH", ""}});
   Result pdf = run(bin("xvirryl"), {"-interaction=nonstopmode", "-output-format=pdf", "doc"}, dir, env);
-  if (!file_exists(dir + "/doc.pdf")) GTEST_SKIP() << "this build writes no PDF";
+  if (!plaindoc::build_writes_pdf()) GTEST_SKIP() << "this build writes no PDF";
   ASSERT_EQ(pdf.status, 0) << pdf.out;
+  ASSERT_TRUE(file_exists(dir + "/doc.pdf")) << pdf.out;
   ASSERT_EQ(run(bin("xvirryl"), {"-interaction=nonstopmode", "-output-format=dvi", "doc"}, dir, env).status, 0);
   ASSERT_EQ(run(bin("xryl-render"), {"doc.dvi", "-o", "drawn.pdf"}, dir, env).status, 0);
   auto grey = [&](const std::string& file, const std::string& out) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "plaindoc.h"
 #include "runcase.h"
 
 using namespace runcase;
@@ -36,13 +37,11 @@ Result typeset(const std::string& dir, const std::string& doc, std::vector<std::
   return run(bin("xvirryl"), args, dir, env_for(dir, env));
 }
 
-// Skips unless the build writes PDF with the format's real faces.
-#define NEED_PDF()                                                                          \
-  do {                                                                                      \
-    const std::string d = fresh_dir();                                                      \
-    Result probe = typeset(d, "\\message{[\\fontname\\tenrm]}x\\bye\n");                    \
-    if (!has(probe.out, "[plain-serif]")) GTEST_SKIP() << "the plain format has no real faces"; \
-    if (!file_exists(d + "/doc.pdf")) GTEST_SKIP() << "this build writes no PDF";           \
+// Skips unless the build writes PDF with the format's real faces (the build's own facts).
+#define NEED_PDF()                                                                           \
+  do {                                                                                       \
+    if (!plaindoc::build_made_faces()) GTEST_SKIP() << "the plain format has no real faces"; \
+    if (!plaindoc::build_writes_pdf()) GTEST_SKIP() << "this build writes no PDF";           \
   } while (0)
 
 Result tool(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {

@@ -30,6 +30,25 @@ inline bool build_made_faces() {
   return true;
 }
 
+// Whether the build made plain's math fonts (letters, symbols and extension) beside its
+// faces, which the format then holds.
+inline bool build_made_math_fonts() {
+  for (const char* kind : {"letters", "symbols", "extension"})
+    if (!runcase::file_exists(std::string(XRYL_SHARE_DIR) + "/fonts/plain/STIXMath-Regular-" +
+                              kind + ".gly"))
+      return false;
+  return true;
+}
+
+// Whether the engine was built with its PDF writer.
+inline bool build_writes_pdf() {
+#ifdef XRYL_PDF
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace plaindoc
 
 #define NEED_FACES() \

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "../../tools/glyformat.h"
+#include "plaindoc.h"
 #include "runcase.h"
 
 using namespace runcase;
@@ -516,8 +517,9 @@ TEST(RenderRun, PageImagesPlaceGlyphsAsARasteriserOfThePdfDoes) {
   const std::string dir = fresh_dir();
   write_file(dir + "/doc.ryl", "\\noindent square square square square square square square square square\\bye\n");
   Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "-output-format=pdf", "doc"}, dir, env_for(dir));
-  if (!file_exists(dir + "/doc.pdf")) GTEST_SKIP() << "this build writes no PDF";
-  if (!has(run("/usr/bin/pdffonts", {"doc.pdf"}, dir).out, "+")) GTEST_SKIP() << "the plain format has no real faces";
+  if (!plaindoc::build_writes_pdf()) GTEST_SKIP() << "this build writes no PDF";
+  if (!plaindoc::build_made_faces()) GTEST_SKIP() << "the plain format has no real faces";
+  ASSERT_TRUE(file_exists(dir + "/doc.pdf")) << r.out;
   r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, env_for(dir));
   ASSERT_EQ(r.status, 0) << r.out;
   ASSERT_EQ(run(bin("xryl-render"), {"doc.dvi", "--png", "png", "--dpi", "80"}, dir, env_for(dir)).status, 0);

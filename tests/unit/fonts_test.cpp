@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include "files_fixture.h"
+#include "files/ligkern.h"
 #include "memory/arith.h"
 
 using namespace std::string_literals;
@@ -250,6 +251,67 @@ TEST_F(Fonts, ALigatureProgramThatMovesOnIsAccepted) {
   g.chars[1][3] = 1;
   g.ligkern = {{128, 'B', 5, 'B'}, {128, 'B', 11, 'A'}};
   EXPECT_EQ(loadbytes(g.bytes()), 1);
+}
+
+// The cycle check's answer is remembered per program: the same file loaded again gets the
+// same answer, and a file with the same check sum but one instruction changed is judged on
+// its own program.
+TEST_F(Fonts, TheCycleCheckIsRememberedPerProgram) {
+  Gly loops;  // A B makes B B, B B makes A B, ...
+  loops.chars[0][2] = lig_tag;
+  loops.chars[1][2] = lig_tag;
+  loops.chars[1][3] = 1;
+  loops.ligkern = {{128, 'B', 1, 'B'}, {128, 'B', 1, 'A'}};
+  Gly moves = loops;  // B B makes A and the scan passes it (operation 5)
+  moves.ligkern[1] = {128, 'B', 5, 'A'};  // A B makes B B, then the scan moves on
+  ASSERT_EQ(loops.header, moves.header);
+  EXPECT_EQ(loadbytes(loops.bytes()), null_font);
+  EXPECT_EQ(loadbytes(loops.bytes()), null_font);
+  const int f = loadbytes(moves.bytes());
+  EXPECT_NE(f, null_font);
+  EXPECT_EQ(loadbytes(loops.bytes()), null_font);
+  EXPECT_NE(loadbytes(moves.bytes()), null_font);
+}
+
+// The lookup finds the instruction a scan of the program from the given start would stop
+// at: the first for the right character, skips followed, a restart resolved by the caller,
+// and none past a stop. Starts no character uses are scanned as they stand.
+TEST_F(Fonts, TheLigatureKernLookupAnswersAsTheProgramReads) {
+  Gly g;
+  g.chars[0][2] = lig_tag;  // A: the program at 0
+  g.chars[1][2] = lig_tag;  // B: at 4, which restarts at 1
+  g.chars[1][3] = 4;
+  g.ligkern = {{0, 'A', 128, 0},     // 0: A A kerns
+               {1, 'B', 0, 'A'},     // 1: . B makes A; skips instruction 2
+               {128, 'A', 0, 'B'},   // 2: reached only from its own start
+               {128, 'A', 128, 1},   // 3: . A kerns, after the skip; stop
+               {254, 0, 0, 1}};      // 4: restart at 1
+  g.kerns = {unit / 10, unit / 5};
+  const int f = loadbytes(g.bytes());
+  ASSERT_EQ(f, 1);
+  const int b = ligkernbase[f];
+  struct Case {
+    int start, right, found;  // found: instruction number, -1 for none
+  };
+  const Case cases[] = {
+      {0, 'A', 0}, {0, 'B', 1}, {0, 'C', -1}, {0, 256, -1},  // A's program
+      {1, 'A', 3}, {1, 'B', 1}, {1, 0, -1},                  // B's, after the restart
+      {2, 'A', 2}, {2, 'B', -1},                             // a start no character uses
+      {3, 'A', 3}, {3, 'B', -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.right));
+    EXPECT_EQ(ligkernfind(f, b + c.start, c.right), c.found < 0 ? -1 : b + c.found);
+  }
+  // The same font number with another program answers from that program.
+  initnullfont();
+  Gly h;
+  h.chars[0][2] = lig_tag;
+  h.ligkern = {{128, 'B', 128, 0}};
+  h.kerns = {unit / 10};
+  ASSERT_EQ(loadbytes(h.bytes()), f);
+  EXPECT_EQ(ligkernfind(f, ligkernbase[f], 'A'), -1);
+  EXPECT_EQ(ligkernfind(f, ligkernbase[f], 'B'), ligkernbase[f]);
 }
 
 TEST_F(Fonts, NotFoundAndNoRoomHaveTheirOwnMessages) {
