@@ -2,6 +2,8 @@
 // xryl and checked from the text of the PDF pages it writes (pdftotext -layout, one line
 // of text a line, pages separated by form feeds).
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -182,9 +184,9 @@ TEST(DocMacrosRun, HeadingNeverEndsAPage) {
   }
 }
 
-// Items and list ends where no list is open are errors naming the file and line; the run
+// Items and list ends where no list is open, and unknown papers, are errors naming the file and line; the run
 // goes on and sets the text.
-TEST(DocMacrosRun, ItemOutsideAListIsAnError) {
+TEST(DocMacrosRun, MisplacedItemsAndUnknownPapersAreErrors) {
   NEED_PDFTEXT();
   struct Case {
     const char* doc;
@@ -192,6 +194,7 @@ TEST(DocMacrosRun, ItemOutsideAListIsAnError) {
   } cases[] = {
       {"Text.\n\\item Loose item.\n\\bye\n", "doc.ryl:2: \\item outside a list"},
       {"\\bulletlist \\item In.\n\\endlist\n\\endlist\nAfter.\n\\bye\n", "doc.ryl:3: \\endlist without a list"},
+      {"Text.\n\\paper{A3}{1in}\n\\bye\n", "doc.ryl:2: Unknown paper A3"},
   };
   for (const auto& c : cases) {
     const std::string dir = fresh_dir();
@@ -267,6 +270,41 @@ TEST(DocMacrosRun, UndefinedAndDoubledLabelsWarn) {
   EXPECT_FALSE(has(out, "line 3 to the undefined")) << out;  // one warning a label
   EXPECT_TRUE(has(out, "the label one on line 4 is defined twice")) << out;
   EXPECT_EQ(line_starting(page_lines(dir), "See"), "See ?? and ??.");
+}
+
+// A named paper gives the page its size in the PDF file and the text the width the
+// margins leave: A5 is 148mm by 210mm, letter 8.5in by 11in (1in = 72bp = 72.27pt).
+TEST(DocMacrosRun, PaperSetsPageSizeAndTextWidth) {
+  NEED_PDFTEXT();
+  if (!file_exists("/usr/bin/pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  struct Case {
+    const char* paper;
+    double width_bp, height_bp, margin_bp;
+  } cases[] = {{"\\paper{A5}{20mm}", 148 / 25.4 * 72, 210 / 25.4 * 72, 20 / 25.4 * 72},
+               {"\\paper{letter}{1in}", 8.5 * 72, 11 * 72, 72},
+               {"\\custompaper{100mm}{150mm}{10mm}", 100 / 25.4 * 72, 150 / 25.4 * 72, 10 / 25.4 * 72}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paper);
+    const std::string dir = fresh_dir();
+    Result r = run_xryl(dir, std::string(c.paper) + "\\message{[\\the\\linewidth]}\\noindent Start\\bye\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Result info = run("/usr/bin/pdfinfo", {"doc.pdf"}, dir, plaindoc::env_for(dir));
+    const size_t at = info.out.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    double w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(info.out.c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << info.out;
+    EXPECT_NEAR(w, c.width_bp, 0.05);
+    EXPECT_NEAR(h, c.height_bp, 0.05);
+    const size_t m = r.out.find('[');
+    ASSERT_NE(m, std::string::npos) << r.out;
+    const double text_pt = std::atof(r.out.c_str() + m + 1);
+    EXPECT_NEAR(text_pt, (c.width_bp - 2 * c.margin_bp) * 72.27 / 72, 0.05) << r.out;
+    run(pdftotext, {"-bbox", "doc.pdf", "words.html"}, dir, plaindoc::env_for(dir));
+    const std::string html = read_file(dir + "/words.html");
+    const size_t word = html.find("xMin=\"");
+    ASSERT_NE(word, std::string::npos);
+    EXPECT_NEAR(std::atof(html.c_str() + word + 6), c.margin_bp, 1.0);  // the text starts at the margin
+  }
 }
 
 }  // namespace
