@@ -443,10 +443,17 @@ TEST(FormatRun, PlainFormatIsBuiltAndLoadedByDefault) {
   const std::string dir = fresh_dir();
   write_file(dir + "/doc.ryl",
              "\\newinteger\\a \\newinteger\\b \\b=5 \\a=3 \\newdimension\\d \\d=2pt\n"
-             "\\message{[\\the\\a,\\the\\b,\\the\\d,\\the\\integer10]}\\stop\n");
+             "\\message{[\\the\\a,\\the\\b,\\the\\d][\\meaning\\b][\\string\\integer\\the\\integer10]}\\stop\n");
   Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(has(r.out, "[3,5,2.0pt,16]")) << r.out;
+  EXPECT_TRUE(has(r.out, "[3,5,2.0pt]")) << r.out;
+  // The last register handed out is the one the count in integer 10 names.
+  const size_t m = r.out.find("[\\integer");
+  ASSERT_NE(m, std::string::npos) << r.out;
+  const size_t close = r.out.find(']', m);
+  const std::string meaning = r.out.substr(m, close - m + 1);
+  EXPECT_TRUE(has(r.out.substr(close + 1), meaning)) << r.out;
+  EXPECT_NE(meaning, "[\\integer15]");  // plain allocates registers of its own first
 }
 
 // A dump inside a group is fatal and writes nothing.

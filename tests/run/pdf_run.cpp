@@ -465,8 +465,8 @@ TEST(PdfRun, PlainCommandsForLinksImagesAndSections) {
   EXPECT_EQ(qpdf_problems(dir, "doc.pdf"), "");
   const std::string u = uncompressed(dir, "doc.pdf");
   EXPECT_TRUE(has(u, "/URI (https://example.org/x)"));
-  EXPECT_TRUE(has(u, "/Title (Intro)"));
-  EXPECT_TRUE(has(u, "/Title (Second)"));
+  EXPECT_TRUE(has(u, "/Title (1 Intro)"));
+  EXPECT_TRUE(has(u, "/Title (2 Second)"));
 }
 
 }  // namespace

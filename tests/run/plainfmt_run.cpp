@@ -85,9 +85,9 @@ std::vector<Page::Char> lowest_line(const Page& p) {
 
 const char* doc =
     "\\section{Start}\n"
-    "Hello, world. Some {\\bf bold}, {\\it italic} and {\\tt typewriter} text\\footnote{*}"
+    "Hello, world. Some {\\bf bold}, {\\it italic} and {\\tt typewriter} text\\markedfootnote{*}"
     "{A note at the foot.} and more.\n"
-    "\\item{1.} An item.\n"
+    "\\labelitem{1.} An item.\n"
     "\\newpage\n"
     "The second page.\n"
     "\\bye\n";
@@ -107,10 +107,12 @@ TEST(PlainFormatRun, PagesHaveNumbersNotesAndPaper) {
   for (int i = 0; i < 2; i++) {
     const Page& p = pf.pages[i];
     EXPECT_EQ(p.count0, i + 1);
-    // The paper first; the first page also holds its section's outline entry.
-    ASSERT_EQ(p.specials.size(), i == 0 ? 2u : 1u);
+    // The paper first; the first page also holds its section's link target and outline
+    // entry (sections are numbered).
+    ASSERT_EQ(p.specials.size(), i == 0 ? 3u : 1u);
     if (i == 0) {
-      EXPECT_EQ(p.specials[1], "outline 1 Start");
+      EXPECT_EQ(p.specials[1], "dest h.1");
+      EXPECT_EQ(p.specials[2], "outline 1 1 Start");
     }
     EXPECT_TRUE(has(p.specials[0], "papersize=597.5")) << p.specials[0];
     EXPECT_TRUE(has(p.specials[0], ",845.0")) << p.specials[0];
@@ -171,7 +173,7 @@ TEST(PlainFormatRun, ByeFlushesHeldOverNotesAndRomanNumbers) {
   std::string note;
   for (int i = 0; i < 40; i++) note += "Words of a long note that runs on and on. ";
   Result r = typeset(dir, "\\pagenumber=-1 \\dimension\\footins=40pt\n"
-                          "Text.\\footnote{1}{Start " + note + "Finis.}\n\\bye\n");
+                          "Text.\\markedfootnote{1}{Start " + note + "Finis.}\n\\bye\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   PageFile pf = read_pages<PageFile>(dir + "/doc.dvi");
   ASSERT_GE(pf.pages.size(), 2u);
@@ -200,7 +202,7 @@ TEST(PlainFormatRun, SectionIsKeptWithTheTextAfterIt) {
   ASSERT_EQ(r.status, 0) << r.out;
   PageFile pf = read_pages<PageFile>(dir + "/doc.dvi");
   ASSERT_EQ(pf.pages.size(), 2u);
-  EXPECT_EQ(pf.pages[1].text(), "HeadingAfter.2");
+  EXPECT_EQ(pf.pages[1].text(), "1HeadingAfter.2");  // the heading numbered 1
   EXPECT_EQ(pf.pages[0].chars[0].font, "plain-serif");
   EXPECT_EQ(pf.pages[1].chars[0].font, "plain-serif-bold");
 }
@@ -224,7 +226,7 @@ TEST(PlainFormatRun, WithoutTheGeneratorTheFormatHasNoFacesButWorks) {
     ASSERT_EQ(d.status, 0) << c.generator << d.out << d.err;
     EXPECT_TRUE(has(d.out, c.says)) << d.out;
     ASSERT_TRUE(file_exists(dir + "/plain.xfmt")) << c.generator;
-    write_file(dir + "/doc.ryl", "\\font\\tenrm=xrtext \\rm Hello.\\footnote{1}{A note.}\\bye\n");
+    write_file(dir + "/doc.ryl", "\\font\\tenrm=xrtext \\rm Hello.\\markedfootnote{1}{A note.}\\bye\n");
     Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "&plain", "doc"}, dir, env_for(dir));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(has(transcript(dir), "Missing character")) << transcript(dir);

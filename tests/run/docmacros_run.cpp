@@ -1,0 +1,272 @@
+// End-to-end cases of plain's document commands (titles, headings, lists, notes), run by
+// xryl and checked from the text of the PDF pages it writes (pdftotext -layout, one line
+// of text a line, pages separated by form feeds).
+#include <gtest/gtest.h>
+#include <ctime>
+#include <string>
+#include <vector>
+#include "plaindoc.h"
+#include "runcase.h"
+
+using namespace runcase;
+
+namespace {
+
+const std::string pdftotext = "/usr/bin/pdftotext";
+
+Result run_xryl(const std::string& dir, const std::string& doc) {
+  write_file(dir + "/doc.ryl", doc);
+  return run(bin("xryl"), {"-interaction=nonstopmode", "doc"}, dir, plaindoc::env_for(dir));
+}
+
+// The lines of every page, spaces between words collapsed to one and the ends trimmed;
+// blank lines left out. Pages are separated by the line "<page>".
+std::vector<std::string> page_lines(const std::string& dir) {
+  run(pdftotext, {"-layout", "doc.pdf", "doc.txt"}, dir, plaindoc::env_for(dir));
+  std::vector<std::string> out;
+  std::string line;
+  auto flush = [&] {
+    std::string t;
+    for (char c : line) {
+      if (c == ' ' && (t.empty() || t.back() == ' ')) continue;
+      t += c;
+    }
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (!t.empty()) out.push_back(t);
+    line.clear();
+  };
+  for (char c : read_file(dir + "/doc.txt")) {
+    if (c == '\f') {
+      flush();
+      out.push_back("<page>");
+    } else if (c == '\n') {
+      flush();
+    } else {
+      line += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+#define NEED_PDFTEXT()                                                                   \
+  NEED_FACES();                                                                          \
+  if (!file_exists(pdftotext)) GTEST_SKIP() << "pdftotext is not installed";             \
+  do {                                                                                   \
+    const std::string d = fresh_dir();                                                   \
+    run_xryl(d, "x\\bye\n");                                                             \
+    if (!file_exists(d + "/doc.pdf")) GTEST_SKIP() << "this build writes no PDF";        \
+  } while (0)
+
+// The terminal's text with the line breaks of long lines taken out.
+std::string unwrapped(const std::string& s) {
+  std::string t;
+  for (char c : s)
+    if (c != '\n') t += c;
+  return t;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (auto& l : lines) s += l + "\n";
+  return s;
+}
+
+// Each case is a document and the lines its pages must show, in order (other lines may
+// come between them).
+struct NumberingCase {
+  const char* name;
+  std::string doc;
+  std::vector<std::string> lines;
+};
+
+TEST(DocMacrosRun, NumbersComeOutInOrder) {
+  NEED_PDFTEXT();
+  std::string filler;  // enough one-line paragraphs to fill most of a page
+  for (int i = 0; i < 50; i++) filler += "Filler line.\\endpar\n";
+  const NumberingCase cases[] = {
+      {"headings at three levels, resets, unnumbered forms",
+       "\\section{Alpha}\nText.\n\\subsection{One}\nText.\n\\subsection{Two}\nText.\n"
+       "\\subsubsection{Deep}\nText.\n\\subsubsection{Deeper}\nText.\n"
+       "\\section{Beta}\nText.\n\\subsection{Again}\nText.\n\\subsubsection{Reset}\nText.\n"
+       "\\section*{Preface}\nText.\n\\subsection*{Aside}\nText.\n\\subsection{After}\nText.\n"
+       "\\section{Gamma}\nText.\n\\bye\n",
+       {"1 Alpha", "1.1 One", "1.2 Two", "1.2.1 Deep", "1.2.2 Deeper", "2 Beta", "2.1 Again",
+        "2.1.1 Reset", "Preface", "Aside", "2.2 After", "3 Gamma"}},
+      {"numbered lists nested three deep, the outer count carrying on",
+       "\\numberedlist\n\\item First.\n\\item Second.\n"
+       "\\numberedlist \\item Inner one. \\item Inner two.\n"
+       "\\numberedlist \\item Deep one. \\item Deep two. \\item Deep three. \\item Deep four. \\endlist\n"
+       "\\item Inner three.\n\\endlist\n\\item Third.\n\\endlist\n"
+       "\\numberedlist \\item Again one. \\endlist\n\\bye\n",
+       {"1. First.", "2. Second.", "(a) Inner one.", "(b) Inner two.", "i. Deep one.", "ii. Deep two.",
+        "iii. Deep three.", "iv. Deep four.", "(c) Inner three.", "3. Third.", "1. Again one."}},
+      {"bulleted lists nested, and a description list",
+       "\\bulletlist \\item Top. \\bulletlist \\item Middle. \\bulletlist \\item Bottom. \\endlist"
+       "\\endlist \\item Top again. \\endlist\n"
+       "\\descriptionlist \\item{Term} Its meaning. \\item{Other} Another. \\endlist\n\\bye\n",
+       {"\xE2\x80\xA2 Top.", "\xE2\x80\x93 Middle.", "* Bottom.", "\xE2\x80\xA2 Top again.", "Term Its meaning.",
+        "Other Another."}},
+      {"notes numbered through the document, across pages, beside marked ones",
+       "Body\\footnote{First note.} text\\markedfootnote{*}{Starred note.} and more\\footnote{Second note.}.\n" +
+           filler + "\\newpage\nNext page\\footnote{Third note.}.\n\\bye\n",
+       {"1 First note.", "* Starred note.", "2 Second note.", "<page>", "3 Third note."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = fresh_dir();
+    Result r = run_xryl(dir, c.doc);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(has(r.out, "!") || has(r.out, "Overfull")) << r.out;
+    const auto lines = page_lines(dir);
+    size_t at = 0;
+    for (const auto& want : c.lines) {
+      while (at < lines.size() && lines[at] != want) at++;
+      EXPECT_LT(at, lines.size()) << "no line \"" << want << "\" in its place in\n" << joined(lines);
+      if (at == lines.size()) break;
+    }
+  }
+}
+
+// The title block: the title, the authors and the date, the date the run's own unless the
+// document gives one; the outline names the title.
+TEST(DocMacrosRun, TitleBlockHasTitleAuthorsAndDate) {
+  NEED_PDFTEXT();
+  static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  const std::string today =
+      std::to_string(tm.tm_mday) + " " + months[tm.tm_mon] + " " + std::to_string(tm.tm_year + 1900);
+  struct Case {
+    std::string doc;
+    std::string date;
+  } cases[] = {{"\\maketitle{On Gardens}{Ann Lee \\and Bo Chen}\nText.\n\\bye\n", today},
+               {"\\date{Spring 2020}\\maketitle{On Gardens}{Ann Lee \\and Bo Chen}\nText.\n\\bye\n",
+                "Spring 2020"}};
+  for (const auto& c : cases) {
+    const std::string dir = fresh_dir();
+    Result r = run_xryl(dir, c.doc);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "!")) << r.out;
+    const auto lines = page_lines(dir);
+    ASSERT_GE(lines.size(), 4u) << joined(lines);
+    EXPECT_EQ(lines[0], "On Gardens");
+    EXPECT_EQ(lines[1], "Ann Lee Bo Chen");
+    EXPECT_EQ(lines[2], c.date);
+    EXPECT_EQ(lines[3], "Text.");
+  }
+}
+
+// A heading that would be the last thing on a page goes over to the next with its text,
+// and so does one that would have a single line of its text under it.
+TEST(DocMacrosRun, HeadingNeverEndsAPage) {
+  NEED_PDFTEXT();
+  for (int fill : {52, 53, 54}) {
+    SCOPED_TRACE(fill);
+    std::string doc;
+    for (int i = 0; i < fill; i++) doc += "Filler.\\endpar\n";
+    doc += "\\section{Heading}\nFirst line.\\endpar\nSecond line.\\endpar\n\\bye\n";
+    const std::string dir = fresh_dir();
+    Result r = run_xryl(dir, doc);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto lines = page_lines(dir);
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+      if (lines[i] != "1 Heading") continue;
+      ASSERT_LT(i + 2, lines.size());
+      EXPECT_EQ(lines[i + 1], "First line.") << joined(lines);
+      EXPECT_EQ(lines[i + 2], "Second line.") << joined(lines);
+    }
+    EXPECT_TRUE(has(joined(lines), "1 Heading\n")) << joined(lines);
+  }
+}
+
+// Items and list ends where no list is open are errors naming the file and line; the run
+// goes on and sets the text.
+TEST(DocMacrosRun, ItemOutsideAListIsAnError) {
+  NEED_PDFTEXT();
+  struct Case {
+    const char* doc;
+    const char* error;
+  } cases[] = {
+      {"Text.\n\\item Loose item.\n\\bye\n", "doc.ryl:2: \\item outside a list"},
+      {"\\bulletlist \\item In.\n\\endlist\n\\endlist\nAfter.\n\\bye\n", "doc.ryl:3: \\endlist without a list"},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = fresh_dir();
+    Result r = run_xryl(dir, c.doc);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(has(r.out + r.err, c.error)) << r.out << r.err;
+    EXPECT_TRUE(file_exists(dir + "/doc.pdf"));
+  }
+}
+
+// The line of the pages that starts with start, or "" when none does.
+std::string line_starting(const std::vector<std::string>& lines, const std::string& start) {
+  for (auto& l : lines)
+    if (l.rfind(start, 0) == 0) return l;
+  return "";
+}
+
+// References and contents come from the last run's auxiliary file: the first run has
+// ?? and says another run is needed; the second has every number and page, and says
+// nothing more, and neither does a third.
+TEST(DocMacrosRun, ReferencesAndContentsSettleOnTheSecondRun) {
+  NEED_PDFTEXT();
+  const std::string doc =
+      "\\tableofcontents\n"
+      "\\section{Alpha}\\label{alpha}\n"
+      "See section \\ref{beta} on page \\pageref{beta}.\n"
+      "\\numberedlist \\item One. \\item Two.\\label{two} \\endlist\n"
+      "Item \\ref{two} of section \\ref{alpha}.\n"
+      "\\newpage\n"
+      "\\section{Beta}\\label{beta}\n\\subsection{Gamma}\\label{gamma}\n"
+      "Here is \\ref{gamma}.\n\\bye\n";
+  const std::string dir = fresh_dir();
+  Result first = run_xryl(dir, doc);
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_TRUE(has(first.out, "Another run is needed")) << first.out;
+  auto lines = page_lines(dir);
+  EXPECT_EQ(line_starting(lines, "See section"), "See section ?? on page ??.") << joined(lines);
+  Result second = run_xryl(dir, doc);
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_FALSE(has(second.out, "Another run") || has(second.out, "Warning")) << second.out;
+  lines = page_lines(dir);
+  EXPECT_FALSE(has(joined(lines), "??")) << joined(lines);
+  EXPECT_EQ(line_starting(lines, "See section"), "See section 2 on page 2.");
+  EXPECT_EQ(line_starting(lines, "Item"), "Item 2 of section 1.");
+  EXPECT_EQ(line_starting(lines, "Here is"), "Here is 2.1.");
+  // The contents: each heading with its page at the end of its line, dots between.
+  const std::pair<const char*, const char*> entries[] = {{"1 Alpha .", " 1"}, {"2 Beta .", " 2"}, {"2.1 Gamma .", " 2"}};
+  for (const auto& [start, page] : entries) {
+    const std::string l = line_starting(lines, start);
+    EXPECT_TRUE(l.size() > 2 && l.compare(l.size() - 2, 2, page) == 0) << start << ": " << joined(lines);
+  }
+  EXPECT_EQ(line_starting(lines, "Contents"), "Contents");  // the contents list no entry for themselves
+  Result third = run_xryl(dir, doc);
+  EXPECT_FALSE(has(third.out, "Another run")) << third.out;
+  // A change moves a page: the run after it says so again.
+  Result changed = run_xryl(dir, "\\tableofcontents\n\\section{Alpha}\n\\newpage\\newpage\n" + doc.substr(doc.find("\\section{Beta}")));
+  EXPECT_TRUE(has(changed.out, "Another run is needed")) << changed.out;
+}
+
+// Bad references warn once each, with the label and the line; the pages go on.
+TEST(DocMacrosRun, UndefinedAndDoubledLabelsWarn) {
+  NEED_PDFTEXT();
+  const std::string doc =
+      "\\section{One}\\label{one}\nText.\\endpar "
+      "See \\ref{nowhere} and\n\\pageref{nowhere}.\n"
+      "\\section{Two}\\label{one}\n\\bye\n";
+  const std::string dir = fresh_dir();
+  run_xryl(dir, doc);
+  Result r = run_xryl(dir, doc);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string out = unwrapped(r.out);
+  EXPECT_TRUE(has(out, "reference on line 2 to the undefined label nowhere")) << out;
+  EXPECT_FALSE(has(out, "line 3 to the undefined")) << out;  // one warning a label
+  EXPECT_TRUE(has(out, "the label one on line 4 is defined twice")) << out;
+  EXPECT_EQ(line_starting(page_lines(dir), "See"), "See ?? and ??.");
+}
+
+}  // namespace
