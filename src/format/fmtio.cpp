@@ -17,14 +17,19 @@ namespace {
 staged_output staged;  // the format while it is written
 uint32_t dumpsum = crc32start;  // running check sum of the bytes written to fmtfile
 
-// The byte-wise table of the reflected polynomial 0xEDB88320.
-constexpr auto crctable = [] {
-  std::array<uint32_t, 256> t{};
+// Eight tables of the reflected polynomial 0xEDB88320: table 0 is the byte-wise one, and
+// table k gives the effect of a byte followed by k zero bytes, so the loop below folds eight
+// bytes a step. A production run checks its whole format (about 2 MB for plain) at every
+// start, and the byte-wise loop alone took a fifth of an empty run.
+constexpr auto crctables = [] {
+  std::array<std::array<uint32_t, 256>, 8> t{};
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[n] = c;
+    t[0][n] = c;
   }
+  for (int k = 1; k < 8; ++k)
+    for (uint32_t n = 0; n < 256; ++n) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
   return t;
 }();
 
@@ -52,7 +57,15 @@ void checksize(int size) {
 bool fmtchecksumchecked = std::getenv("XRYL_TEST_FORMAT_NO_CHECKSUM") == nullptr;
 
 uint32_t crc32add(uint32_t crc, const unsigned char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) crc = crctable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  const auto& t = crctables;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const uint32_t lo = crc ^ (uint32_t{bytes[i]} | uint32_t{bytes[i + 1]} << 8 |
+                               uint32_t{bytes[i + 2]} << 16 | uint32_t{bytes[i + 3]} << 24);
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+          t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]];
+  }
+  for (; i < size; ++i) crc = t[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 

@@ -1,6 +1,7 @@
 // The format file's items: most significant byte first whatever the host, memory words as
 // their right half then their left half, and a read past the end that stops the process.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include "format/fmtio.h"
@@ -78,6 +79,31 @@ TEST(FormatItemsDeathTest, ShortReadsAndOddSizesStopTheProcess) {
               "fatal: Can't swap a 3-byte item for \\(un\\)dumping\n");
   std::fclose(fmtfile);
   fmtfile = nullptr;
+}
+
+// The check sum is the usual CRC-32: the nine digits give the published check value, and a
+// sum taken in pieces of every length from 0 to 20 (so the eight-byte steps meet every
+// remainder and every start) equals the bit-by-bit definition worked here.
+TEST(FormatCheckSum, IsTheStandardCrcWhateverThePieces) {
+  const std::string digits = "123456789";
+  EXPECT_EQ(crc32finish(crc32add(crc32start, reinterpret_cast<const unsigned char*>(digits.data()),
+                                 digits.size())),
+            0xCBF43926u);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  uint32_t bitwise = 0xFFFFFFFFu;
+  for (unsigned char b : text) {
+    bitwise ^= b;
+    for (int k = 0; k < 8; ++k) bitwise = (bitwise >> 1) ^ ((bitwise & 1) ? 0xEDB88320u : 0);
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t piece = 1; piece <= 20; ++piece) {
+    uint32_t crc = crc32start;
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      crc = crc32add(crc, bytes + at, std::min(piece, text.size() - at));
+    EXPECT_EQ(crc, bitwise) << "in pieces of " << piece;
+  }
+  EXPECT_EQ(crc32add(crc32start, bytes, 0), crc32start);
 }
 
 }  // namespace
