@@ -307,4 +307,24 @@ TEST(DocMacrosRun, PaperSetsPageSizeAndTextWidth) {
   }
 }
 
+// A quotation is set 20pt in from the text's left edge (1in from the paper's on A4), and
+// the text after it is back at the edge.
+TEST(DocMacrosRun, QuotationIsIndented) {
+  NEED_PDFTEXT();
+  const std::string dir = fresh_dir();
+  Result r = run_xryl(dir, "\\noindent Before.\n\\quotation \\noindent Quoted.\\endquotation\n"
+                           "\\horizontalrule\n\\noindent After.\\bye\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  run(pdftotext, {"-bbox", "doc.pdf", "words.html"}, dir, plaindoc::env_for(dir));
+  const std::string html = read_file(dir + "/words.html");
+  auto x_of = [&](const std::string& w) {
+    const size_t at = html.find(">" + w + "</word>");
+    const size_t x = html.rfind("xMin=\"", at);
+    return at == std::string::npos ? -1.0 : std::atof(html.c_str() + x + 6);
+  };
+  EXPECT_NEAR(x_of("Before."), 72, 0.5);
+  EXPECT_NEAR(x_of("Quoted."), 72 + 20 * 72 / 72.27, 0.5);
+  EXPECT_NEAR(x_of("After."), 72, 0.5);
+}
+
 }  // namespace
