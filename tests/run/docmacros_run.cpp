@@ -327,4 +327,26 @@ TEST(DocMacrosRun, QuotationIsIndented) {
   EXPECT_NEAR(x_of("After."), 72, 0.5);
 }
 
+// The article of examples/: the second run resolves every reference, lists its sections
+// in the contents, and warns of nothing.
+TEST(DocMacrosRun, ArticleExampleSettlesInTwoRuns) {
+  NEED_PDFTEXT();
+  const std::string dir = fresh_dir();
+  const std::string doc = read_file(std::string(XRYL_SOURCE_DIR) + "/examples/article.ryl");
+  Result first = run_xryl(dir, doc);
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_TRUE(has(first.out, "Another run is needed")) << first.out;
+  Result second = run_xryl(dir, doc);
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_FALSE(has(second.out, "Warning") || has(second.out, "Another run") || has(second.out, "!") ||
+               has(second.out, "Overfull"))
+      << second.out;
+  const auto lines = page_lines(dir);
+  EXPECT_FALSE(has(joined(lines), "??")) << joined(lines);
+  EXPECT_TRUE(has(joined(lines), "Section 2 on page 1 says")) << joined(lines);
+  EXPECT_TRUE(has(joined(lines), "Step 2 matters most for small seeds2.")) << joined(lines);
+  for (const char* entry : {"1 Planning .", "1.1 The beds .", "2 Sowing ."})
+    EXPECT_NE(line_starting(lines, entry), "") << entry << "\n" << joined(lines);
+}
+
 }  // namespace
