@@ -254,6 +254,17 @@ TEST(DocMacrosRun, ReferencesAndContentsSettleOnTheSecondRun) {
   EXPECT_TRUE(has(changed.out, "Another run is needed")) << changed.out;
 }
 
+// A document with headings but no reference and no contents sets the same pages on a second
+// run, so its first run asks for none, though it writes the auxiliary file.
+TEST(DocMacrosRun, HeadingsAloneAskForNoSecondRun) {
+  NEED_PDFTEXT();
+  const std::string dir = fresh_dir();
+  Result first = run_xryl(dir, "\\section{Alpha}\nText.\n\\subsection{Beta}\nMore.\n\\bye\n");
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_TRUE(file_exists(dir + "/doc.aux"));
+  EXPECT_FALSE(has(first.out, "Another run")) << first.out;
+}
+
 // Bad references warn once each, with the label and the line; the pages go on.
 TEST(DocMacrosRun, UndefinedAndDoubledLabelsWarn) {
   NEED_PDFTEXT();
