@@ -2,6 +2,7 @@
 // xryl and checked from the text of the PDF pages it writes (pdftotext -layout, one line
 // of text a line, pages separated by form feeds).
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -467,6 +468,47 @@ TEST(DocMacrosRun, ArticleExampleSettlesInTwoRuns) {
   EXPECT_TRUE(has(joined(lines), "Step 2 matters most for small seeds2.")) << joined(lines);
   for (const char* entry : {"1 Planning .", "1.1 The beds .", "2 Sowing ."})
     EXPECT_NE(line_starting(lines, entry), "") << entry << "\n" << joined(lines);
+}
+
+// The letter and the chapter of examples/: each settles with no warning, no overfull line
+// and no ??, on the pages it should have, with its lines where they belong.
+TEST(DocMacrosRun, LetterAndChapterExamplesSettle) {
+  NEED_PDFTEXT();
+  struct Case {
+    const char* file;
+    int runs, pages;
+    std::vector<std::string> lines;  // in this order, other lines between
+  } cases[] = {
+      {"letter.ryl", 1, 1,
+       {"Ann Lee", "12 Orchard Lane", "Mr Bo Chen", "Dayton, OH 45402", "Dear Mr Chen,",
+        "\xE2\x80\xA2 two packets of winter purslane,", "Yours sincerely,", "Ann Lee"}},
+      {"chapter.ryl", 2, 3,
+       {"Chapter 3", "Watering", "3.1 How much", "<page>", "Chapter 3. Watering 2", "3.2 When",
+        "1. Seedlings every day until they have their first true leaves.", "3.3 Keeping a record",
+        "#include <stdio.h>", "total += litres[day]; /* 100% of it */", "return 0;",
+        "Compare the totals with the figures of section 3.1 on page 1.", "<page>",
+        "Chapter 3. Watering 3", "3.4 Summary"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string dir = fresh_dir();
+    const std::string doc = read_file(std::string(XRYL_SOURCE_DIR) + "/examples/" + c.file);
+    Result r;
+    for (int i = 0; i < c.runs; i++) r = run_xryl(dir, doc);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "Warning") || has(r.out, "Another run") || has(r.out, "!") ||
+                 has(r.out, "Overfull") || has(r.out, "Underfull") || has(r.out, "doc.ryl:"))
+        << r.out;
+    const auto lines = page_lines(dir);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "<page>"), c.pages) << joined(lines);
+    EXPECT_FALSE(has(joined(lines), "??")) << joined(lines);
+    size_t at = 0;
+    for (const auto& want : c.lines) {
+      while (at < lines.size() && lines[at] != want) at++;
+      EXPECT_LT(at, lines.size()) << "no line \"" << want << "\" in its place in\n" << joined(lines);
+      if (at == lines.size()) break;
+    }
+  }
 }
 
 }  // namespace
