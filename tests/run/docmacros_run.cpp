@@ -254,6 +254,17 @@ TEST(DocMacrosRun, ReferencesAndContentsSettleOnTheSecondRun) {
   EXPECT_TRUE(has(changed.out, "Another run is needed")) << changed.out;
 }
 
+// A document with headings but no reference and no contents sets the same pages on a second
+// run, so its first run asks for none, though it writes the auxiliary file.
+TEST(DocMacrosRun, HeadingsAloneAskForNoSecondRun) {
+  NEED_PDFTEXT();
+  const std::string dir = fresh_dir();
+  Result first = run_xryl(dir, "\\section{Alpha}\nText.\n\\subsection{Beta}\nMore.\n\\bye\n");
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_TRUE(file_exists(dir + "/doc.aux"));
+  EXPECT_FALSE(has(first.out, "Another run")) << first.out;
+}
+
 // Bad references warn once each, with the label and the line; the pages go on.
 TEST(DocMacrosRun, UndefinedAndDoubledLabelsWarn) {
   NEED_PDFTEXT();
@@ -325,6 +336,60 @@ TEST(DocMacrosRun, QuotationIsIndented) {
   EXPECT_NEAR(x_of("Before."), 72, 0.5);
   EXPECT_NEAR(x_of("Quoted."), 72 + 20 * 72 / 72.27, 0.5);
   EXPECT_NEAR(x_of("After."), 72, 0.5);
+}
+
+// Code is set line for line in the typewriter face: every special character as itself,
+// quotes straight and hyphens apart, and each space or tab as wide as a character (one
+// and eight), measured from the first line's own letters.
+TEST(DocMacrosRun, CodeKeepsSpacesAndCharacters) {
+  NEED_PDFTEXT();
+  const std::string dir = fresh_dir();
+  Result r = run_xryl(dir,
+                      "Before.\n\\verbatim\nint main() {\n    return a_b & c # 100% $x$ ~ \\relax 'q' `b` -- x;\n"
+                      "\tindented;\n}\n\\endverbatim\nWith \\verb|a  {b}\\c_d| inline.\n\\bye\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(has(r.out, "!") || has(r.out, "Overfull") || has(r.out, "doc.ryl:")) << r.out;
+  const auto lines = page_lines(dir);
+  const std::vector<std::string> want = {"Before.", "int main() {",
+                                         "return a_b & c # 100% $x$ ~ \\relax 'q' `b` -- x;",
+                                         "indented;", "}", "With a {b}\\c_d inline."};
+  ASSERT_GE(lines.size(), want.size()) << joined(lines);
+  for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(lines[i], want[i]);
+  run(pdftotext, {"-bbox", "doc.pdf", "words.html"}, dir, plaindoc::env_for(dir));
+  const std::string html = read_file(dir + "/words.html");
+  auto x_of = [&](const std::string& w) {
+    const size_t at = html.find(">" + w + "</word>");
+    if (at == std::string::npos) return -1.0;
+    return std::atof(html.c_str() + html.rfind("xMin=\"", at) + 6);
+  };
+  const double left = x_of("int"), w = (x_of("main()") - left) / 4;  // "int " is four characters
+  EXPECT_NEAR(left, 72, 0.5);
+  EXPECT_GT(w, 4);
+  EXPECT_NEAR(x_of("return"), left + 4 * w, 0.1);
+  EXPECT_NEAR(x_of("indented;"), left + 8 * w, 0.1);
+  EXPECT_NEAR(x_of("{b}\\c_d") - x_of("a"), 3 * w, 0.1);  // "a" and two spaces
+}
+
+// Code that never ends, and the ends of code that never began, are errors with the
+// file and line; the pages still come out.
+TEST(DocMacrosRun, UnclosedCodeIsAnError) {
+  NEED_PDFTEXT();
+  struct Case {
+    const char* doc;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"Text.\n\\verbatim\ncode\nmore\n", {"macro argument of \\verbatimline", "doc.ryl:2: "}},
+      {"Text.\n\\endverbatim\nMore.\n\\bye\n", {"doc.ryl:2: \\endverbatim without \\verbatim"}},
+      {"Text \\verb|a\nb| more.\n\\bye\n", {"doc.ryl:2: The text of \\verb runs past the end of its line"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doc);
+    const std::string dir = fresh_dir();
+    Result r = run_xryl(dir, c.doc);
+    EXPECT_NE(r.status, 0);
+    for (const auto& m : c.messages) EXPECT_TRUE(has(r.out + r.err, m)) << r.out << r.err;
+    EXPECT_TRUE(file_exists(dir + "/doc.pdf"));
+  }
 }
 
 // The article of examples/: the second run resolves every reference, lists its sections
