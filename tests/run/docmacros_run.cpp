@@ -195,6 +195,7 @@ TEST(DocMacrosRun, MisplacedItemsAndUnknownPapersAreErrors) {
       {"Text.\n\\item Loose item.\n\\bye\n", "doc.ryl:2: \\item outside a list"},
       {"\\bulletlist \\item In.\n\\endlist\n\\endlist\nAfter.\n\\bye\n", "doc.ryl:3: \\endlist without a list"},
       {"Text.\n\\paper{A3}{1in}\n\\bye\n", "doc.ryl:2: Unknown paper A3"},
+      {"Text.\n\\typesize{13pt}\n\\bye\n", "doc.ryl:2: Unknown type size 13pt"},
   };
   for (const auto& c : cases) {
     const std::string dir = fresh_dir();
@@ -291,7 +292,7 @@ TEST(DocMacrosRun, PaperSetsPageSizeAndTextWidth) {
   struct Case {
     const char* paper;
     double width_bp, height_bp, margin_bp;
-  } cases[] = {{"\\paper{A5}{20mm}", 148 / 25.4 * 72, 210 / 25.4 * 72, 20 / 25.4 * 72},
+  } cases[] = {{"\\paper{A5}{20mm}\\typesize{11pt}", 148 / 25.4 * 72, 210 / 25.4 * 72, 20 / 25.4 * 72},
                {"\\paper{letter}{1in}", 8.5 * 72, 11 * 72, 72},
                {"\\custompaper{100mm}{150mm}{10mm}", 100 / 25.4 * 72, 150 / 25.4 * 72, 10 / 25.4 * 72}};
   for (const auto& c : cases) {
@@ -389,6 +390,60 @@ TEST(DocMacrosRun, UnclosedCodeIsAnError) {
     EXPECT_NE(r.status, 0);
     for (const auto& m : c.messages) EXPECT_TRUE(has(r.out + r.err, m)) << r.out << r.err;
     EXPECT_TRUE(file_exists(dir + "/doc.pdf"));
+  }
+}
+
+// The type size scales the text faces, the notes' face and the formulas (each word as
+// wide as at 10pt times the size over 10), and sets the baselines its table gives.
+TEST(DocMacrosRun, TypeSizeScalesFacesNotesFormulasAndBaselines) {
+  NEED_PDFTEXT();
+  struct Word {
+    double x0, x1, y0;
+  };
+  auto words = [](const std::string& dir) {
+    run(pdftotext, {"-bbox", "doc.pdf", "words.html"}, dir, plaindoc::env_for(dir));
+    const std::string html = read_file(dir + "/words.html");
+    std::vector<std::pair<std::string, Word>> out;
+    for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+      Word w{};
+      std::sscanf(html.c_str() + html.find("xMin", at), "xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\"", &w.x0, &w.y0, &w.x1);
+      const size_t b = html.find('>', at) + 1;
+      out.push_back({html.substr(b, html.find('<', b) - b), w});
+    }
+    return out;
+  };
+  auto find = [](const std::vector<std::pair<std::string, Word>>& ws, const std::string& t, int nth = 0) {
+    for (auto& [text, w] : ws)
+      if (text == t && nth-- == 0) return w;
+    ADD_FAILURE() << "no word " << t;
+    return Word{};
+  };
+  auto doc = [](const std::string& size) {
+    return size + "\\noindent Alpha\\footnote{Noted.}\\endpar\\noindent Beta $x$ {\\bf Bold} {\\it Slant} {\\tt Mono}\\bye\n";
+  };
+  const std::string base_dir = fresh_dir();
+  ASSERT_EQ(run_xryl(base_dir, doc("")).status, 0);
+  const auto base = words(base_dir);
+  struct Case {
+    const char* size;
+    double text, baseline, note;
+  } cases[] = {{"9pt", 9, 11, 7}, {"10pt", 10, 12, 8}, {"11pt", 11, 13.6, 9}, {"12pt", 12, 14.5, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string dir = fresh_dir();
+    Result r = run_xryl(dir, doc(std::string("\\typesize{") + c.size + "}"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "!") || has(r.out, "Overfull") || has(r.out, "doc.ryl:")) << r.out;
+    const auto ws = words(dir);
+    for (const char* t : {"Alpha", "Beta", "Bold", "Slant", "Mono"}) {
+      const Word a = find(base, t), b = find(ws, t);
+      EXPECT_NEAR((b.x1 - b.x0) / (a.x1 - a.x0), c.text / 10, 0.01) << t;
+    }
+    const Word ma = find(base, "\xF0\x9D\x91\xA5"), mb = find(ws, "\xF0\x9D\x91\xA5");  // the math italic x
+    EXPECT_NEAR((mb.x1 - mb.x0) / (ma.x1 - ma.x0), c.text / 10, 0.02);
+    const Word na = find(base, "Noted."), nb = find(ws, "Noted.");
+    EXPECT_NEAR((nb.x1 - nb.x0) / (na.x1 - na.x0), c.note / 8, 0.01);
+    EXPECT_NEAR(find(ws, "Beta").y0 - find(ws, "Alpha").y0, c.baseline * 72 / 72.27, 0.3);
   }
 }
 
