@@ -30,6 +30,7 @@
 #include "toolhelp.h"
 
 #include "encoding.h"
+#include "family.h"
 #include "genoutput.h"
 #include "glyformat.h"
 #include "mathfont.h"
@@ -542,6 +543,9 @@ const char* const help_text =
     "Makes the metric file NAME.gly, which the engine reads, and the glyph map NAME.glm,\n"
     "which xryl-render reads, for the installed font whose PostScript name is NAME (see\n"
     "fc-list : postscriptname), or for the font file a font-name map gives for NAME.\n"
+    "NAME may also be family:FAMILY:STYLE, the face of an installed family (fc-list :\n"
+    "family) nearest to STYLE (regular, italic, bold, bold italic, or a style of the\n"
+    "family's own); spaces in FAMILY and STYLE may be left out.\n"
     "The engine runs it by itself when a document asks for a font that has no metric\n"
     "file yet. The files go to the cache folder GLYCACHE (~/.cache/xryl by default).\n"
     "\n"
@@ -564,24 +568,33 @@ int main(int argc, char** argv) {
   std::string requested = argv[1];
   std::string name = requested;
   if (ends_with_nocase(name, ".gly")) name.resize(name.size() - 4);
+  if (is_family_request(name)) name = family_file_name(name);
   if (!plain_name(name)) {
     complain("`%s' cannot be a metric file name", requested.c_str());
     return 1;
   }
   FontRef ref;
   // NAME-letters, NAME-symbols and NAME-extension are the math fonts of the font NAME.
-  std::string font_name;
+  std::string font_name, why;
+  // A family request names its face by family and style; any other name is a mapped
+  // alias or a PostScript name.
+  auto locate = [&](const std::string& n, const std::string& as_requested) {
+    if (is_family_request(n)) return from_family(n, ref.file, ref.index, why);
+    return from_font_map(as_requested.c_str(), ref) || from_fontconfig(n, ref);
+  };
   MathKind kind = math_kind_of(name, font_name);
-  bool located = kind != MathKind::none &&
-                 (from_font_map(font_name.c_str(), ref) || from_fontconfig(font_name, ref));
+  bool located = kind != MathKind::none && locate(font_name, font_name);
   if (!located) {
     kind = MathKind::none;
-    located = from_font_map(requested.c_str(), ref) || from_fontconfig(name, ref);
+    located = locate(name, requested);
   }
   FcFini();
   if (!located) {
-    complain("no installed font has the PostScript name `%s', and no font-name map gives a font file for it",
-             name.c_str());
+    if (is_family_request(name))
+      complain("%s", why.c_str());
+    else
+      complain("no installed font has the PostScript name `%s', and no font-name map gives a font file for it",
+               name.c_str());
     return 1;
   }
   Face face;
