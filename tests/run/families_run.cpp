@@ -104,6 +104,30 @@ TEST(Families, MonospaceFamilyForProgramText) {
   EXPECT_EQ(map_face_file(dir + "/cache/xryl/family:DejaVuSansMono:regular.glm"), file);
 }
 
+// After \typesize every face the page uses is the family's: the text at its size, the
+// headings, the notes and their marks, and program text.
+TEST(Families, FacesOfEverySizeAfterTheTypeSize) {
+  if (!have_mkrylgly()) GTEST_SKIP() << "mkrylgly was not built";
+  if (font_file("P052-Roman").empty() || font_file("NimbusMonoPS-Regular").empty())
+    GTEST_SKIP() << "P052 or Nimbus Mono PS is not installed";
+  std::string dir = fresh_dir();
+  Result r = plaindoc::typeset(dir, "\\typesize{12pt}\\fontfamily{P052}\\monofamily{Nimbus Mono PS}\n"
+                                    "\\section{Head}\nText {\\it it} {\\tt tt}\\footnote{Note}\\endpar\n\\bye\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  struct Defs : dviformat::Visitor {
+    std::vector<dviformat::FontDef> defs;
+    void font_defined(int64_t, const dviformat::FontDef& d) override { defs.push_back(d); }
+  };
+  Defs pages = read_pages<Defs>(dir + "/doc.dvi");
+  bool text_at_12 = false;
+  for (const auto& d : pages.defs) {
+    if (d.name.compare(0, 8, "STIXMath") == 0) continue;  // the formulas' own fonts
+    EXPECT_EQ(d.name.compare(0, 7, "family:"), 0) << d.name;
+    text_at_12 = text_at_12 || (d.name == "family:P052:regular" && d.at == 12 * 65536);
+  }
+  EXPECT_TRUE(text_at_12);
+}
+
 // Requests the generator refuses, each with its reason; spaces in a request typed by hand
 // are left out of the file's name.
 TEST(Families, GeneratorRequests) {
