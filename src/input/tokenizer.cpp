@@ -245,6 +245,10 @@ bool endwithstop() {
   return true;
 }
 
+// The file whose end is being handled, and its last line (0 at other times).
+static int endedfile = 0, endedfileline = 0;
+
+
 bool nextline(bool& done) {
   curinput.state = st_new_line;
   if (curinput.name > name_terminal_read) {
@@ -274,8 +278,13 @@ bool nextline(bool& done) {
         std::fflush(termout);
       }
       forceeof = false;
+      // A scan the end cut short is reported at the last line of the file that ended,
+      // not at the place reading goes back to.
+      endedfile = curinput.name;
+      endedfileline = line - 1;  // the line counter has already moved past the end
       endfilereading();
       checkoutervalidity();
+      endedfile = 0;
       return false;
     }
     completeline();
@@ -505,7 +514,10 @@ void checkoutervalidity() {
   if (scannerstatus > ss_skipping) {
     runaway();
     if (curcs == 0) {
-      printerr(s_outer_file_ended);
+      if (filelineerrors && endedfile > name_terminal_read)
+        printerrat(endedfile, endedfileline, s_outer_file_ended);
+      else
+        printerr(s_outer_file_ended);
     } else {
       curcs = 0;
       printerr(s_outer_forbidden);

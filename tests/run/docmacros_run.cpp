@@ -372,15 +372,18 @@ TEST(DocMacrosRun, CodeKeepsSpacesAndCharacters) {
   EXPECT_NEAR(x_of("{b}\\c_d") - x_of("a"), 3 * w, 0.1);  // "a" and two spaces
 }
 
-// Code that never ends, and the ends of code that never began, are errors with the
-// file and line; the pages still come out.
+// Code that never ends (a definition too: the end of a file names its last line), and
+// the ends of code that never began, are errors with the file and line; the pages still
+// come out.
 TEST(DocMacrosRun, UnclosedCodeIsAnError) {
   NEED_PDFTEXT();
   struct Case {
     const char* doc;
     std::vector<std::string> messages;
   } cases[] = {
-      {"Text.\n\\verbatim\ncode\nmore\n", {"macro argument of \\verbatimline", "doc.ryl:2: "}},
+      {"Text.\n\\verbatim\ncode\nmore\n",
+       {"doc.ryl:4: The file ended inside a macro argument of \\verbatimline", "doc.ryl:2: "}},
+      {"Text.\n\\def\\x{abc\n", {"doc.ryl:2: The file ended inside a definition of \\x"}},
       {"Text.\n\\endverbatim\nMore.\n\\bye\n", {"doc.ryl:2: \\endverbatim without \\verbatim"}},
       {"Text \\verb|a\nb| more.\n\\bye\n", {"doc.ryl:2: The text of \\verb runs past the end of its line"}},
   };
