@@ -342,19 +342,23 @@ TEST(DocMacrosRun, QuotationIsIndented) {
 
 // Code is set line for line in the typewriter face: every special character as itself,
 // quotes straight and hyphens apart, and each space or tab as wide as a character (one
-// and eight), measured from the first line's own letters.
+// and eight), measured from the first line's own letters. An indented end line ends a
+// block in a list; one with more on it is code.
 TEST(DocMacrosRun, CodeKeepsSpacesAndCharacters) {
   NEED_PDFTEXT();
   const std::string dir = fresh_dir();
   Result r = run_xryl(dir,
                       "Before.\n\\verbatim\nint main() {\n    return a_b & c # 100% $x$ ~ \\relax 'q' `b` -- x;\n"
-                      "\tindented;\n}\n\\endverbatim\nWith \\verb|a  {b}\\c_d| inline.\n\\bye\n");
+                      "\tindented;\n}\n\\endverbatim\nWith \\verb|a  {b}\\c_d| inline.\n"
+                      "\\bulletlist \\item Listed:\n  \\verbatim\n  kept \\endverbatim here\n  \\endverbatim\n"
+                      "\\endlist\nAfter.\n\\bye\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(has(r.out, "!") || has(r.out, "Overfull") || has(r.out, "doc.ryl:")) << r.out;
   const auto lines = page_lines(dir);
   const std::vector<std::string> want = {"Before.", "int main() {",
                                          "return a_b & c # 100% $x$ ~ \\relax 'q' `b` -- x;",
-                                         "indented;", "}", "With a {b}\\c_d inline."};
+                                         "indented;", "}", "With a {b}\\c_d inline.",
+                                         "\xE2\x80\xA2 Listed:", "kept \\endverbatim here", "After."};
   ASSERT_GE(lines.size(), want.size()) << joined(lines);
   for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(lines[i], want[i]);
   run(pdftotext, {"-bbox", "doc.pdf", "words.html"}, dir, plaindoc::env_for(dir));
