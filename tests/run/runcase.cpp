@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,12 +19,37 @@ extern char** environ;
 
 namespace runcase {
 
+namespace {
+
+// The folders fresh_dir made in this process, removed when it exits (unless
+// XRYL_KEEP_TEST_DIRS is set, to look at them after a failure): a whole test run makes
+// thousands, and left behind they fill the disk.
+std::vector<std::string>& made_dirs() {
+  static auto* dirs = new std::vector<std::string>;  // never destroyed: the exit handler reads it
+  return *dirs;
+}
+
+void remove_made_dirs() {
+  if (std::getenv("XRYL_KEEP_TEST_DIRS")) return;
+  std::error_code ec;
+  for (const auto& d : made_dirs()) std::filesystem::remove_all(d, ec);
+}
+
+}  // namespace
+
 std::string fresh_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/xryl-run-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  if (!mkdtemp(buf.data())) return "";
+  // Never hand back an empty name: a case would then write its files at the root.
+  if (!mkdtemp(buf.data())) {
+    std::fprintf(stderr, "fresh_dir: cannot make %s: %s\n", tmpl.c_str(), std::strerror(errno));
+    std::abort();
+  }
+  static const bool registered = std::atexit(remove_made_dirs) == 0;
+  (void)registered;
+  made_dirs().push_back(buf.data());
   return buf.data();
 }
 
