@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 #include "files/fonts.h"
+#include "frame/utf8input.h"
 #include "search/seekwell.h"
 #include "strings/error.h"
 #include "strings/pool.h"
@@ -36,22 +37,10 @@ void printtext(const std::string& s) {
   for (unsigned char c : s) printchar(c);
 }
 
+// Appends u as UTF-8, through the engine's one encoder.
 void put_utf8(std::string& out, uint32_t u) {
-  if (u < 0x80) {
-    out += char(u);
-  } else if (u < 0x800) {
-    out += char(0xC0 | (u >> 6));
-    out += char(0x80 | (u & 63));
-  } else if (u < 0x10000) {
-    out += char(0xE0 | (u >> 12));
-    out += char(0x80 | ((u >> 6) & 63));
-    out += char(0x80 | (u & 63));
-  } else {
-    out += char(0xF0 | (u >> 18));
-    out += char(0x80 | ((u >> 12) & 63));
-    out += char(0x80 | ((u >> 6) & 63));
-    out += char(0x80 | (u & 63));
-  }
+  unsigned char b[4];
+  out.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(utf8encode(u, b)));
 }
 
 // Reads the glyph map at path into p; the face's file and index into file, index. False
