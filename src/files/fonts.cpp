@@ -65,12 +65,7 @@ constexpr int kern_base_offset = 32768;   // 256 * kern_flag
 
 template <class T>
 static T* zeroed(int n) {
-  T* p = static_cast<T*>(std::calloc(size_t(n), sizeof(T)));
-  if (p == nullptr) {
-    std::fputs("! Out of memory for the font arrays\n", stderr);
-    uexit(1);
-  }
-  return p;
+  return zeroedarray<T>(static_cast<std::size_t>(n));
 }
 
 // Sized afresh on each call; the arrays of an earlier call are released.

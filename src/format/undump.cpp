@@ -79,7 +79,7 @@ bool expectint(int32_t want) { return undumpint() == want; }
 // Allocated zero-filled; mem is addressed memmin .. memmax.
 template <class T>
 T* zeroed(long n) {
-  return new T[static_cast<std::size_t>(n)]();
+  return zeroedarray<T>(static_cast<std::size_t>(n));
 }
 
 // Items 1 .. 11: the constants, and the sizes of the hash and memory, which are allocated.
@@ -461,35 +461,35 @@ bool undumpexceptions() {
 // stored hyphenation code is a character code. A word of 63 letters and its two edges
 // reach depth 65 at most; a pattern that starts with the left edge matches only at the
 // word's start, so its values may reach one place less far.
+//
+// Depths are counted from the word's first letter: the left edge stands at depth 0, so an
+// entry reached through it at depth d may raise values d places to the left, as one
+// reached at depth d from a letter may. All members of a family lie at the same depth, one
+// more than the first entry met that leads to the family, so one breadth-first walk of the
+// families per language, from both starts at once, gives each reachable entry its least
+// depth, the one that matters; a pass along the trie then checks the operations. (An
+// entry reached through the edge only, at depth 65, is checked although no lookup gets
+// there; every trie the engine packs passes that check too.)
 bool trielookupsfit() {
   constexpr int max_depth = max_hyph_letters + 2;
-  std::vector<int> reach(static_cast<std::size_t>(trieopsize) + 1);  // per-language number
-  std::vector<uint8_t> seen(static_cast<std::size_t>(triemax) + 1);
-  std::vector<int> level, nextlevel;
-  // The members of each family, by base: position z belongs to base z - trietrc[z], so one
-  // pass lists them all, in order of character (a walk then visits each entry's family
-  // without trying all 256 characters, which a trie of several languages makes slow).
+  constexpr uint8_t unmet = 0xFF;
+  // The children's bases of each family's members, by base: position z belongs to base
+  // z - trietrc[z]. After the fill, family b is kids[first[b] .. first[b + 1] - 1] (the
+  // counts go in one place higher and the fill moves each start up to the next family's).
+  // The walk reads only these two arrays, whose entries for a family lie together.
   const std::size_t n = static_cast<std::size_t>(triemax) + 1;
-  std::vector<int> start(n + 1, 0), members(n);
+  std::vector<uint32_t> first(n + 2, 0);
   for (std::size_t z = 0; z < n; ++z)
-    if (z >= trietrc[z]) ++start[z - trietrc[z] + 1];
-  for (std::size_t b = 0; b < n; ++b) start[b + 1] += start[b];
-  {
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (std::size_t z = 0; z < n; ++z)
-      if (z >= trietrc[z]) members[static_cast<std::size_t>(fill[z - trietrc[z]]++)] = static_cast<int>(z);
-  }
-  // The entries for characters lo .. hi of the family at base b not met before.
-  auto children = [&](int b, int lo, int hi, std::vector<int>& out) {
-    for (int k = start[static_cast<std::size_t>(b)]; k < start[static_cast<std::size_t>(b) + 1]; ++k) {
-      const int z = members[static_cast<std::size_t>(k)];
-      const int c = z - b;
-      if (c >= lo && c <= hi && !seen[static_cast<std::size_t>(z)]) {
-        seen[static_cast<std::size_t>(z)] = 1;
-        out.push_back(z);
-      }
-    }
-  };
+    if (z >= trietrc[z]) ++first[z - trietrc[z] + 2];
+  for (std::size_t b = 2; b <= n + 1; ++b) first[b] += first[b - 1];
+  std::vector<uint32_t> kids(first[n + 1]);
+  for (std::size_t z = 0; z < n; ++z)
+    if (z >= trietrc[z]) kids[first[z - trietrc[z] + 1]++] = trietrl[z];
+  int most = 0;
+  for (int u : trieused) most = std::max(most, u);
+  std::vector<int> reach(static_cast<std::size_t>(most) + 1);  // per-language number
+  std::vector<uint8_t> depth(n);                                 // per base: its members' depth
+  std::vector<uint32_t> level, nextlevel;                        // bases at this depth, the next
   for (int l = 0; l <= 255; ++l) {
     if (trietrc[1 + l] != l) continue;
     // reach[v]: how far left the chain starting at L's operation v raises a value.
@@ -497,20 +497,47 @@ bool trielookupsfit() {
       const int g = opstart[l] + v;
       reach[v] = std::max<int>(hyfdistance[g], hyfnext[g] == 0 ? 0 : reach[hyfnext[g]]);
     }
-    for (const bool edge : {true, false}) {
-      std::fill(seen.begin(), seen.end(), 0);
-      level.clear();
-      children(trietrl[1 + l], edge ? 0 : 1, edge ? 0 : 255, level);
-      for (int depth = 1; depth <= max_depth && !level.empty(); ++depth) {
-        nextlevel.clear();
-        for (const int z : level) {
-          const int64_t v = trietro[z];
-          if (v > trieused[l]) return false;
-          if (v != 0 && reach[v] > (edge ? depth - 1 : depth)) return false;
-          children(trietrl[z], 0, 255, nextlevel);
-        }
-        level.swap(nextlevel);
+    std::fill(depth.begin(), depth.end(), unmet);
+    auto meet = [&](uint32_t b, int d) {  // the family at base b, first met at depth d
+      if (depth[b] != unmet) return;
+      depth[b] = static_cast<uint8_t>(d);
+      nextlevel.push_back(b);
+    };
+    // The root family holds both starts: its edge member at depth 0, the others at 1.
+    // Its own depth is 1 and the edge member is checked on its own.
+    const uint32_t root = trietrl[1 + l];
+    depth[root] = 1;
+    nextlevel.clear();
+    const bool edge = trietrc[root] == 0;  // the edge member, first of its family
+    if (edge) {
+      const int64_t v = trietro[root];
+      if (v > trieused[l] || (v != 0 && reach[v] > 0)) return false;
+      meet(trietrl[root], 1);
+    }
+    for (int d = 1; d < max_depth; ++d) {
+      level.swap(nextlevel);
+      nextlevel.clear();
+      if (d == 1)
+        for (uint32_t k = first[root] + (edge ? 1 : 0); k < first[root + 1]; ++k) meet(kids[k], 2);
+      if (level.empty() && nextlevel.empty()) break;
+      // The next families' children are fetched a few steps ahead: the walk jumps about
+      // the trie, and waiting for each family's words is most of its time.
+      constexpr std::size_t ahead = 8;
+      for (std::size_t i = 0; i < level.size(); ++i) {
+        if (i + ahead < level.size()) __builtin_prefetch(&first[level[i + ahead]]);
+        if (i + ahead / 2 < level.size()) __builtin_prefetch(&kids[first[level[i + ahead / 2]]]);
+        const uint32_t b = level[i];
+        for (uint32_t k = first[b]; k < first[b + 1]; ++k) meet(kids[k], d + 1);
       }
+    }
+    // Every member of a family met: its operation, at the family's depth (the root
+    // family's edge member was checked above).
+    for (std::size_t z = 0; z < n; ++z) {
+      if (z < trietrc[z]) continue;
+      const std::size_t b = z - trietrc[z];
+      if (depth[b] == unmet || (b == root && trietrc[z] == 0)) continue;
+      const int64_t v = trietro[z];
+      if (v > trieused[l] || (v != 0 && reach[v] > depth[b])) return false;
     }
   }
   for (int l = 0; l <= 255; ++l) {
@@ -576,17 +603,17 @@ bool undumptail() {
   formatident = x;
   if (undumpint() != fmt_trailer) return false;
   undumpint();  // the check sum, compared before anything was read
-  return !std::feof(fmtfile);
+  return fmtreadwhole();
 }
 
 // The initialising variant's own tables give way to the format's.
 void releaseinitialtables() {
-  delete[] strpool;
-  delete[] strstart;
-  delete[] hash;
-  delete[] eqtb;
-  delete[] int_region_levels;
-  if (mem) delete[] (mem + memmin);
+  std::free(strpool);
+  std::free(strstart);
+  std::free(hash);
+  std::free(eqtb);
+  std::free(int_region_levels);
+  if (mem) std::free(mem + memmin);
   strpool = nullptr;
   strstart = nullptr;
   hash = nullptr;
@@ -599,9 +626,11 @@ void releaseinitialtables() {
 
 bool loadfmtfile() {
   if (iniversion) releaseinitialtables();
-  const bool ok = fmtchecksumagrees() && undumpconstants() && undumpstrings() && undumpmemory() &&
-                  undumpeqtbandhash() && undumpfonts() && undumpexceptions() && undumptrie() &&
-                  undumptail() && loadedstateissound();
+  bool ok = fmtopenimage() && fmtchecksumagrees() && undumpconstants() && undumpstrings() &&
+            undumpmemory() && undumpeqtbandhash() && undumpfonts() && undumpexceptions() &&
+            undumptrie() && undumptail();
+  fmtcloseimage();
+  ok = ok && loadedstateissound();
   if (!ok) {
     std::printf("(Fatal format file error; I'm stymied)\n");
     return false;
