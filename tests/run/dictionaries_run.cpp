@@ -63,6 +63,11 @@ TEST(Dictionaries, DamagedOnesGiveMessagesAndTheGoodLines) {
       // A Latin-1 letter keeps its code (228), a Latin-9 one gets the layout's (oe is 130).
       {"latin1", "ISO8859-1\n\xe4" "1b\n", true, {}, {"^^e41b"}},
       {"latin9", "ISO8859-15\n\xbd" "1b\n", true, {}, {"^^821b"}},
+      // A dictionary of a script no layout holds (Arabic letters here) gives no file.
+      {"foreign", "UTF-8\na1b\n\xd8\xa8" "1\xd8\xaa\n\xd8\xaa" "1\xd8\xa8\n", false,
+       {"mkrylhyph: DIR/foreign.dic: 2 of its 3 patterns hold characters that no layout of ours "
+        "has. No pattern file made"},
+       {}},
       {"nothingusable", "UTF-8\n% only a comment\n12\n", false,
        {"mkrylhyph: DIR/nothingusable.dic:3: two digits in a row; line left out",
         "mkrylhyph: DIR/nothingusable.dic: no pattern the engine can use. No pattern file made"},

@@ -528,6 +528,14 @@ int main(int argc, char** argv) {
   Dictionary d;
   Reader r{path.c_str(), d, *layout, false};
   if (!r.read(bytes)) return 1;
+  // A dictionary of a script none of our layouts holds would keep a few stray patterns
+  // and hyphenate nothing right.
+  if (d.outside > static_cast<long>(most)) {
+    complain("%s: %ld of its %ld patterns hold characters that no layout of ours has. No "
+             "pattern file made",
+             path.c_str(), d.outside, d.outside + static_cast<long>(most));
+    return 1;
+  }
   std::string left;
   auto part = [&](long n, const char* what) {
     if (n == 0) return;
