@@ -42,12 +42,12 @@ TEST(Dictionaries, DamagedOnesGiveMessagesAndTheGoodLines) {
       {"empty", "", false, {"mkrylhyph: DIR/empty.dic: the file is empty. No pattern file made"}, {}},
       {"junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x01\x02\x03\n", 17), false,
        {"mkrylhyph: DIR/junk.dic: the first line names no character set I know (`?ELF????????""'); "
-        "UTF-8, ISO8859-1, -2, -5, -7, -15, KOI8-R, KOI8-U and CP1251 are read. No pattern file "
+        "UTF-8, ISO8859-1, -2, -5, -7, -15, KOI8-R and CP1251 are read. No pattern file "
         "made"},
        {}},
       {"unknowncharset", "ISO8859-6\na1b\n", false,
        {"mkrylhyph: DIR/unknowncharset.dic: the first line names no character set I know "
-        "(`ISO8859-6'); UTF-8, ISO8859-1, -2, -5, -7, -15, KOI8-R, KOI8-U and CP1251 are read. "
+        "(`ISO8859-6'); UTF-8, ISO8859-1, -2, -5, -7, -15, KOI8-R and CP1251 are read. "
         "No pattern file made"},
        {}},
       {"longline", "UTF-8\na1b\n" + longline + "\nc1d\n", true,

@@ -39,22 +39,22 @@ void complain(const char* fmt, ...) {
 // ---- characters ----
 
 // A one-byte character set: its names (as charset_of compares them) and the code points
-// of its upper half; no table for Latin-1, whose bytes are their code points.
+// of its bytes from first on; the bytes below are their own code points (all of Latin-1's).
 struct Charset {
   const char* shown;
   const char* names[3];
   const uint16_t* upper;
+  int first;
 };
 constexpr Charset charsets_read[] = {
-    {"UTF-8", {"UTF8"}, nullptr},  // the only one of several bytes a character
-    {"ISO8859-1", {"ISO88591", "LATIN1"}, nullptr},
-    {"ISO8859-15", {"ISO885915", "LATIN9"}, charsets::latin9},
-    {"ISO8859-2", {"ISO88592", "LATIN2"}, charsets::latin2},
-    {"ISO8859-5", {"ISO88595"}, charsets::cyrillic5},
-    {"ISO8859-7", {"ISO88597"}, charsets::greek7},
-    {"KOI8-R", {"KOI8R"}, charsets::koi8r},
-    {"KOI8-U", {"KOI8U"}, charsets::koi8u},
-    {"CP1251", {"CP1251", "WINDOWS1251", "MICROSOFTCP1251"}, charsets::cp1251},
+    {"UTF-8", {"UTF8"}, nullptr, 256},  // the only one of several bytes a character
+    {"ISO8859-1", {"ISO88591", "LATIN1"}, nullptr, 256},
+    {"ISO8859-15", {"ISO885915", "LATIN9"}, charsets::latin9, 160},
+    {"ISO8859-2", {"ISO88592", "LATIN2"}, charsets::latin2, 160},
+    {"ISO8859-5", {"ISO88595"}, charsets::cyrillic5, 160},
+    {"ISO8859-7", {"ISO88597"}, charsets::greek7, 160},
+    {"KOI8-R", {"KOI8R"}, charsets::koi8r, 128},
+    {"CP1251", {"CP1251", "WINDOWS1251", "MICROSOFTCP1251"}, charsets::cp1251, 128},
 };
 
 // The character set a dictionary's first line names ("UTF-8", "ISO8859-2", "KOI8-R", ...;
@@ -76,7 +76,7 @@ bool decode(const Charset& cs, const std::string& s, std::vector<uint32_t>& out)
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (!multibyte || c < 0x80) {
-      const uint32_t cp = c < 0x80 || !cs.upper ? c : cs.upper[c - 0x80];
+      const uint32_t cp = c < cs.first ? c : cs.upper[c - cs.first];
       if (cp == 0) return false;  // a byte the set leaves undefined
       out.push_back(cp);
       ++i;
@@ -312,7 +312,7 @@ struct Reader {
           std::string shown;
           for (unsigned char c : s.substr(0, 40)) shown += c >= 32 && c < 127 ? char(c) : '?';
           complain("%s: the first line names no character set I know (`%s'); UTF-8, "
-                   "ISO8859-1, -2, -5, -7, -15, KOI8-R, KOI8-U and CP1251 are read. No pattern "
+                   "ISO8859-1, -2, -5, -7, -15, KOI8-R and CP1251 are read. No pattern "
                    "file made", file, shown.c_str());
           return false;
         }
