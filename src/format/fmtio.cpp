@@ -8,7 +8,9 @@
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,37 +76,37 @@ uint32_t crc32byinstruction(uint32_t crc, const unsigned char* bytes, std::size_
 bool hostcrcinstruction() { return false; }
 #endif
 
-// Copies count items of size bytes from src to dst (which may be src), reversing each item's bytes on a
-// little-endian host (the file order is most significant byte first). The common sizes
-// have loops of their own that the compiler turns into vector byte swaps: a format's big
-// arrays are most of its bytes.
+inline uint16_t byteswap(uint16_t v) { return __builtin_bswap16(v); }
+inline uint32_t byteswap(uint32_t v) { return __builtin_bswap32(v); }
+inline uint64_t byteswap(uint64_t v) { return __builtin_bswap64(v); }
+
+// n items of type U from src to dst (which may be src), each with its bytes reversed: a
+// loop the compiler turns into vector byte swaps.
+template <class U>
+void swapas(unsigned char* dst, const unsigned char* src, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    U v;
+    std::memcpy(&v, src + sizeof(U) * i, sizeof(U));
+    v = byteswap(v);
+    std::memcpy(dst + sizeof(U) * i, &v, sizeof(U));
+  }
+}
+
+// Copies count items of size bytes from src to dst (which may be src), reversing each
+// item's bytes on a little-endian host (the file order is most significant byte first).
+// The common sizes have loops of their own: a format's big arrays are most of its bytes.
 void swapitems(unsigned char* dst, const unsigned char* src, int size, int count) {
   const std::size_t n = static_cast<std::size_t>(count);
   if constexpr (std::endian::native == std::endian::big) {
-    std::memcpy(dst, src, static_cast<std::size_t>(size) * n);
+    std::memmove(dst, src, static_cast<std::size_t>(size) * n);
   } else if (size == 1) {
-    std::memcpy(dst, src, n);
+    std::memmove(dst, src, n);
   } else if (size == 2) {
-    for (std::size_t i = 0; i < n; ++i) {
-      uint16_t v;
-      std::memcpy(&v, src + 2 * i, 2);
-      v = __builtin_bswap16(v);
-      std::memcpy(dst + 2 * i, &v, 2);
-    }
+    swapas<uint16_t>(dst, src, n);
   } else if (size == 4) {
-    for (std::size_t i = 0; i < n; ++i) {
-      uint32_t v;
-      std::memcpy(&v, src + 4 * i, 4);
-      v = __builtin_bswap32(v);
-      std::memcpy(dst + 4 * i, &v, 4);
-    }
+    swapas<uint32_t>(dst, src, n);
   } else if (size == 8) {
-    for (std::size_t i = 0; i < n; ++i) {
-      uint64_t v;
-      std::memcpy(&v, src + 8 * i, 8);
-      v = __builtin_bswap64(v);
-      std::memcpy(dst + 8 * i, &v, 8);
-    }
+    swapas<uint64_t>(dst, src, n);
   } else {  // each item through a copy, since dst may be src
     unsigned char item[16];
     for (int i = 0; i < count; ++i, src += size, dst += size) {
@@ -201,6 +203,20 @@ void fmtcloseimage() {
   else
     std::free(image.bytes);
   image = formatimage{};
+}
+
+const unsigned char* fmtbytes(std::size_t n) {
+  if (image.bytes != nullptr) {
+    if (n > image.size - image.at) shortread(1, static_cast<int>(std::min<std::size_t>(n, INT32_MAX)));
+    const unsigned char* p = image.bytes + image.at;
+    image.at += n;
+    return p;
+  }
+  static std::vector<unsigned char> bytes;
+  bytes.resize(n);
+  if (std::fread(bytes.data(), 1, n, fmtfile) != n)
+    shortread(1, static_cast<int>(std::min<std::size_t>(n, INT32_MAX)));
+  return bytes.data();
 }
 
 bool fmtreadwhole() {

@@ -29,6 +29,9 @@ void do_undump(void* data, int size, int count, std::FILE* f);
 // False when fmtfile cannot be read; the image is then closed.
 bool fmtopenimage();
 void fmtcloseimage();
+// The next n bytes of the format as they stand, valid until the next read: in the image
+// while one is open, else read into a buffer of their own. A short format ends the process.
+const unsigned char* fmtbytes(std::size_t n);
 // Whether every byte of the format has been read, none left over (for a stream without an
 // image: whether no read has met its end).
 bool fmtreadwhole();

@@ -12,6 +12,7 @@
 #include "format/fmtcheck.h"
 #include "frame/utf8input.h"
 #include "format/fmtio.h"
+#include "format/triecheck.h"
 #include "frame/host.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
@@ -455,101 +456,8 @@ bool undumpexceptions() {
   return true;
 }
 
-// Whether the hyphenator's walks through the packed trie stay inside the word and the
-// operations: every entry a pattern lookup can reach for language L carries an operation
-// number of L whose chain raises values no further left than the word's start, and every
-// stored hyphenation code is a character code. A word of 63 letters and its two edges
-// reach depth 65 at most; a pattern that starts with the left edge matches only at the
-// word's start, so its values may reach one place less far.
-//
-// Depths are counted from the word's first letter: the left edge stands at depth 0, so an
-// entry reached through it at depth d may raise values d places to the left, as one
-// reached at depth d from a letter may. All members of a family lie at the same depth, one
-// more than the first entry met that leads to the family, so one breadth-first walk of the
-// families per language, from both starts at once, gives each reachable entry its least
-// depth, the one that matters; a pass along the trie then checks the operations. (An
-// entry reached through the edge only, at depth 65, is checked although no lookup gets
-// there; every trie the engine packs passes that check too.)
-bool trielookupsfit() {
-  constexpr int max_depth = max_hyph_letters + 2;
-  constexpr uint8_t unmet = 0xFF;
-  // The children's bases of each family's members, by base: position z belongs to base
-  // z - trietrc[z]. After the fill, family b is kids[first[b] .. first[b + 1] - 1] (the
-  // counts go in one place higher and the fill moves each start up to the next family's).
-  // The walk reads only these two arrays, whose entries for a family lie together.
-  const std::size_t n = static_cast<std::size_t>(triemax) + 1;
-  std::vector<uint32_t> first(n + 2, 0);
-  for (std::size_t z = 0; z < n; ++z)
-    if (z >= trietrc[z]) ++first[z - trietrc[z] + 2];
-  for (std::size_t b = 2; b <= n + 1; ++b) first[b] += first[b - 1];
-  std::vector<uint32_t> kids(first[n + 1]);
-  for (std::size_t z = 0; z < n; ++z)
-    if (z >= trietrc[z]) kids[first[z - trietrc[z] + 1]++] = trietrl[z];
-  int most = 0;
-  for (int u : trieused) most = std::max(most, u);
-  std::vector<int> reach(static_cast<std::size_t>(most) + 1);  // per-language number
-  std::vector<uint8_t> depth(n);                                 // per base: its members' depth
-  std::vector<uint32_t> level, nextlevel;                        // bases at this depth, the next
-  for (int l = 0; l <= 255; ++l) {
-    if (trietrc[1 + l] != l) continue;
-    // reach[v]: how far left the chain starting at L's operation v raises a value.
-    for (int v = 1; v <= trieused[l]; ++v) {
-      const int g = opstart[l] + v;
-      reach[v] = std::max<int>(hyfdistance[g], hyfnext[g] == 0 ? 0 : reach[hyfnext[g]]);
-    }
-    std::fill(depth.begin(), depth.end(), unmet);
-    auto meet = [&](uint32_t b, int d) {  // the family at base b, first met at depth d
-      if (depth[b] != unmet) return;
-      depth[b] = static_cast<uint8_t>(d);
-      nextlevel.push_back(b);
-    };
-    // The root family holds both starts: its edge member at depth 0, the others at 1.
-    // Its own depth is 1 and the edge member is checked on its own.
-    const uint32_t root = trietrl[1 + l];
-    depth[root] = 1;
-    nextlevel.clear();
-    const bool edge = trietrc[root] == 0;  // the edge member, first of its family
-    if (edge) {
-      const int64_t v = trietro[root];
-      if (v > trieused[l] || (v != 0 && reach[v] > 0)) return false;
-      meet(trietrl[root], 1);
-    }
-    for (int d = 1; d < max_depth; ++d) {
-      level.swap(nextlevel);
-      nextlevel.clear();
-      if (d == 1)
-        for (uint32_t k = first[root] + (edge ? 1 : 0); k < first[root + 1]; ++k) meet(kids[k], 2);
-      if (level.empty() && nextlevel.empty()) break;
-      // The next families' children are fetched a few steps ahead: the walk jumps about
-      // the trie, and waiting for each family's words is most of its time.
-      constexpr std::size_t ahead = 8;
-      for (std::size_t i = 0; i < level.size(); ++i) {
-        if (i + ahead < level.size()) __builtin_prefetch(&first[level[i + ahead]]);
-        if (i + ahead / 2 < level.size()) __builtin_prefetch(&kids[first[level[i + ahead / 2]]]);
-        const uint32_t b = level[i];
-        for (uint32_t k = first[b]; k < first[b + 1]; ++k) meet(kids[k], d + 1);
-      }
-    }
-    // Every member of a family met: its operation, at the family's depth (the root
-    // family's edge member was checked above).
-    for (std::size_t z = 0; z < n; ++z) {
-      if (z < trietrc[z]) continue;
-      const std::size_t b = z - trietrc[z];
-      if (depth[b] == unmet || (b == root && trietrc[z] == 0)) continue;
-      const int64_t v = trietro[z];
-      if (v > trieused[l] || (v != 0 && reach[v] > depth[b])) return false;
-    }
-  }
-  for (int l = 0; l <= 255; ++l) {
-    if (trietrc[hyphstart + l] != l) continue;
-    const int b = trietrl[hyphstart + l];
-    for (int c = 0; c <= 255; ++c)
-      if (trietrc[b + c] == c && trietro[b + c] > 255) return false;
-  }
-  return true;
-}
-
-// Items 40 .. 45: the packed trie and its operations; the trie counts as built.
+// Items 40 .. 45: the packed trie and its operations, and the table of its families;
+// the trie counts as built.
 bool undumptrie() {
   int32_t x = undumpint();
   debugitem("trie size", x);
@@ -588,8 +496,24 @@ bool undumptrie() {
     for (int k = opstart[l] + 1; k <= opstart[l] + trieused[l]; ++k)
       if (hyfnext[k] >= static_cast<uint32_t>(k - opstart[l])) return false;
   trienotready = false;
+  // The family table, when the format has one: the shared families' pairs, then the
+  // depths and languages, which are checked where they stand in the format, before the
+  // next item is read.
+  if (!rangeint(x, 0, 1)) return false;
+  triefamilies table;
+  std::vector<uint64_t> pairs;
+  if (x == 1) {
+    const int64_t n = int64_t{triemax} + 1;
+    if (!rangeint(x, 0, trie_shared_per_position * n)) return false;
+    pairs.resize(static_cast<std::size_t>(x));
+    do_undump(pairs.data(), 8, x, fmtfile);
+    table.shared = pairs.data();
+    table.sharedcount = pairs.size();
+    table.depth = fmtbytes(2 * static_cast<std::size_t>(n));
+    table.language = table.depth + n;
+  }
   // Every language lookup reads positions up to 256.
-  return triemax >= 256 && packedtrieissound() && trielookupsfit();
+  return triemax >= 256 && packedtrieissound() && trielookupsfit(table);
 }
 
 // Items 46 .. 48, after the input encoding and the missing-character report.
