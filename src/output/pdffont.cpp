@@ -146,15 +146,7 @@ namespace {
 // The UTF-16 code units of the characters, as hexadecimal digits.
 std::string utf16hex(const std::u32string& s) {
   std::string out;
-  for (char32_t u : s) {
-    if (u >= 0x10000) {
-      u -= 0x10000;
-      pdfhex4(out, 0xD800 + (u >> 10));
-      pdfhex4(out, 0xDC00 + (u & 0x3FF));
-    } else {
-      pdfhex4(out, u);
-    }
-  }
+  for (char32_t u : s) pdfutf16(out, u);
   return out;
 }
 

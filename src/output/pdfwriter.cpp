@@ -56,13 +56,7 @@ std::string text_string(const std::string& s) {
     uint32_t u = n == 1 ? (c < 0x80 ? c : 0xFFFD) : c & (0x3F >> (n - 1));
     for (int k = 1; k < n && i + size_t(k) < s.size(); k++) u = (u << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 63);
     i += size_t(n);
-    if (u >= 0x10000) {
-      u -= 0x10000;
-      pdfhex4(t, 0xD800 + (u >> 10));
-      pdfhex4(t, 0xDC00 + (u & 0x3FF));
-    } else {
-      pdfhex4(t, u);
-    }
+    pdfutf16(t, u);
   }
   return t + ">";
 }
@@ -122,6 +116,16 @@ void pdfdecimal(std::string& s, int64_t n, int places) {
 void pdfhex4(std::string& s, uint32_t v) {
   static const char hex[] = "0123456789ABCDEF";
   for (int sh = 12; sh >= 0; sh -= 4) s += hex[(v >> sh) & 15];
+}
+
+void pdfutf16(std::string& s, uint32_t u) {
+  if (u >= 0x10000) {
+    u -= 0x10000;
+    pdfhex4(s, 0xD800 + (u >> 10));
+    pdfhex4(s, 0xDC00 + (u & 0x3FF));
+  } else {
+    pdfhex4(s, u);
+  }
 }
 
 pdfwriter::~pdfwriter() {
@@ -311,14 +315,19 @@ void pdfwriter::rule(int64_t x0, int64_t down0, int64_t x1, int64_t down1) {
   end_text();
   pagedrawn = true;
   const int64_t y0 = pagetop - down0, y1 = pagetop - down1;
-  milli(contents, x0);
+  rectangle(x0, y0, x1 - x0, y1 - y0);
+  contents += " f\n";
+}
+
+void pdfwriter::rectangle(int64_t x, int64_t y, int64_t w, int64_t h) {
+  milli(contents, x);
   contents += ' ';
-  milli(contents, y0);
+  milli(contents, y);
   contents += ' ';
-  milli(contents, x1 - x0);
+  milli(contents, w);
   contents += ' ';
-  milli(contents, y1 - y0);
-  contents += " re f\n";
+  milli(contents, h);
+  contents += " re";
 }
 
 void pdfwriter::frame(int64_t x0, int64_t down0, int64_t x1, int64_t down1, int64_t line) {
@@ -331,14 +340,8 @@ void pdfwriter::frame(int64_t x0, int64_t down0, int64_t x1, int64_t down1, int6
   contents += "q ";
   milli(contents, line);
   contents += " w ";
-  milli(contents, l);
-  contents += ' ';
-  milli(contents, b);
-  contents += ' ';
-  milli(contents, r - l);
-  contents += ' ';
-  milli(contents, t - b);
-  contents += " re S Q\n";
+  rectangle(l, b, r - l, t - b);
+  contents += " S Q\n";
 }
 
 std::string pdfwriter::image(const specials::special& s, int64_t x, int64_t y) {

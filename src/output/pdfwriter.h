@@ -33,6 +33,9 @@ void pdfdecimal(std::string& s, int64_t n, int places);
 // Appends the low 16 bits of v as four upper-case hexadecimal digits.
 void pdfhex4(std::string& s, uint32_t v);
 
+// Appends character u as the hexadecimal digits of its UTF-16 code units.
+void pdfutf16(std::string& s, uint32_t u);
+
 class pdfwriter {
  public:
   explicit pdfwriter(pdfoutput& to) : out(to) {}
@@ -135,6 +138,7 @@ class pdfwriter {
   void close_string();
   void close_array();
   void end_text();
+  void rectangle(int64_t x, int64_t y, int64_t w, int64_t h);  // "x y w h re" in the contents
   std::string image(const specials::special& s, int64_t x, int64_t y);
   void link(const specials::special& s, const area& a);
   int write_outline();
