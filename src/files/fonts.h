@@ -5,6 +5,7 @@
 // (files/filenames.h) and the file search.
 #pragma once
 #include <cstdint>
+#include "fileformats/metricfile.h"
 #include "memory/word.h"
 
 namespace xryl {
@@ -30,8 +31,8 @@ constexpr int lig_tag = 1;
 constexpr int list_tag = 2;
 constexpr int ext_tag = 3;
 
-constexpr int stop_flag = 128;          // skip byte of a program's last instruction
-constexpr int kern_flag = 128;          // operation byte of a kern instruction
+using metricfile::kern_flag;  // operation byte of a kern instruction
+using metricfile::stop_flag;  // skip byte of a program's last instruction
 
 // Font parameter numbers.
 constexpr int slant_code = 1;
@@ -96,6 +97,11 @@ inline scaled charitalic(int f, font_word ci) { return fontinfo[italicbase[f] + 
 inline scaled& font_param(int f, int n) { return fontinfo[parambase[f] + n].sc; }
 
 // Ligature/kern instructions: skip, next character, operation, remainder.
+inline metricfile::lkword lkword_of(font_word w) {
+  return {w.qqqq.b0, w.qqqq.b1, w.qqqq.b2, w.qqqq.b3};
+}
+// The instruction at fontinfo index k: the reader metricfile's stepping routine takes.
+inline metricfile::lkword lkword_at(int k) { return lkword_of(fontinfo[k]); }
 inline int skip_byte(font_word w) { return w.qqqq.b0; }
 inline int next_char(font_word w) { return w.qqqq.b1; }
 inline int op_byte(font_word w) { return w.qqqq.b2; }
