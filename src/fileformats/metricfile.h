@@ -58,6 +58,9 @@ enum ligkind : int {
 inline bool lig_keeps_left(int op) { return (op & 2) != 0; }
 inline bool lig_keeps_right(int op) { return (op & 1) != 0; }
 inline int lig_passes(int op) { return op >> 2; }
+inline int lig_op_of(int passes, bool keep_left, bool keep_right) {
+  return 4 * passes + (keep_left ? 2 : 0) + (keep_right ? 1 : 0);
+}
 // Whether op is one of the eight kinds; the engine reads any other byte below kern_flag
 // as lig_replace_both.
 inline bool lig_is_kind(int op) {

@@ -126,7 +126,12 @@ inline int ext_rep(font_word w) { return w.qqqq.b3; }
 // goes through this (it may log a no-substitution line).
 int effectivechar(bool err_p, int f, int c);
 font_word effectivecharinfo(int f, int c);
-inline font_word glyph_info(int f, int c) { return fontinfo[charbase[f] + effectivechar(true, f, c)]; }
+extern bool subrylenabledp;  // the character-substitution extension is on
+// Inline for the packers and the line breaker, which ask this for every character node:
+// without substitution the answer is the raw word.
+inline font_word glyph_info(int f, int c) {
+  return fontinfo[charbase[f] + (subrylenabledp ? effectivechar(true, f, c) : c)];
+}
 
 // Loads the metric file area+name at request s for control sequence u (messages only):
 // s >= 0 a size, -1000 the design size, other negative s a scale of -s/1000. Returns the

@@ -59,9 +59,9 @@ void buildligkern(int f) {
   // instructions; past four times the program's size the scan stays as it is.
   const std::size_t limit = 4 * static_cast<std::size_t>(t.count) + 256;
   for (int s = 0; s < t.count; ++s) {
-    int32_t& slot = t.rowof[static_cast<std::size_t>(s)];
+    int16_t& slot = t.rowof[static_cast<std::size_t>(s)];
     if (slot < 0) continue;
-    slot = static_cast<int32_t>(t.rows.size());
+    slot = static_cast<int16_t>(t.rows.size());  // at most 257 starts
     ligkerntable::row row{};
     int32_t found[256];
     for (int& k : found) k = -1;
@@ -73,7 +73,7 @@ void buildligkern(int f) {
     int below = 0;
     for (int q = 0; q < 4; ++q) {
       row.before[q] = static_cast<uint16_t>(below);
-      below += __builtin_popcountll(row.bits[q]);
+      below += bitsset(row.bits[q]);
     }
     for (int r = 0; r < 256; ++r)
       if (found[r] >= 0) t.at.push_back(found[r]);

@@ -26,12 +26,21 @@ struct ligkerntable {
   bool built = false;           // the fields below describe the font's program
   bool scan = false;            // the starts reach too many pairs: scan as the program reads
   int first = 0, count = 0;     // the program: fontinfo indices first .. first + count - 1
-  std::vector<int32_t> rowof;   // per instruction: its row, or -1 when no scan starts there
+  std::vector<int16_t> rowof;   // per instruction: its row, or -1 when no scan starts there
   std::vector<row> rows;
   std::vector<int32_t> at;      // fontinfo indices of the instructions the rows lead to
 };
 
-extern std::vector<ligkerntable> ligkerntables;  // by font number; grown on demand
+extern std::vector<ligkerntable> ligkerntables;
+
+// The number of bits set in x, without a library call on processors the build does not
+// assume to count them in one instruction.
+inline int bitsset(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}  // by font number; grown on demand
 
 // The scan from fontinfo index s for right character r bounded by font f's program.
 int ligkernscan(int f, int s, int r);
@@ -47,13 +56,13 @@ inline int ligkernfind(int f, int s, int r) {
   const ligkerntable& t = ligkerntables[static_cast<std::size_t>(f)];
   const int i = s - t.first;
   if (t.scan || i < 0 || i >= t.count) return ligkernscan(f, s, r);
-  const int32_t w = t.rowof[static_cast<std::size_t>(i)];
+  const int w = t.rowof[static_cast<std::size_t>(i)];
   if (w < 0) return ligkernscan(f, s, r);
   const ligkerntable::row& row = t.rows[static_cast<std::size_t>(w)];
   const uint64_t bits = row.bits[r >> 6];
   const uint64_t bit = uint64_t{1} << (r & 63);
   if ((bits & bit) == 0) return -1;
-  const int n = row.first + row.before[r >> 6] + __builtin_popcountll(bits & (bit - 1));
+  const int n = row.first + row.before[r >> 6] + bitsset(bits & (bit - 1));
   return t.at[static_cast<std::size_t>(n)];
 }
 
