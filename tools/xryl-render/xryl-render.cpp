@@ -954,6 +954,20 @@ bool parse_pages(const std::string& s, int& first, int& last) {
   return first <= last;
 }
 
+// The answer to a PDF given where a page file is wanted (the program xryl writes PDF):
+// how to have the engine write the page file that PNG pages are drawn from.
+int pdf_given(const std::string& path, bool instead) {
+  std::string job = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  job.resize(job.size() > 4 && job.compare(job.size() - 4, 4, ".pdf") == 0 ? job.size() - 4 : job.size());
+  std::fprintf(stderr,
+               "%s: %s%s is a PDF; xryl-render draws page files (.dvi)\n"
+               "%s: for PNG pages, write the page file with xryl -output-format=dvi %s, then run "
+               "xryl-render %s --png FOLDER\n",
+               program, instead ? ("there is no " + job + ".dvi; ").c_str() : "", path.c_str(), program,
+               job.c_str(), job.c_str());
+  return status_refused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1006,9 +1020,16 @@ int main(int argc, char** argv) {
 
   std::vector<uint8_t> file;
   if (!read_bytes(in, file)) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", program, in.c_str(), std::strerror(errno));
+    const int e = errno;
+    // "doc" or "doc.dvi" with doc.pdf but no doc.dvi: the run wrote PDF.
+    std::string pdf = in;
+    if (pdf.size() > 4 && pdf.compare(pdf.size() - 4, 4, ".dvi") == 0) pdf.resize(pdf.size() - 4);
+    pdf += ".pdf";
+    if (e == ENOENT && stat(pdf.c_str(), &st) == 0) return pdf_given(pdf, true);
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", program, in.c_str(), std::strerror(e));
     return status_refused;
   }
+  if (file.size() >= 5 && std::memcmp(file.data(), "%PDF-", 5) == 0) return pdf_given(in, false);
   // The first pass checks the whole file, finds the fonts and each page's paper; nothing
   // is written unless it is sound.
   dviformat::Fault fault;
