@@ -4,12 +4,16 @@
 // compared with the dictionaries' own library (hyphref). Cases that need a dictionary,
 // the library or plain's real fonts skip themselves without them.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 #include "runcase.h"
+#include "tools/mkrylgly/encoding.h"
 
 using namespace runcase;
 
@@ -38,11 +42,13 @@ TEST(Dictionaries, DamagedOnesGiveMessagesAndTheGoodLines) {
       {"empty", "", false, {"mkrylhyph: DIR/empty.dic: the file is empty. No pattern file made"}, {}},
       {"junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x01\x02\x03\n", 17), false,
        {"mkrylhyph: DIR/junk.dic: the first line names no character set I know (`?ELF????????""'); "
-        "UTF-8, ISO8859-1 and ISO8859-15 are read. No pattern file made"},
+        "UTF-8, ISO8859-1, -2, -5, -7, -15, KOI8-R and CP1251 are read. No pattern file "
+        "made"},
        {}},
-      {"unknowncharset", "KOI8-R\na1b\n", false,
+      {"unknowncharset", "ISO8859-6\na1b\n", false,
        {"mkrylhyph: DIR/unknowncharset.dic: the first line names no character set I know "
-        "(`KOI8-R'); UTF-8, ISO8859-1 and ISO8859-15 are read. No pattern file made"},
+        "(`ISO8859-6'); UTF-8, ISO8859-1, -2, -5, -7, -15, KOI8-R and CP1251 are read. "
+        "No pattern file made"},
        {}},
       {"longline", "UTF-8\na1b\n" + longline + "\nc1d\n", true,
        {"mkrylhyph: DIR/longline.dic:3: a line of 100000 bytes, far longer than any pattern; "
@@ -61,6 +67,11 @@ TEST(Dictionaries, DamagedOnesGiveMessagesAndTheGoodLines) {
       // A Latin-1 letter keeps its code (228), a Latin-9 one gets the layout's (oe is 130).
       {"latin1", "ISO8859-1\n\xe4" "1b\n", true, {}, {"^^e41b"}},
       {"latin9", "ISO8859-15\n\xbd" "1b\n", true, {}, {"^^821b"}},
+      // A dictionary of a script no layout holds (Arabic letters here) gives no file.
+      {"foreign", "UTF-8\na1b\n\xd8\xa8" "1\xd8\xaa\n\xd8\xaa" "1\xd8\xa8\n", false,
+       {"mkrylhyph: DIR/foreign.dic: 2 of its 3 patterns hold characters that no layout of ours "
+        "has. No pattern file made"},
+       {}},
       {"nothingusable", "UTF-8\n% only a comment\n12\n", false,
        {"mkrylhyph: DIR/nothingusable.dic:3: two digits in a row; line left out",
         "mkrylhyph: DIR/nothingusable.dic: no pattern the engine can use. No pattern file made"},
@@ -197,82 +208,145 @@ TEST(Dictionaries, EnglishProseSetsWithoutOverfullLines) {
 
 // ---- the breaks of the dictionaries ----
 
-// The layout's letters beyond ASCII that the word lists use: Latin-1's lowercase letters;
-// and the apostrophe where the language's patterns make it a letter.
-bool latin_word(const std::string& w, bool apostrophe) {
-  if (w.size() < 2 || w.size() > 60) return false;
-  for (size_t i = 0; i < w.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(w[i]);
-    if ((c >= 'a' && c <= 'z') || (c == '\'' && apostrophe)) continue;
-    if (c != 0xC3 || i + 1 >= w.size()) return false;
-    const unsigned char d = static_cast<unsigned char>(w[++i]);
-    if (d < 0x9F || d > 0xBF || d == 0xB7) return false;  // U+00DF .. U+00FF but the sign
-  }
-  return true;
+// One UTF-8 character of s at i: its code point; i moves past it.
+uint32_t next_char(const std::string& s, size_t& i) {
+  const unsigned char c = static_cast<unsigned char>(s[i++]);
+  if (c < 0x80) return c;
+  const int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+  uint32_t cp = c & (0x3F >> n);
+  for (int k = 0; k < n && i < s.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  return cp;
 }
 
-// A word in UTF-8 as the engine's input without UTF-8 decoding: ^^xx for each letter past
-// ASCII (the layout's code is the Latin-1 one).
-std::string engine_text(const std::string& w) {
-  std::string out;
-  for (size_t i = 0; i < w.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(w[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
+void put_char(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The codes of one of our layouts, for typing words in them and reading them back.
+struct Codes {
+  std::map<uint32_t, int> code;
+  uint32_t character[256] = {};
+  explicit Codes(bool (*slot)(int, uint32_t*, uint32_t&)) {
+    for (int c = 255; c >= 0; --c) {  // a character with two codes is typed as the lower
+      uint32_t text[4], fallback;
+      if (slot(c, text, fallback) && text[1] == 0) {
+        code[text[0]] = c;
+        character[c] = text[0];
+      }
     }
-    const int code = ((c & 0x1F) << 6) | (static_cast<unsigned char>(w[++i]) & 0x3F);
+  }
+};
+
+struct Language {
+  const char* name;      // as \uselanguage knows it
+  const char* dic;       // the dictionary plain loaded
+  const char* words;     // the word list: one a line, or a spelling dictionary's stems
+  const char* charset;   // the word list's character set
+  const char* letters;   // the lowercase letters its words may hold besides a-z
+  const char* minima;    // left, right, compound left, compound right
+  bool (*slot)(int, uint32_t*, uint32_t&);  // the layout plain sets the language's text in
+  size_t count;          // words to compare
+};
+
+// The words of a list in UTF-8: a line each, up to a slash (a spelling dictionary's
+// flags), after the count line such a dictionary starts with.
+std::vector<std::string> list_words(const Language& l) {
+  std::string bytes = read_file(l.words);
+  if (std::string(l.charset) != "UTF-8") {
+    iconv_t cv = iconv_open("UTF-8", l.charset);
+    if (cv == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out(bytes.size() * 2 + 16, '\0');
+    char *from = bytes.data(), *to = out.data();
+    size_t left = bytes.size(), room = out.size();
+    const size_t done = iconv(cv, &from, &left, &to, &room);
+    iconv_close(cv);
+    if (done == static_cast<size_t>(-1)) return {};
+    out.resize(out.size() - room);
+    bytes = out;
+  }
+  std::vector<std::string> words;
+  std::istringstream in(bytes);
+  for (std::string w; std::getline(in, w);) words.push_back(w.substr(0, w.find('/')));
+  return words;
+}
+
+// Lowercase words of a-z and the language's letters (and the apostrophe inside a word
+// where the patterns make it a letter), 2 to 60 of them, spread evenly over the list.
+std::vector<std::string> sample(const Language& l) {
+  std::vector<uint32_t> letters;
+  for (size_t i = 0; i < std::strlen(l.letters);) letters.push_back(next_char(l.letters, i));
+  std::vector<std::string> all;
+  for (const std::string& w : list_words(l)) {
+    size_t n = 0, i = 0;
+    bool fits = true;
+    while (fits && i < w.size()) {
+      const uint32_t cp = next_char(w, i);
+      ++n;
+      fits = (cp >= 'a' && cp <= 'z') ||
+             std::find(letters.begin(), letters.end(), cp) != letters.end();
+    }
+    if (fits && n >= 2 && n <= 60) all.push_back(w);
+  }
+  std::vector<std::string> some;
+  const size_t step = std::max<size_t>(1, all.size() / l.count);
+  for (size_t i = 0; i < all.size() && some.size() < l.count; i += step) some.push_back(all[i]);
+  return some;
+}
+
+// A word as the engine's input in the layout's codes, ^^xx for each code past ASCII.
+std::string engine_text(const std::string& w, const Codes& codes) {
+  std::string out;
+  for (size_t i = 0; i < w.size();) {
+    const uint32_t cp = next_char(w, i);
+    const auto it = codes.code.find(cp);
+    const int c = it == codes.code.end() ? '?' : it->second;
     char hex[8];
-    std::snprintf(hex, sizeof hex, "^^%02x", code);
+    std::snprintf(hex, sizeof hex, c < 128 ? "%c" : "^^%02x", c);
     out += hex;
   }
   return out;
 }
 
-// The engine's display of a character (^^xx past ASCII) back in UTF-8.
-std::string from_display(const std::string& s) {
+// The engine's display of the layout's codes (^^xx past ASCII) back in UTF-8; the
+// hyphens stay.
+std::string from_display(const std::string& s, const Codes& codes) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
+    int c = static_cast<unsigned char>(s[i]);
     if (s.compare(i, 2, "^^") == 0 && i + 3 < s.size()) {
-      const int code = std::stoi(s.substr(i + 2, 2), nullptr, 16);
-      out += static_cast<char>(0xC0 | code >> 6);
-      out += static_cast<char>(0x80 | (code & 0x3F));
+      c = std::stoi(s.substr(i + 2, 2), nullptr, 16);
       i += 3;
-    } else {
-      out += s[i];
     }
+    put_char(out, c == '-' || !codes.character[c] ? c : codes.character[c]);
   }
   return out;
-}
-
-struct Language {
-  const char* name;   // as \uselanguage knows it
-  const char* dic;    // the dictionary plain loaded
-  const char* words;  // the word list
-  const char* minima; // left, right, compound left, compound right
-  bool apostrophe;    // the patterns hold the apostrophe as a letter
-};
-
-// Words spread evenly over the list, lowercase Latin words only, n of them.
-std::vector<std::string> sample(const std::string& list, size_t n, bool apostrophe) {
-  std::vector<std::string> all;
-  std::ifstream in(list);
-  for (std::string w; std::getline(in, w);)
-    if (latin_word(w, apostrophe)) all.push_back(w);
-  std::vector<std::string> some;
-  const size_t step = std::max<size_t>(1, all.size() / n);
-  for (size_t i = 0; i < all.size() && some.size() < n; i += step) some.push_back(all[i]);
-  return some;
 }
 
 TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
   if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
   if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
     GTEST_SKIP() << "plain has no real fonts";
+  // Latin-1's lowercase letters past ASCII, for the languages of the text layout.
+  std::string latin1;
+  for (uint32_t cp = 0xDF; cp <= 0xFF; ++cp)
+    if (cp != 0xF7) put_char(latin1, cp);
+  const std::string french = latin1 + "'";
   const Language languages[] = {
-      {"english", "hyph_en_US", "/usr/share/dict/american-english", "2 3 2 2", false},
-      {"german", "hyph_de_DE", "/usr/share/dict/ngerman", "2 2 2 2", false},
-      {"french", "hyph_fr_FR", "/usr/share/dict/french", "2 2 2 2", true},
+      {"english", "hyph_en_US", "/usr/share/dict/american-english", "UTF-8", latin1.c_str(),
+       "2 3 2 2", mkrylgly::slot_of, 10000},
+      {"german", "hyph_de_DE", "/usr/share/dict/ngerman", "UTF-8", latin1.c_str(), "2 2 2 2",
+       mkrylgly::slot_of, 10000},
+      {"french", "hyph_fr_FR", "/usr/share/dict/french", "UTF-8", french.c_str(), "2 2 2 2",
+       mkrylgly::slot_of, 10000},
   };
   int compared = 0;
   for (const Language& l : languages) {
@@ -280,17 +354,18 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
       std::printf("skipping %s: no dictionary or word list\n", l.name);
       continue;
     }
-    const std::vector<std::string> words = sample(l.words, 10000, l.apostrophe);
-    ASSERT_GE(words.size(), 9000u) << l.name;
+    const Codes codes(l.slot);
+    const std::vector<std::string> words = sample(l);
+    ASSERT_GE(words.size(), l.count * 9 / 10) << l.name;
     const std::string dir = fresh_dir();
-    std::string list, doc = "\\uselanguage{" + std::string(l.name) + "}\n";
+    // Codes past ASCII are shown as ^^xx once the lines are read as bytes.
+    std::string list, doc = "\\unicodeinput=0 \\uselanguage{" + std::string(l.name) + "}\n";
     for (size_t i = 0; i < words.size(); ++i) {
       list += words[i] + "\n";
-      doc += (i % 100 == 0 ? "\\showhyphens{" : " ") + engine_text(words[i]) +
+      doc += (i % 100 == 0 ? "\\showhyphens{" : " ") + engine_text(words[i], codes) +
              (i % 100 == 99 || i + 1 == words.size() ? "}\n" : "");
     }
     write_file(dir + "/doc.ryl", doc + "\\stop\n");
-    write_file(dir + "/words", list);
     std::istringstream m(l.minima);
     std::vector<std::string> args = {dictionaries + "/" + l.dic + ".dic"};
     for (std::string v; m >> v;) args.push_back(v);
@@ -300,13 +375,13 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
     Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir,
                    isolated_env(dir, {{"max_print_line", "1000000"}}));
     ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
-    // Each \showhyphens line: "[] \tenrm word word ...".
+    // Each \showhyphens line: "[] \FONT word word ...".
     std::vector<std::string> ours;
     std::istringstream log(transcript(dir));
     for (std::string row; std::getline(log, row);) {
-      if (row.rfind("[] \\tenrm ", 0) != 0) continue;
-      std::istringstream ws(row.substr(10));
-      for (std::string w; ws >> w;) ours.push_back(from_display(w));
+      if (row.rfind("[] \\", 0) != 0) continue;
+      std::istringstream ws(row.substr(row.find(' ', 4)));
+      for (std::string w; ws >> w;) ours.push_back(from_display(w, codes));
     }
     std::vector<std::string> theirs;
     std::istringstream rs(ref.out);

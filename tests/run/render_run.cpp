@@ -469,6 +469,30 @@ TEST(RenderRun, ABadPageFileIsRefusedWithItsOffset) {
   }
 }
 
+// The program xryl writes PDF: given that PDF, or a job whose page file is missing beside
+// it, the renderer says how to have a page file written, and writes nothing.
+TEST(RenderRun, APdfGivenForAPageFileGetsTheWayToPngPages) {
+  NEED_RENDER();
+  const std::string how = "xryl-render: for PNG pages, write the page file with xryl -output-format=dvi doc, "
+                          "then run xryl-render doc --png FOLDER\n";
+  struct Case { const char* arg; std::string says; };
+  const Case cases[] = {
+      {"doc.pdf", "xryl-render: doc.pdf is a PDF; xryl-render draws page files (.dvi)\n"},
+      {"doc", "xryl-render: there is no doc.dvi; doc.pdf is a PDF; xryl-render draws page files (.dvi)\n"},
+      {"doc.dvi", "xryl-render: there is no doc.dvi; doc.pdf is a PDF; xryl-render draws page files (.dvi)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    std::string dir = fresh_dir();
+    write_file(dir + "/doc.pdf", "%PDF-1.7\n%%EOF\n");
+    Result r = run(bin("xryl-render"), {c.arg, "--png", "png"}, dir, env_for(dir));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.says + how);
+    EXPECT_FALSE(file_exists(dir + "/png"));
+    EXPECT_EQ(read_file(dir + "/doc.pdf"), "%PDF-1.7\n%%EOF\n");
+  }
+}
+
 // A magnification of 2000 doubles every size and position in the page, but not the
 // one-inch origin nor the paper: the 10bp by 5bp rule 18bp right of and 12bp below the
 // origin becomes 20bp by 10bp at 36bp and 24bp, so columns 108-127 and rows 86-95.

@@ -3,6 +3,7 @@
 // library allows a hyphen, given the minima on the command line:
 //   hyphref DICTIONARY LEFT RIGHT COMPOUNDLEFT COMPOUNDRIGHT < words
 #include <hyphen.h>
+#include <iconv.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +23,15 @@ int main(int argc, char** argv) {
   }
   const int m[4] = {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])};
   const bool utf8 = dict->utf8 != 0;
+  iconv_t bytes = utf8 ? reinterpret_cast<iconv_t>(-1) : iconv_open(dict->cset, "UTF-8");
+  if (!utf8 && bytes == reinterpret_cast<iconv_t>(-1)) {
+    std::fprintf(stderr, "hyphref: no conversion to %s\n", dict->cset);
+    return 1;
+  }
   std::string line;
   while (std::getline(std::cin, line)) {
     // The characters of the word, each as its UTF-8 bytes, and the word as the library
-    // takes it: UTF-8, or one byte a character for a Latin-1 dictionary.
+    // takes it: UTF-8, or one byte a character in the dictionary's own character set.
     std::vector<std::string> chars;
     std::string word;
     for (size_t i = 0; i < line.size();) {
@@ -35,8 +41,21 @@ int main(int argc, char** argv) {
       else if (c >= 0xE0) n = 3;
       else if (c >= 0xC0) n = 2;
       chars.push_back(line.substr(i, n));
-      if (utf8 || n == 1) word += line.substr(i, n);
-      else word += static_cast<char>(((c & 0x1F) << 6) | (line[i + 1] & 0x3F));
+      if (utf8 || n == 1) {
+        word += line.substr(i, n);
+        i += n;
+        continue;
+      }
+      std::string in = line.substr(i, n);
+      char byte = 0, *from = in.data(), *to = &byte;
+      size_t left = n, room = 1;
+      iconv(bytes, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(bytes, &from, &left, &to, &room) == static_cast<size_t>(-1) || room != 0) {
+        std::fprintf(stderr, "hyphref: %s has no byte for a character of `%s'\n", dict->cset,
+                     line.c_str());
+        return 1;
+      }
+      word += byte;
       i += n;
     }
     // The library marks hyphens by character in UTF-8 and by byte otherwise: the same here.
@@ -60,5 +79,6 @@ int main(int argc, char** argv) {
     }
   }
   hnj_hyphen_free(dict);
+  if (!utf8) iconv_close(bytes);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "genoutput.h"
 #include "toolhelp.h"
 #include "wholefile.h"
+#include "charsets.h"
 #include "mkrylgly/encoding.h"
 #include "search/seekwell.h"
 
@@ -37,34 +38,46 @@ void complain(const char* fmt, ...) {
 
 // ---- characters ----
 
-enum class Charset { unknown, utf8, latin1, latin9 };
+// A one-byte character set: its names (as charset_of compares them) and the code points
+// of its bytes from first on; the bytes below are their own code points (all of Latin-1's).
+struct Charset {
+  const char* shown;
+  const char* names[3];
+  const uint16_t* upper;
+  int first;
+};
+constexpr Charset charsets_read[] = {
+    {"UTF-8", {"UTF8"}, nullptr, 256},  // the only one of several bytes a character
+    {"ISO8859-1", {"ISO88591", "LATIN1"}, nullptr, 256},
+    {"ISO8859-15", {"ISO885915", "LATIN9"}, charsets::latin9, 160},
+    {"ISO8859-2", {"ISO88592", "LATIN2"}, charsets::latin2, 160},
+    {"ISO8859-5", {"ISO88595"}, charsets::cyrillic5, 160},
+    {"ISO8859-7", {"ISO88597"}, charsets::greek7, 160},
+    {"KOI8-R", {"KOI8R"}, charsets::koi8r, 128},
+    {"CP1251", {"CP1251", "WINDOWS1251", "MICROSOFTCP1251"}, charsets::cp1251, 128},
+};
 
-// The character set a dictionary's first line names ("UTF-8", "ISO8859-1", ...; case,
-// hyphens and underscores do not matter).
-Charset charset_of(const std::string& line) {
+// The character set a dictionary's first line names ("UTF-8", "ISO8859-2", "KOI8-R", ...;
+// case, hyphens and underscores do not matter); null for one we do not read.
+const Charset* charset_of(const std::string& line) {
   std::string n;
   for (unsigned char c : line)
     if (c != '-' && c != '_' && c != ' ' && c != '\t') n += static_cast<char>(std::toupper(c));
-  if (n == "UTF8") return Charset::utf8;
-  if (n == "ISO88591" || n == "LATIN1") return Charset::latin1;
-  if (n == "ISO885915" || n == "LATIN9") return Charset::latin9;
-  return Charset::unknown;
+  for (const Charset& cs : charsets_read)
+    for (const char* name : cs.names)
+      if (name && n == name) return &cs;
+  return nullptr;
 }
 
 // Decodes one line into code points; false when it is not text of the character set.
-bool decode(Charset cs, const std::string& s, std::vector<uint32_t>& out) {
+bool decode(const Charset& cs, const std::string& s, std::vector<uint32_t>& out) {
   out.clear();
+  const bool multibyte = &cs == &charsets_read[0];
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (cs != Charset::utf8 || c < 0x80) {
-      uint32_t cp = c;
-      if (cs == Charset::latin9) {
-        static const uint32_t nine[][2] = {{0xA4, 0x20AC}, {0xA6, 0x160}, {0xA8, 0x161},
-                                           {0xB4, 0x17D},  {0xB8, 0x17E}, {0xBC, 0x152},
-                                           {0xBD, 0x153},  {0xBE, 0x178}};
-        for (auto& p : nine)
-          if (p[0] == c) cp = p[1];
-      }
+    if (!multibyte || c < 0x80) {
+      const uint32_t cp = c < cs.first ? c : cs.upper[c - cs.first];
+      if (cp == 0) return false;  // a byte the set leaves undefined
       out.push_back(cp);
       ++i;
       continue;
@@ -85,16 +98,64 @@ bool decode(Charset cs, const std::string& s, std::vector<uint32_t>& out) {
   return true;
 }
 
-// The layout's code of each character it holds as a character of its own (the ligature
-// codes stand for letter sequences, not characters); -1 for the others. A character with
-// two codes takes the lower, the one typed text gives it (the apostrophe is 39, not the
-// straight quote that the faces draw for \straightquote).
+// The capital of a lowercase letter of the scripts our layouts hold (Latin-1, Latin
+// Extended-A, Greek, Cyrillic), 0 for none. A letter whose capital lowercases to another
+// letter (the final sigma) is told apart by lower_of.
+uint32_t capital_of(uint32_t cp) {
+  if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) return cp - 0x20;
+  if (cp == 0xFF) return 0x178;
+  if (cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F) return 0;  // no capital of their own
+  // Latin Extended-A and most of Cyrillic past the basic letters: pairs, capital first, on
+  // an even code in some runs and an odd one in others.
+  const auto pair = [cp](uint32_t first, uint32_t last) { return cp >= first && cp <= last; };
+  if (pair(0x100, 0x137) || pair(0x14A, 0x177) || pair(0x460, 0x481) || pair(0x48A, 0x4BF) ||
+      pair(0x4D0, 0x52F))
+    return cp & 1 ? cp - 1 : 0;
+  if (pair(0x139, 0x148) || pair(0x179, 0x17E) || pair(0x4C1, 0x4CE)) return cp & 1 ? 0 : cp - 1;
+  if (cp == 0x4CF) return 0x4C0;
+  // Greek: the plain and dieresis letters 32 below, the accented ones where Unicode put
+  // them.
+  if (cp == 0x3C2) return 0x3A3;  // the final sigma
+  if (pair(0x3B1, 0x3CB)) return cp - 0x20;
+  if (cp == 0x3AC) return 0x386;
+  if (pair(0x3AD, 0x3AF)) return cp - 0x25;
+  if (cp == 0x3CC) return 0x38C;
+  if (cp == 0x3CD || cp == 0x3CE) return cp - 0x3F;
+  // Cyrillic: the basic letters 32 below, the ones with marks (ё, є, і, ї, ў ...) 80.
+  if (pair(0x430, 0x44F)) return cp - 0x20;
+  if (pair(0x450, 0x45F)) return cp - 0x50;
+  return 0;
+}
+
+// The lowercase letter of a capital: the letter whose capital it is (the plain sigma, not
+// the final one).
+uint32_t lower_of(uint32_t cap) {
+  if (cap == 0x3A3) return 0x3C3;
+  for (uint32_t d : {0x20u, 0x50u, 0x25u, 0x3Fu, 1u}) {
+    if (capital_of(cap + d) == cap) return cap + d;
+  }
+  if (cap == 0x178) return 0xFF;
+  if (cap == 0x386) return 0x3AC;
+  if (cap == 0x38C) return 0x3CC;
+  if (cap == 0x4C0) return 0x4CF;
+  return 0;
+}
+
+// A 256-code layout of ours: the code of each character it holds as a character of its
+// own (the ligature codes stand for letter sequences, not characters), and the character
+// of each code. A character with two codes takes the lower, the one typed text gives it
+// (the apostrophe is 39, not the straight quote that the faces draw for \straightquote).
 struct Layout {
+  const char* name;  // as the pattern file tells plain
   std::map<uint32_t, int> code;
-  Layout() {
+  uint32_t character[256] = {};
+  Layout(const char* n, bool (*slot)(int, uint32_t*, uint32_t&)) : name(n) {
     for (int c = 0; c < 256; ++c) {
       uint32_t text[4], fallback;
-      if (mkrylgly::slot_of(c, text, fallback) && text[1] == 0) code.emplace(text[0], c);
+      if (slot(c, text, fallback) && text[1] == 0) {
+        code.emplace(text[0], c);
+        character[c] = text[0];
+      }
     }
   }
   int of(uint32_t cp) const {
@@ -103,17 +164,11 @@ struct Layout {
   }
 };
 
-// The capital of a lowercase letter the layout may hold, 0 for none.
-uint32_t capital_of(uint32_t cp) {
-  if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) return cp - 0x20;
-  switch (cp) {
-    case 0xFF: return 0x178;
-    case 0x153: return 0x152;
-    case 0x161: return 0x160;
-    case 0x17E: return 0x17D;
-    case 0x142: return 0x141;
-    default: return 0;
-  }
+// Our layouts, the text layout first: a dictionary's patterns go into the one that holds
+// the most of them, the first of those on a tie.
+const std::vector<Layout>& layouts() {
+  static const std::vector<Layout> all = {Layout("text", mkrylgly::slot_of)};
+  return all;
 }
 
 // Characters that mean something to the engine's reader in every format: a pattern
@@ -128,7 +183,7 @@ struct Level {
 };
 
 struct Dictionary {
-  Charset charset = Charset::unknown;
+  const Charset* charset = nullptr;
   int minima[4] = {2, 2, 2, 2};  // left, right, compound left, compound right
   Level levels[2];               // with a compound level, [0] splits and [1] hyphenates
   int nlevels = 1;
@@ -140,10 +195,11 @@ struct Reader {
   const char* file;
   Dictionary& d;
   const Layout& layout;
+  bool quiet;  // counts what it leaves out but says nothing (a layout on trial)
 
   void bad(long line, const char* fmt, ...) {
     ++d.malformed;
-    if (d.malformed > max_reported) return;
+    if (quiet || d.malformed > max_reported) return;
     std::fprintf(stderr, "mkrylhyph: %s:%ld: ", file, line);
     std::va_list ap;
     va_start(ap, fmt);
@@ -251,11 +307,13 @@ struct Reader {
       if (line == 1) {
         if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
         d.charset = charset_of(s.size() > 64 ? s.substr(0, 64) : s);
-        if (d.charset == Charset::unknown) {
+        if (!d.charset) {
+          if (quiet) return false;
           std::string shown;
           for (unsigned char c : s.substr(0, 40)) shown += c >= 32 && c < 127 ? char(c) : '?';
           complain("%s: the first line names no character set I know (`%s'); UTF-8, "
-                   "ISO8859-1 and ISO8859-15 are read. No pattern file made", file, shown.c_str());
+                   "ISO8859-1, -2, -5, -7, -15, KOI8-R and CP1251 are read. No pattern "
+                   "file made", file, shown.c_str());
           return false;
         }
         continue;
@@ -264,8 +322,8 @@ struct Reader {
         bad(line, "a line of %zu bytes, far longer than any pattern", s.size());
         continue;
       }
-      if (!decode(d.charset, s, cps)) {
-        bad(line, "bytes that are not %s", d.charset == Charset::utf8 ? "UTF-8" : "text");
+      if (!decode(*d.charset, s, cps)) {
+        bad(line, "bytes that are not %s", d.charset->shown);
         continue;
       }
       auto blank = [](uint32_t c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -277,13 +335,13 @@ struct Reader {
       if (!keyword(line, cps)) pattern(line, cps);
     }
     if (line == 0) {
-      complain("%s: the file is empty. No pattern file made", file);
+      if (!quiet) complain("%s: the file is empty. No pattern file made", file);
       return false;
     }
-    if (d.malformed > max_reported)
+    if (d.malformed > max_reported && !quiet)
       complain("%s: %ld more malformed lines left out", file, d.malformed - max_reported);
     if (d.levels[0].patterns.empty() && d.levels[1].patterns.empty()) {
-      complain("%s: no pattern the engine can use. No pattern file made", file);
+      if (!quiet) complain("%s: no pattern the engine can use. No pattern file made", file);
       return false;
     }
     // A dictionary whose first level is empty has no compound level.
@@ -338,8 +396,8 @@ std::string pattern_file(const std::string& name, const std::string& source, con
   long count = static_cast<long>(main.patterns.size() + (compound ? d.levels[0].patterns.size() : 0));
   std::string out = "% " + name + ".ryl: the hyphenation patterns of " + shown +
                     ", made by mkrylhyph\n"
-                    "% in the text layout's codes. Loaded by the initialising variant with "
-                    "\\currentlanguage\n"
+                    "% in the codes of our " + std::string(layout.name) +
+                    " layout. Loaded by the initialising variant with \\currentlanguage\n"
                     "% set to the language's number";
   out += compound ? " and \\compoundlevellanguage (a \\chardef) to a free number\n"
                     "% for its compound level"
@@ -347,8 +405,9 @@ std::string pattern_file(const std::string& name, const std::string& source, con
   out += " (plain-hyph.ryl's \\loadlanguage does it).\n";
   char buf[160];
   std::snprintf(buf, sizeof buf,
-                "\\globaldef\\dictionaryminima{%d %d}\\globaldef\\dictionarypatterns{%ld}\n", d.minima[0],
-                d.minima[1], count);
+                "\\globaldef\\dictionaryminima{%d %d}\\globaldef\\dictionarypatterns{%ld}"
+                "\\globaldef\\dictionarylayout{%s}\n",
+                d.minima[0], d.minima[1], count, layout.name);
   out += buf;
   // The letters besides a-z, with their capitals: lowercase and uppercase codes.
   std::string letters, categories;
@@ -356,13 +415,15 @@ std::string pattern_file(const std::string& name, const std::string& source, con
     if (!d.used[c] || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
     std::snprintf(buf, sizeof buf, "\\categorycode%d=11", c);
     put_item(categories, buf);
-    uint32_t text[4] = {}, fallback = 0;
-    mkrylgly::slot_of(c, text, fallback);
-    const uint32_t cap = capital_of(text[0]);
+    const uint32_t cap = capital_of(layout.character[c]);
     const int u = cap ? layout.of(cap) : -1;
     std::snprintf(buf, sizeof buf, "\\lowercasecode%d=%d", c, c);
     put_item(letters, buf);
-    if (u >= 0) {
+    if (u >= 0 && lower_of(cap) != layout.character[c]) {
+      // A second lowercase of the capital (the final sigma) keeps its own code.
+      std::snprintf(buf, sizeof buf, "\\uppercasecode%d=%d", c, u);
+      put_item(letters, buf);
+    } else if (u >= 0) {
       std::snprintf(buf, sizeof buf, "\\lowercasecode%d=%d \\uppercasecode%d=%d \\uppercasecode%d=%d",
                     u, c, c, u, u, u);
       put_item(letters, buf);
@@ -451,16 +512,37 @@ int main(int argc, char** argv) {
              path.c_str(), max_file >> 20);
     return 1;
   }
-  const Layout layout;
+  // The layout that keeps the most patterns, tried quietly; then the reading that counts.
+  const Layout* layout = &layouts()[0];
+  size_t most = 0;
+  for (const Layout& l : layouts()) {
+    Dictionary trial;
+    Reader r{path.c_str(), trial, l, true};
+    if (!r.read(bytes)) continue;
+    const size_t kept = trial.levels[0].patterns.size() + trial.levels[1].patterns.size();
+    if (kept > most) {
+      most = kept;
+      layout = &l;
+    }
+  }
   Dictionary d;
-  Reader r{path.c_str(), d, layout};
+  Reader r{path.c_str(), d, *layout, false};
   if (!r.read(bytes)) return 1;
+  // A dictionary of a script none of our layouts holds would keep a few stray patterns
+  // and hyphenate nothing right.
+  if (d.outside > static_cast<long>(most)) {
+    complain("%s: %ld of its %ld patterns hold characters that no layout of ours has. No "
+             "pattern file made",
+             path.c_str(), d.outside, d.outside + static_cast<long>(most));
+    return 1;
+  }
   std::string left;
   auto part = [&](long n, const char* what) {
     if (n == 0) return;
     left += (left.empty() ? "" : ", ") + std::to_string(n) + what;
   };
-  part(d.outside, " patterns with characters outside the text layout");
+  const std::string outside = " patterns with characters outside the " + std::string(layout->name) + " layout";
+  part(d.outside, outside.c_str());
   part(d.hyphens, " patterns with a hyphen");
   part(d.nonstandard, " non-standard lines");
   if (!left.empty()) complain("%s: left out %s", path.c_str(), left.c_str());
@@ -471,7 +553,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string out = dir + (dir == "/" ? "" : "/") + name + ".ryl";
-  const std::string text = pattern_file(name, path, d, layout);
+  const std::string text = pattern_file(name, path, d, *layout);
   if (!wholefile::write_whole(out, text.data(), text.size())) {
     complain("cannot write %s: %s", out.c_str(), std::strerror(errno));
     return 1;
