@@ -52,13 +52,56 @@ uint32_t crc32bytable(uint32_t crc, const unsigned char* bytes, std::size_t size
   return crc;
 }
 
+// The product a * b of two remainders modulo the polynomial (bit 31 is the constant term,
+// as in the sum itself).
+uint32_t multiplymod(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t m = 1u << 31; m != 0; m >>= 1) {
+    if (a & m) product ^= b;
+    b = (b & 1) ? (b >> 1) ^ 0x82F63B78u : b >> 1;
+  }
+  return product;
+}
+
+// x to the power 8n modulo the polynomial: what running n zero bytes through the sum
+// multiplies it by.
+uint32_t zerobytes(std::size_t n) {
+  uint32_t result = 1u << 31, power = 1u << 23;  // x^0, x^8
+  for (; n != 0; n >>= 1) {
+    if (n & 1) result = multiplymod(result, power);
+    power = multiplymod(power, power);
+  }
+  return result;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
-// The processor's own instruction, eight bytes at a time: about three times the tables' speed.
+// The processor's own instruction, eight bytes at a time, on three lanes of a block at
+// once: each instruction waits for the one before it on its lane, so one lane would run at
+// a third of the processor's pace. The lanes' sums are joined as the sum of the whole:
+// the sum after a lane is the sum before it moved past the lane's zero bytes, plus the
+// lane's own.
+constexpr std::size_t crc_lane = 4096;
+const uint32_t crc_lane_shift = zerobytes(crc_lane);
+
 __attribute__((target("sse4.2"))) uint32_t crc32byinstruction(uint32_t crc,
                                                                const unsigned char* bytes,
                                                                std::size_t size) {
   uint64_t c = crc;
   std::size_t i = 0;
+  for (; i + 3 * crc_lane <= size; i += 3 * crc_lane) {
+    uint64_t c1 = 0, c2 = 0;
+    for (std::size_t k = i; k < i + crc_lane; k += 8) {
+      uint64_t v0, v1, v2;
+      std::memcpy(&v0, bytes + k, 8);
+      std::memcpy(&v1, bytes + k + crc_lane, 8);
+      std::memcpy(&v2, bytes + k + 2 * crc_lane, 8);
+      c = __builtin_ia32_crc32di(c, v0);
+      c1 = __builtin_ia32_crc32di(c1, v1);
+      c2 = __builtin_ia32_crc32di(c2, v2);
+    }
+    c = multiplymod(crc_lane_shift, static_cast<uint32_t>(c)) ^ static_cast<uint32_t>(c1);
+    c = multiplymod(crc_lane_shift, static_cast<uint32_t>(c)) ^ static_cast<uint32_t>(c2);
+  }
   for (; i + 8 <= size; i += 8) {
     uint64_t v;
     std::memcpy(&v, bytes + i, 8);

@@ -5,6 +5,7 @@
 #include "format/triecheck.h"
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include "typeset/hyphenate.h"
 #include "typeset/trie.h"
 
@@ -132,16 +133,33 @@ bool walksfit() {
   return true;
 }
 
-// A shared family's pairs, found in the ordered list.
-struct sharedpairs {
-  const uint64_t* from;
-  const uint64_t* to;
+// The shared families' pairs by base: an open hash of the bases, each with where its
+// pairs start and end in the ordered list (many entries link to a few shared families).
+struct sharedindex {
+  struct slot {
+    uint32_t base = UINT32_MAX, from = 0, to = 0;
+  };
+  std::vector<slot> slots;
+  explicit sharedindex(const triefamilies& t) {
+    std::size_t size = 16;
+    while (size < 2 * t.sharedcount) size *= 2;
+    slots.resize(size);
+    for (std::size_t i = 0; i < t.sharedcount;) {
+      const uint32_t base = static_cast<uint32_t>(t.shared[i] >> 16);
+      std::size_t j = i;
+      while (j < t.sharedcount && t.shared[j] >> 16 == base) ++j;
+      slot& s = find(base);
+      s = {base, static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
+      i = j;
+    }
+  }
+  // The slot of base, or the free slot where it would go.
+  slot& find(uint32_t base) {
+    std::size_t h = (base * 2654435761u) & (slots.size() - 1);
+    while (slots[h].base != base && slots[h].base != UINT32_MAX) h = (h + 1) & (slots.size() - 1);
+    return slots[h];
+  }
 };
-sharedpairs pairsof(const triefamilies& t, uint64_t base) {
-  const uint64_t* end = t.shared + t.sharedcount;
-  const uint64_t* from = std::lower_bound(t.shared, end, base << 16);
-  return {from, std::lower_bound(from, end, (base + 1) << 16)};
-}
 
 // The lookups' check with a table, in one pass: every language's root family is given to
 // it at depth 1, and every entry of a family the table gives to language L at depth d (one of
@@ -159,39 +177,44 @@ bool tablefits(const triefamilies& t) {
         (i > 0 && p >> 8 <= t.shared[i - 1] >> 8))
       return false;
   }
+  sharedindex index(t);
   const std::vector<int> reach = operationreach();
   // Whether the family at base k is given to language l at depth d or less.
   auto given = [&](uint32_t k, int l, int d) {
     if (t.depth[k] == trie_family_empty) return true;
     if (t.depth[k] != trie_family_shared) return t.depth[k] <= d && t.language[k] == l;
-    const sharedpairs r = pairsof(t, k);
-    const uint64_t* q = std::lower_bound(r.from, r.to, (uint64_t{k} << 16) | uint64_t(l) << 8);
-    return q != r.to && ((*q >> 8) & 0xFF) == static_cast<uint64_t>(l) && (*q & 0xFF) <= uint64_t(d);
+    const sharedindex::slot& s = index.find(k);
+    for (uint32_t i = s.from; i < s.to; ++i)
+      if (((t.shared[i] >> 8) & 0xFF) == static_cast<uint64_t>(l)) return (t.shared[i] & 0xFF) <= uint64_t(d);
+    return false;
   };
-  for (int l = 0; l <= 255; ++l)
-    if (haslanguage(l) && !given(trietrl[1 + l], l, 1)) return false;
   // The entry at z of the family at base b, given to language l at depth d: the edge
   // member of l's root family is met at depth 0.
   auto entryfits = [&](std::size_t z, std::size_t b, int l, int d) {
     const int e = trietrc[z] == 0 && b == trietrl[1 + l] ? 0 : d;
     return operationfits(reach, l, trietro[z], e) && (e >= max_depth || given(trietrl[z], l, e + 1));
   };
+  // The pass also holds every link to a base inside the trie, as packedtrieissound does.
+  if (hyphstart != 0 && hyphstart + 256 > triemax) return false;
   for (std::size_t z = 0; z < n; ++z) {
+    if (trietrl[z] != 0 && trietrl[z] + std::size_t{256} > n - 1) return false;
     if (z < trietrc[z]) continue;
     const std::size_t b = z - trietrc[z];
     const int d = t.depth[b];
     if (d == trie_family_unreached) continue;
     if (d == trie_family_empty) return false;  // a member after all
     if (d == trie_family_shared) {
-      const sharedpairs r = pairsof(t, b);
-      for (const uint64_t* q = r.from; q != r.to; ++q)
-        if (!entryfits(z, b, static_cast<int>((*q >> 8) & 0xFF), static_cast<int>(*q & 0xFF)))
+      const sharedindex::slot& s = index.find(static_cast<uint32_t>(b));
+      for (uint32_t i = s.from; i < s.to; ++i)
+        if (!entryfits(z, b, static_cast<int>((t.shared[i] >> 8) & 0xFF), static_cast<int>(t.shared[i] & 0xFF)))
           return false;
       continue;
     }
     const int l = t.language[b];
     if (d > max_depth || !haslanguage(l) || !entryfits(z, b, l, d)) return false;
   }
+  for (int l = 0; l <= 255; ++l)  // (the links of 1 + l were among those checked above)
+    if (haslanguage(l) && !given(trietrl[1 + l], l, 1)) return false;
   return true;
 }
 
@@ -240,7 +263,8 @@ bool triefamilytable(std::vector<uint8_t>& depth, std::vector<uint8_t>& language
 }
 
 bool trielookupsfit(const triefamilies& table) {
-  if (!(table.depth != nullptr ? tablefits(table) : walksfit())) return false;
+  if (!(table.depth != nullptr ? tablefits(table) : packedtrieissound() && walksfit()))
+    return false;
   for (int l = 0; l <= 255; ++l) {
     if (trietrc[hyphstart + l] != l) continue;
     const int b = trietrl[hyphstart + l];

@@ -40,7 +40,8 @@ bool triefamilytable(std::vector<uint8_t>& depth, std::vector<uint8_t>& language
 // L whose chain raises values no further left than the word's start, and every stored
 // hyphenation code is a character code. With a family table (table.depth not null) one
 // pass checks the table and the entries against it; without one, each language's families
-// are walked. Assumes packedtrieissound() and the operations' own checks.
+// are walked. Either way every link leads to a base inside the trie (packedtrieissound).
+// Assumes the operations' own checks.
 bool trielookupsfit(const triefamilies& table);
 
 }  // namespace xryl
