@@ -308,9 +308,20 @@ void flushnodelist(pointer p) {
       resume = frames;
       frames = info(resume + 1);
     } else if (is_char_node(p)) {
-      pointer q = link(p);
-      freeavail(p);
-      p = q;
+      // A run of characters goes onto the free list in one go, the globals kept in locals
+      // (each store into mem could otherwise be a store to them).
+      const pointer lowest = himemmin;
+      pointer head = avail;
+      int count = 0;
+      do {
+        const pointer q = link(p);
+        link(p) = head;
+        head = p;
+        ++count;
+        p = q;
+      } while (p >= lowest);  // null lies below every node
+      avail = head;
+      dynused -= count;
       continue;
     } else {
       pointer q = link(p);
