@@ -257,7 +257,7 @@ void drawsubstitution(int f, int c, scaled baseline) {
 // Outputs character c of font f at curh on the line at baseline (the file's reader on
 // that line) and moves curh past it. The reader's position dvih follows every character
 // drawn; the characters of a refused font take their room without being drawn.
-void outchar(int f, int c, scaled baseline) {
+void outcharanyhow(int f, int c, scaled baseline) {
   if (f != dvif && !select_font(f)) {
     if (realchar(f, c)) curh = plus(curh, charwidth(f, raw_glyph_info(f, c)));
     return;
@@ -270,6 +270,24 @@ void outchar(int f, int c, scaled baseline) {
   } else if (subrylenabledp) {
     drawsubstitution(f, c, baseline);
   }
+}
+
+// The same; inline for the common case of every character in a line: a real character of
+// the current font in a page file.
+inline void outchar(int f, int c, scaled baseline) {
+  if (f == dvif && outputformat == output_dvi && c >= fontbc[f] && c <= fontec[f]) {
+    const font_word ci = raw_glyph_info(f, c);
+    if (char_exists(ci)) {
+      const scaled w = charwidth(f, ci);
+      if (curh != dvih) movement(plus(curh, -dvih), right1);
+      curh = plus(curh, w);
+      dvih = curh;
+      if (c >= 128) dviout(set1);
+      dviout(c);
+      return;
+    }
+  }
+  outcharanyhow(f, c, baseline);
 }
 
 void begin_level(int64_t& level_start) {
@@ -978,6 +996,10 @@ void openpagefile() {
   if (jobname == 0) openlogfile();
   packjobname(s_dvi_ext);
   while (!open_staged_output(dvifile, dvistaged, "wb")) promptfilename(s_dvi_subject, s_dvi_ext);
+  // The buffer's halves go out through a stream buffer of several halves, so that a long
+  // document's file is written in a few large pieces instead of thousands of small ones.
+  static char streambuffer[1 << 16];
+  std::setvbuf(dvifile, streambuffer, _IOFBF, sizeof streambuffer);
   outputfilename = bmakenamestring();
 }
 
