@@ -652,6 +652,18 @@ pointer reverse_segment(pointer box, pointer prev, pointer p, scaled left_x) {
 
 }  // namespace
 
+// The page being shipped is freed as the walk goes: each run of characters outside leaders
+// (whose boxes are drawn again and again) is taken out of its list onto a chain of its own,
+// while the nodes are still at hand, instead of in a second walk of the whole page. The
+// chain joins the free list where the page is freed, so the free list and the memory
+// counts are the same as without it everywhere they are seen.
+namespace {
+bool shipconsumes = false;      // the walk may take the character runs out of the page
+pointer shipfreed = null;       // characters taken out: a chain through link, or null
+pointer shipfreedtail = null;   // its last node
+int shipfreedcount = 0;         // its length
+}  // namespace
+
 void hlistout() {
   pointer box = tempptr;
   int64_t level_start;
@@ -689,6 +701,25 @@ void hlistout() {
     if (is_char_node(p)) {
       synch_h();
       synch_v();
+      if (shipconsumes && !doingleaders) {
+        pointer head = shipfreed, tail = shipfreedtail;
+        int count = 0;
+        do {
+          outchar(font(p), character(p), baseline);
+          const pointer next = link(p);
+          link(p) = head;
+          if (head == null) tail = p;
+          head = p;
+          ++count;
+          p = next;
+        } while (p != null && is_char_node(p));
+        shipfreed = head;
+        shipfreedtail = tail;
+        shipfreedcount += count;
+        link(prev) = p;
+        p = prev;  // the loop goes on from the node after the run, prev staying
+        continue;
+      }
       do {
         outchar(font(p), character(p), baseline);
         if (link(p) == null || !is_char_node(link(p))) break;
@@ -1060,7 +1091,9 @@ void shipout(pointer p) {
       lastbop = page_loc;
     }
     curv = height(p) + dimen_par(vertical_page_offset);
+    shipconsumes = true;
     outbox(p);
+    shipconsumes = false;
     if (outputformat == output_pdf)
       pdfendpage();
     else
@@ -1088,6 +1121,13 @@ void shipout(pointer p) {
     printchar('&');
     printint(dynused);
     printchar(';');
+  }
+  if (shipfreed != null) {  // the characters the walk took out, then the rest
+    link(shipfreedtail) = avail;
+    avail = shipfreed;
+    dynused -= shipfreedcount;
+    shipfreed = shipfreedtail = null;
+    shipfreedcount = 0;
   }
   flushnodelist(p);
   if (int_par(trace_statistics) > 1) {
