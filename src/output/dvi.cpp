@@ -662,6 +662,10 @@ bool shipconsumes = false;      // the walk may take the character runs out of t
 pointer shipfreed = null;       // characters taken out: a chain through link, or null
 pointer shipfreedtail = null;   // its last node
 int shipfreedcount = 0;         // its length
+static_assert(small_node_size <= small_block_max, "kerns are parked as small blocks");
+pointer shipkerns = null;       // kerns taken out likewise (small blocks through link)
+pointer shipkernstail = null;
+int shipkernscount = 0;
 }  // namespace
 
 void hlistout() {
@@ -795,6 +799,14 @@ void hlistout() {
       }
       case kern_node:
         curh = plus(curh, width(p));
+        if (shipconsumes && !doingleaders) {
+          link(prev) = link(p);
+          link(p) = shipkerns;
+          if (shipkerns == null) shipkernstail = p;
+          shipkerns = p;
+          ++shipkernscount;
+          p = prev;
+        }
         break;
       case math_node:
         if (Xrylmode == 1) {
@@ -1128,6 +1140,13 @@ void shipout(pointer p) {
     dynused -= shipfreedcount;
     shipfreed = shipfreedtail = null;
     shipfreedcount = 0;
+  }
+  if (shipkerns != null) {
+    link(shipkernstail) = smallfree[small_node_size];
+    smallfree[small_node_size] = shipkerns;
+    varused -= small_node_size * shipkernscount;
+    shipkerns = shipkernstail = null;
+    shipkernscount = 0;
   }
   flushnodelist(p);
   if (int_par(trace_statistics) > 1) {
