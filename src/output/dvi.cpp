@@ -544,25 +544,22 @@ void movement(scaled w, int o) {
     return;
   }
   info(q) = either_ok;
-  uint32_t a = w < 0 ? uint32_t(0) - uint32_t(w) : uint32_t(w);
-  if (a >= 8388608u) {
-    dviout(o + 3);
-    dvifour(w);
-  } else if (a >= 32768u) {
-    dviout(o + 2);
-    int32_t v = w < 0 ? w + 16777216 : w;
-    dviout(v / 65536);
-    dviout((v / 256) % 256);
-    dviout(v % 256);
-  } else if (a >= 128u) {
-    dviout(o + 1);
-    int32_t v = w < 0 ? w + 65536 : w;
-    dviout(v / 256);
-    dviout(v % 256);
-  } else {
-    dviout(o);
-    dviout(w < 0 ? w + 256 : w);
+  // The command and its amount, most significant byte first, in as few bytes as hold it.
+  const uint32_t a = w < 0 ? uint32_t(0) - uint32_t(w) : uint32_t(w);
+  const int size = a >= 8388608u ? 4 : a >= 32768u ? 3 : a >= 128u ? 2 : 1;
+  const uint32_t u = uint32_t(w);
+  const int p0 = dviptr;
+  if (dvilimit - p0 > size + 1) {
+    // Room for all of it: written through a local pointer, since a byte stored through
+    // dvibuf could be any variable to the compiler.
+    uint8_t* const d = dvibuf + p0;
+    d[0] = uint8_t(o + size - 1);
+    for (int k = 0; k < size; ++k) d[1 + k] = uint8_t(u >> (8 * (size - 1 - k)));
+    dviptr = p0 + size + 1;
+    return;
   }
+  dviout(o + size - 1);
+  for (int k = 0; k < size; ++k) dviout(int(u >> (8 * (size - 1 - k)) & 0xff));
 }
 
 void prunemovements(int64_t l) {
