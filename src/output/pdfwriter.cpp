@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <pthread.h>
+#include <signal.h>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include "output/images.h"
 #ifdef XRYL_PDF
 #ifdef XRYL_DEFLATE
@@ -92,6 +97,40 @@ std::string dest_array(int page, int64_t x, int64_t y) {
   return d + " null]";
 }
 
+// Compresses in into out with the compressor state (made at the first call); false when
+// the build has no compressor or it failed (the data is then written as it is).
+bool deflate(void*& state, const std::string& in, std::string& out) {
+#if defined(XRYL_PDF) && defined(XRYL_DEFLATE)
+  if (!state) state = libdeflate_alloc_compressor(compression_level);
+  libdeflate_compressor* z = static_cast<libdeflate_compressor*>(state);
+  if (!z) return false;
+  out.resize(libdeflate_zlib_compress_bound(z, in.size()));
+  const size_t size = libdeflate_zlib_compress(z, in.data(), in.size(), &out[0], out.size());
+  out.resize(size);
+  return size > 0;
+#elif defined(XRYL_PDF)
+  (void)state;
+  uLongf size = compressBound(uLong(in.size()));
+  out.resize(size);
+  if (compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()),
+                compression_level) != Z_OK)
+    return false;
+  out.resize(size);
+  return true;
+#else
+  (void)state, (void)in, (void)out;
+  return false;
+#endif
+}
+
+void freedeflater(void* state) {
+#if defined(XRYL_PDF) && defined(XRYL_DEFLATE)
+  if (state) libdeflate_free_compressor(static_cast<libdeflate_compressor*>(state));
+#else
+  (void)state;
+#endif
+}
+
 }  // namespace
 
 void pdfdecimal(std::string& s, int64_t n, int places) {
@@ -128,11 +167,12 @@ void pdfutf16(std::string& s, uint32_t u) {
   }
 }
 
+pdfwriter::pdfwriter(pdfoutput& to) : out(to) {}
+
 pdfwriter::~pdfwriter() {
+  pagepacker.reset();
   for (const auto& p : fonts) pdfclosefont(*p);
-#if defined(XRYL_PDF) && defined(XRYL_DEFLATE)
-  if (deflater) libdeflate_free_compressor(static_cast<libdeflate_compressor*>(deflater));
-#endif
+  freedeflater(deflater);
 }
 
 void pdfwriter::flush() {
@@ -166,37 +206,96 @@ void pdfwriter::object(int n, const std::string& text) {
 }
 
 void pdfwriter::streamobject(int n, const std::string& dict, const std::string& data, bool compress) {
-  const std::string* body = &data;
-  std::string extra;
-#if defined(XRYL_PDF) && defined(XRYL_DEFLATE)
-  if (!deflater && compress) deflater = libdeflate_alloc_compressor(compression_level);
-  if (compress && deflater) {
-    libdeflate_compressor* z = static_cast<libdeflate_compressor*>(deflater);
-    packed.resize(libdeflate_zlib_compress_bound(z, data.size()));
-    if (size_t size = libdeflate_zlib_compress(z, data.data(), data.size(), &packed[0], packed.size())) {
-      packed.resize(size);
-      body = &packed;
-      extra = " /Filter /FlateDecode";
-    }
-  }
-#elif defined(XRYL_PDF)
-  if (compress) {
-    uLongf size = compressBound(uLong(data.size()));
-    packed.resize(size);
-    if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), compression_level) == Z_OK) {
-      packed.resize(size);
-      body = &packed;
-      extra = " /Filter /FlateDecode";
-    }
-  }
-#else
-  (void)compress;
-#endif
+  const bool packed_ok = compress && deflate(deflater, data, packed);
+  writestream(n, dict, packed_ok ? packed : data, packed_ok);
+}
+
+void pdfwriter::writestream(int n, const std::string& dict, const std::string& body, bool compressed) {
   begin_object(n);
-  put("<< " + dict + extra + " /Length " + std::to_string(body->size()) + " >>\nstream\n");
-  put(*body);
+  put("<< " + dict + (compressed ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(body.size()) +
+      " >>\nstream\n");
+  put(body);
   put("\nendstream\nendobj\n");
+}
+
+// A page's contents are compressed on a thread of their own while the next page is made
+// (compression is most of the writer's time); the main thread writes them when the next
+// page ends, or at the end of the file. They are written at that point whether a thread
+// did the work or not, so the bytes never depend on the machine.
+struct pdfwriter::packer {
+  std::mutex m;
+  std::condition_variable changed;
+  void* state = nullptr;  // the worker's own compressor
+  std::string in, out;    // the page's contents and their compressed form
+  bool busy = false;      // in holds a page not yet compressed
+  bool stop = false;      // the writer is going: the worker ends
+  bool ok = false;        // out holds in compressed
+  std::thread worker;     // last, and started in the body: it reads every field above
+
+  packer() { worker = std::thread([this] { run(); }); }
+  ~packer() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      stop = true;
+    }
+    changed.notify_all();
+    worker.join();
+    freedeflater(state);
+  }
+  void run() {
+    // Signals (the interrupt key, hang-up) stay with the thread that reads and handles them.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+      changed.wait(lock, [this] { return busy || stop; });
+      if (!busy) return;
+      lock.unlock();
+      const bool done = deflate(state, in, out);
+      lock.lock();
+      ok = done;
+      busy = false;
+      changed.notify_all();
+    }
+  }
+  // Takes the page's contents (data gets the buffer of the page before, for its room).
+  void post(std::string& data) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      in.swap(data);
+      busy = true;
+    }
+    changed.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [this] { return !busy; });
+  }
+};
+
+void pdfwriter::hold(int n) {
+#ifdef XRYL_PDF
+  if (!pagepacker && std::thread::hardware_concurrency() > 1) pagepacker = std::make_unique<packer>();
+#endif
+  held = n;
+  if (pagepacker) {
+    pagepacker->post(contents);
+  } else {
+    heldok = deflate(deflater, contents, heldpacked);
+    heldraw.swap(contents);
+  }
+}
+
+void pdfwriter::release() {
+  if (held == 0) return;
+  if (pagepacker) {
+    pagepacker->wait();
+    writestream(held, "", pagepacker->ok ? pagepacker->out : pagepacker->in, pagepacker->ok);
+  } else {
+    writestream(held, "", heldok ? heldpacked : heldraw, heldok);
+  }
+  held = 0;
 }
 
 pdffont* pdfwriter::font(const std::string& name, bool& made) {
@@ -242,7 +341,6 @@ void pdfwriter::end_text() {
 void pdfwriter::endpage() {
   end_text();
   const int c = newobject();
-  streamobject(c, "", contents, true);
   std::string p = "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /MediaBox [0 0 ";
   milli(p, std::llround(pagew * 1000));
   p += ' ';
@@ -255,6 +353,8 @@ void pdfwriter::endpage() {
   }
   object(pageobject, p + " >>");
   pagelist.push_back(pageobject);
+  release();
+  hold(c);
   // The contents' buffer keeps its room for the next page, but not a huge page's.
   if (contents.capacity() > (size_t(1) << 22)) std::string().swap(contents);
 }
@@ -501,6 +601,7 @@ int pdfwriter::write_outline() {
 }
 
 std::vector<std::string> pdfwriter::finish(long long date, const std::string& creator) {
+  release();
   std::vector<std::string> failed;
   for (const auto& p : fonts)
     if (p->usable) {

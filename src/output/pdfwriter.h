@@ -38,8 +38,8 @@ void pdfutf16(std::string& s, uint32_t u);
 
 class pdfwriter {
  public:
-  explicit pdfwriter(pdfoutput& to) : out(to) {}
-  ~pdfwriter();  // closes the fonts' faces
+  explicit pdfwriter(pdfoutput& to);
+  ~pdfwriter();  // ends the compressing thread and closes the fonts' faces
   pdfwriter(const pdfwriter&) = delete;
   pdfwriter& operator=(const pdfwriter&) = delete;
 
@@ -90,7 +90,7 @@ class pdfwriter {
   std::string pending;                 // bytes not yet handed to out
   std::vector<int64_t> offsets;        // per object number: its offset, -1 while only reserved
   std::vector<int> pagelist;           // page object numbers
-  std::string contents, packed;        // the page's contents, and compressed
+  std::string contents, packed;        // the page's contents; a stream compressed
   std::vector<int> annots;             // the page's link annotations
   int pageobject = 0;                  // the object of the page being written
   double paperw = 210.0 * 72.0 / 25.4, paperh = 297.0 * 72.0 / 25.4;  // big points, in force
@@ -98,6 +98,11 @@ class pdfwriter {
   double pagew = 0;                    // the page's width in big points
   std::vector<std::unique_ptr<pdffont>> fonts;  // in order of first use
   void* deflater = nullptr;            // the compressor, made at the first stream (libdeflate)
+  struct packer;
+  std::unique_ptr<packer> pagepacker;  // compresses page contents on a thread, when there are cores
+  int held = 0;                        // the object of the page contents not yet written, or 0
+  std::string heldraw, heldpacked;     // without a thread: those contents, and compressed
+  bool heldok = false;                 // heldpacked holds them
 
   // The text state of the page's contents.
   bool intext = false, inarray = false, instring = false;
@@ -135,6 +140,9 @@ class pdfwriter {
     if (pending.size() > 65536) flush();
   }
   void begin_object(int n);
+  void writestream(int n, const std::string& dict, const std::string& body, bool compressed);
+  void hold(int n);     // takes the page's contents as object n, compressing them meanwhile
+  void release();       // writes the held contents
   void close_string();
   void close_array();
   void end_text();
