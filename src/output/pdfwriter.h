@@ -85,12 +85,33 @@ class pdfwriter {
   void streamobject(int n, const std::string& dict, const std::string& data, bool compress);
 
  private:
+  // A page's contents: bytes written in place (a glyph's straight into the buffer, which
+  // a string cannot do without first filling what it adds) in room that only grows.
+  struct pagebytes {
+    char* data = nullptr;
+    size_t size = 0, room = 0;  // bytes held; bytes allocated
+    pagebytes() = default;
+    pagebytes(const pagebytes&) = delete;
+    pagebytes& operator=(const pagebytes&) = delete;
+    ~pagebytes();
+    char* at(size_t n) { return size + n <= room ? data + size : grow(n); }  // room for n more
+    void end(char* e) { size = size_t(e - data); }                          // the bytes up to e are held
+    void append(const char* p, size_t n);
+    pagebytes& operator+=(char c) { *at(1) = c, size++; return *this; }
+    pagebytes& operator+=(const char* s);
+    pagebytes& operator+=(const std::string& s) { append(s.data(), s.size()); return *this; }
+    void swap(pagebytes& o);
+    char* grow(size_t n);
+  };
+  void putmilli(int64_t n);            // n thousandths into the contents
+
   pdfoutput& out;
   int64_t written = 0;                 // bytes handed to out
   std::string pending;                 // bytes not yet handed to out
   std::vector<int64_t> offsets;        // per object number: its offset, -1 while only reserved
   std::vector<int> pagelist;           // page object numbers
-  std::string contents, packed;        // the page's contents; a stream compressed
+  pagebytes contents;                  // the page's contents
+  std::string packed;                  // a stream compressed
   std::vector<int> annots;             // the page's link annotations
   int pageobject = 0;                  // the object of the page being written
   double paperw = 210.0 * 72.0 / 25.4, paperh = 297.0 * 72.0 / 25.4;  // big points, in force
@@ -101,7 +122,8 @@ class pdfwriter {
   struct packer;
   std::unique_ptr<packer> pagepacker;  // compresses page contents on a thread, when there are cores
   int held = 0;                        // the object of the page contents not yet written, or 0
-  std::string heldraw, heldpacked;     // without a thread: those contents, and compressed
+  pagebytes heldraw;                   // without a thread: those contents, and compressed
+  std::string heldpacked;
   bool heldok = false;                 // heldpacked holds them
 
   // The text state of the page's contents.
@@ -140,7 +162,7 @@ class pdfwriter {
     if (pending.size() > 65536) flush();
   }
   void begin_object(int n);
-  void writestream(int n, const std::string& dict, const std::string& body, bool compressed);
+  void writestream(int n, const std::string& dict, const char* body, size_t size, bool compressed);
   void hold(int n);     // takes the page's contents as object n, compressing them meanwhile
   void release();       // writes the held contents
   void close_string();
