@@ -23,9 +23,8 @@ bool isprintable[256];
 bool readsinterruptible = false;
 
 // One byte of f, retrying reads interrupted by a signal, unless the interrupt key may end
-// the read (then EOF).
-// The engine has one thread, so the stream's lock is left alone (a lock per byte was a
-// tenth of reading a line).
+// the read (then EOF). Unlocked: only the engine's own thread reads its files, and once the
+// PDF writer's compressing thread runs, a locking read costs a tenth of the whole run.
 static inline int readbyte(std::FILE* f) {
   for (;;) {
     int c = getc_unlocked(f);
