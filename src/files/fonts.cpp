@@ -689,8 +689,7 @@ static int substitutionbase(int c) {
   return v > 0 ? v % 256 : -1;
 }
 
-int effectivechar(bool err_p, int f, int c) {
-  if (!subrylenabledp) return c;
+int effectivecharsubstituting(bool err_p, int f, int c) {
   if (realchar(f, c)) return c;
   const int base = substitutionbase(c);
   if (base >= 0) {
@@ -709,15 +708,12 @@ int effectivechar(bool err_p, int f, int c) {
   return fontbc[f];
 }
 
-font_word effectivecharinfo(int f, int c) {
-  // Outside the font's codes the raw word would be another font's data (or lie past the
-  // end of fontinfo for the last font), so such codes read as nonexistent.
-  if (realchar(f, c) || (!subrylenabledp && c >= fontbc[f] && c <= fontec[f]))
-    return raw_glyph_info(f, c);
-  if (subrylenabledp) {
-    const int base = substitutionbase(c);
-    if (base >= 0 && realchar(f, base)) return raw_glyph_info(f, base);
-  }
+// Outside the font's codes the raw word would be another font's data (or lie past the end
+// of fontinfo for the last font), so such codes read as nonexistent.
+font_word effectivecharinfosubstituting(int f, int c) {
+  if (realchar(f, c)) return raw_glyph_info(f, c);
+  const int base = substitutionbase(c);
+  if (base >= 0 && realchar(f, base)) return raw_glyph_info(f, base);
   return font_word{0};
 }
 
