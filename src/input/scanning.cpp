@@ -174,7 +174,7 @@ void scancharnum() {
 }
 
 int scanlayoutchar() {
-  getnext();
+  gettoken();
   if (curcs == 0 && (curcmd == cmd_letter || curcmd == cmd_other_char)) {
     // A digit or a radix sign begins a number.
     const bool number = curchr == '\'' || curchr == '"' || curchr == '`' || (curchr >= '0' && curchr <= '9');

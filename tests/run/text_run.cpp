@@ -152,8 +152,8 @@ TEST(TextRun, AsciiFormsAndAccentCommandsGiveTheSamePagesAsUtf8) {
 TEST(TextRun, BadInputIsAnErrorWithTheLineAndTheCharacter) {
   NEED_FACES();
   const struct { const char* name; std::string bytes; std::string message; } cases[] = {
-      {"cjk", utf8(0x4E2D), "The character U+4E2D is not in the text layout."},
-      {"emoji", utf8(0x1F600), "The character U+1F600 is not in the text layout."},
+      {"cjk", utf8(0x4E2D), "The character U+4E2D is in none of the text faces' layouts."},
+      {"emoji", utf8(0x1F600), "The character U+1F600 is in none of the text faces' layouts."},
       {"lone continuation", "\x80", "Invalid UTF-8 input: byte 0x80 starts no character."},
       {"no lead byte", "\xFF", "Invalid UTF-8 input: byte 0xFF starts no character."},
       {"cut by the line end", "\xC3\n",
