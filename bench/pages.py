@@ -12,7 +12,7 @@ less) and the median peak resident memory are reported. The processor time from 
     python3 bench/pages.py [--build DIR] [--gentext FILE] [--runs N]
                            [--font dejavu|nimbus|both] [--format dvi|pdf] [--no-groff]
                            [--render] [--render-baseline PROGRAM]
-                           [--patterns syllables|english|both]
+                           [--patterns syllables|english|both] [--sums]
 
 Both fonts run by default, DejaVu Serif and then Nimbus Roman (fonts-urw-base35), the
 face groff's output is drawn with; --font picks one. --format pdf has the engine write
@@ -28,9 +28,14 @@ variant) into a PDF and into PNG pages at 72 dpi.
 bin folder so that it finds the same configuration) beside it, on the same page files, and
 reports the ratio of their processor times.
 
+--sums gives every run the page-file comment "bench" (in place of the date) and prints the
+sha256 of each variant's page file, so that a change meant to keep the output can be checked
+byte for byte against the sums of an earlier build.
+
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
 import argparse
+import hashlib
 import os
 import re
 import resource
@@ -160,8 +165,11 @@ def main():
     ap.add_argument("--patterns", choices=["syllables", "english", "both"], default="both")
     ap.add_argument("--render", action="store_true")
     ap.add_argument("--render-baseline")
+    ap.add_argument("--sums", action="store_true")
     args = ap.parse_args()
     extra = ["-output-format=" + args.format]
+    if args.sums:
+        extra.append("-output-comment=bench")
     engine = os.path.join(os.path.abspath(args.build), "bin", "xiniryl")
     if not os.path.exists(engine):
         sys.exit("pages.py: no engine at %s; build the project first" % engine)
@@ -206,6 +214,10 @@ def main():
             print("%5s pages (%4d written as %s, %-16s): %6.3f s wall, %6.3f s cpu, "
                   "%6.0f pages/s, peak memory %5.1f MB"
                   % (label, pages, args.format, variant, wall, cpu, pages / wall, rss / 1024.0))
+            if args.sums:
+                with open(os.path.join(work, vname + "." + args.format), "rb") as f:
+                    print("      sha256 %s  %s.%s" % (hashlib.sha256(f.read()).hexdigest(),
+                                                       vname, args.format))
         if args.render and args.format == "dvi":
             wall, cpu, _, pages = results[variants[0][0], label]
             rname = variants[0][0].replace(" ", "-") + label

@@ -21,7 +21,8 @@ file(MAKE_DIRECTORY ${WORK})
 # The languages of plain-hyph.ryl, by the names of their dictionaries.
 set(languages)
 foreach(dic hyph_en_US hyph_de_DE hyph_fr_FR hyph_es_ES hyph_it_IT hyph_nl_NL hyph_pt_PT
-            hyph_sv_SE hyph_en_GB)
+            hyph_sv_SE hyph_en_GB hyph_pl_PL hyph_cs_CZ hyph_hu_HU hyph_ru_RU hyph_uk_UA
+            hyph_el_GR)
   file(REMOVE ${WORK}/${dic}.ryl)
   if(NOT HYPHGEN)
     break()

@@ -36,7 +36,7 @@ enum class Kind {
 struct Command {
   long at = 0;                // byte offset of the opcode
   Kind kind = Kind::no_op;
-  std::string name;           // our name for the opcode: "set-char/1", "right-w", "special/1" ...
+  const char* name = "";      // our name for the opcode: "set-char/1", "right-w", "special/1" ...
   int op = 0;                 // the opcode byte
   bool in_page = false;       // between a begin-page and its end-page
   int64_t a = 0;              // character code, font number, move amount, rule height, trailer length
@@ -89,7 +89,7 @@ class Reader {
   Fault& out;
   bool failed = false;
   long pos = 0, cmd_at = 0;
-  std::string cmd_name;
+  const char* cmd_name = "";  // the command being read, for messages (static text)
   std::vector<std::pair<int64_t, FontDef>> fonts;  // in definition order; few per file
   int64_t numer = 0, denom = 0, mag = 0;
   long last_bop = -1;
@@ -105,7 +105,7 @@ class Reader {
   // An n-byte big-endian number; a short file is reported at the command (then 0).
   int64_t num(int n, bool is_signed) {
     if (failed) return 0;
-    if (pos + n > size()) { bad(cmd_at, "file ends inside " + cmd_name); return 0; }
+    if (pos + n > size()) { bad(cmd_at, std::string("file ends inside ") + cmd_name); return 0; }
     int64_t x = 0;
     for (int i = 0; i < n; i++) x = x * 256 + file[pos++];
     if (is_signed && n > 0 && x >= (int64_t(1) << (8 * n - 1))) x -= int64_t(1) << (8 * n);
@@ -113,7 +113,7 @@ class Reader {
   }
   std::string text(int64_t n) {
     if (failed) return {};
-    if (n < 0 || pos + n > size()) { bad(cmd_at, "file ends inside " + cmd_name); return {}; }
+    if (n < 0 || pos + n > size()) { bad(cmd_at, std::string("file ends inside ") + cmd_name); return {}; }
     std::string s(file.begin() + pos, file.begin() + pos + long(n));
     pos += long(n);
     return s;
@@ -208,13 +208,18 @@ class Reader {
     static const char* put_names[4] = {"put-char/1", "put-char/2", "put-char/3", "put-char/4"};
     static const char* sel_names[4] = {"select-font/1", "select-font/2", "select-font/3", "select-font/4"};
     static const char* xxx_names[4] = {"special/1", "special/2", "special/3", "special/4"};
+    // One record for every command of the page: only the fields below change, and each
+    // is set again for every command (a record made afresh each time cost a tenth of a
+    // renderer's time).
+    Command c;
     for (;;) {
       cmd_at = pos;
       cmd_name = "a command";
       if (pos >= size()) return bad(pos, "file ends inside a page");
       int op = file[pos++];
-      Command c;
       c.at = cmd_at; c.op = op; c.in_page = true;
+      c.a = 0; c.b = 0; c.has_amount = false; c.reg = -1; c.font = -1;
+      if (!c.text.empty()) c.text.clear();
       auto advance_char = [&](int64_t code) {
         if (cur_font < 0) return bad(cmd_at, "character " + str(code) + " with no font selected");
         int64_t w = 0;
@@ -265,15 +270,16 @@ class Reader {
         int k = op - 143;
         bool down = k >= 14;
         int j = down ? k - 14 : k;
-        static const char* rn[4] = {"w", "x", "y", "z"};
-        const char* plain = down ? "down" : "right";
+        static const char* const move_names[28] = {
+            "right/1", "right/2", "right/3", "right/4", "right-w", "set-w/1", "set-w/2", "set-w/3", "set-w/4",
+            "right-x", "set-x/1", "set-x/2", "set-x/3", "set-x/4",
+            "down/1", "down/2", "down/3", "down/4", "down-y", "set-y/1", "set-y/2", "set-y/3", "set-y/4",
+            "down-z", "set-z/1", "set-z/2", "set-z/3", "set-z/4"};
         int r = (down ? 2 : 0) + (j >= 9 ? 1 : 0);
         int64_t* regp[4] = {&p.w, &p.x, &p.y, &p.z};
         int64_t* dst = down ? &p.v : &p.h;
         c.kind = down ? Kind::move_down : Kind::move_right;
-        if (j < 4) c.name = std::string(plain) + "/" + str(j + 1);
-        else if (j == 4 || j == 9) c.name = std::string(plain) + "-" + rn[r];
-        else c.name = std::string("set-") + rn[r] + "/" + str(j - (j < 9 ? 4 : 9));
+        c.name = move_names[k];
         cmd_name = c.name;
         if (j < 4) {
           c.a = num(j + 1, true);
@@ -310,7 +316,7 @@ class Reader {
         c.kind = Kind::special; c.name = cmd_name;
         int64_t n = num(op - 238, false);
         if (failed) return false;
-        if (n > size()) return bad(cmd_at, "file ends inside " + cmd_name);
+        if (n > size()) return bad(cmd_at, std::string("file ends inside ") + cmd_name);
         c.text = text(n);
         if (failed) return false;
       } else if (op >= 243 && op <= 246) {

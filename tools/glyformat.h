@@ -1,9 +1,11 @@
 // The metric file (.gly) format for our tools: reading with every consistency check the
 // engine's loader makes, the ligature-loop check, writing, and fix-word scaling.
 // Header-only and standalone (standard library only); shared by xryl-metrics and
-// xryl-pagedump.
+// xryl-pagedump. The ligature/kern programs are read through the engine's metric-file
+// facts (metricfile.h): the same instruction bytes, kinds and stepping routine.
 #pragma once
 #include <cstdint>
+#include "../src/fileformats/metricfile.h"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -48,11 +50,11 @@ inline int ci_rem(uint32_t w) { return byte_of(w, 3); }
 constexpr int tag_none = 0, tag_lig = 1, tag_list = 2, tag_ext = 3;
 
 // Ligature/kern instruction fields.
-inline int lk_skip(uint32_t w) { return byte_of(w, 0); }
-inline int lk_next(uint32_t w) { return byte_of(w, 1); }
-inline int lk_op(uint32_t w) { return byte_of(w, 2); }
-inline int lk_rem(uint32_t w) { return byte_of(w, 3); }
-inline int lk_target(uint32_t w) { return 256 * lk_op(w) + lk_rem(w); }
+inline int lk_skip(uint32_t w) { return metricfile::lkword_of(w).skip; }
+inline int lk_next(uint32_t w) { return metricfile::lkword_of(w).next; }
+inline int lk_op(uint32_t w) { return metricfile::lkword_of(w).op; }
+inline int lk_rem(uint32_t w) { return metricfile::lkword_of(w).rem; }
+inline int lk_target(uint32_t w) { return metricfile::lk_target(metricfile::lkword_of(w)); }
 
 // Whether code c is an existing character of g (in range, nonzero width index).
 inline bool exists(const Gly& g, int c) {
@@ -62,13 +64,13 @@ inline bool exists(const Gly& g, int c) {
 
 // The boundary character announced by the first instruction, or 256 when none.
 inline int boundary_char(const Gly& g) {
-  if (!g.lig.empty() && lk_skip(g.lig[0]) == 255) return lk_next(g.lig[0]);
+  if (!g.lig.empty() && lk_skip(g.lig[0]) == metricfile::boundary_flag) return lk_next(g.lig[0]);
   return 256;
 }
 
 // The instruction index of the left-boundary program, or -1 when none.
 inline int boundary_label(const Gly& g) {
-  if (!g.lig.empty() && lk_skip(g.lig.back()) == 255 && lk_target(g.lig.back()) < int(g.lig.size()))
+  if (!g.lig.empty() && lk_skip(g.lig.back()) == metricfile::boundary_flag && lk_target(g.lig.back()) < int(g.lig.size()))
     return lk_target(g.lig.back());
   return -1;
 }
@@ -130,8 +132,10 @@ constexpr int lig_step_bound = 10000;
 // being the left boundary, with nothing further to read. Returns false when the run does not
 // end within lig_step_bound steps.
 inline bool lig_run_ends(const Gly& g, int left, int right) {
-  int nl = int(g.lig.size());
-  int blabel = boundary_label(g);
+  using namespace metricfile;
+  const int nl = int(g.lig.size());
+  const int blabel = boundary_label(g);
+  auto word = [&g](int k) { return lkword_of(g.lig[size_t(k)]); };
   std::vector<int> rs{right};  // the pending right-hand characters, nearest first
   int curl = left;
   for (int steps = 0; steps < lig_step_bound; steps++) {
@@ -141,31 +145,24 @@ inline bool lig_run_ends(const Gly& g, int left, int right) {
       k = blabel;
     } else if (exists(g, curl) && ci_tag(g.info[curl - g.bc]) == tag_lig) {
       k = ci_rem(g.info[curl - g.bc]);
-      if (k < nl && lk_skip(g.lig[k]) > 128) k = lk_target(g.lig[k]);
+      if (k < nl && lk_redirects(word(k))) k = lk_target(word(k));
     }
-    int found = -1;
-    while (k >= 0 && k < nl) {
-      uint32_t w = g.lig[k];
-      if (lk_next(w) == rs[0] && lk_skip(w) <= 128) { found = k; break; }
-      if (lk_skip(w) >= 128) break;
-      k += lk_skip(w) + 1;
-    }
-    int op = found < 0 ? 128 : lk_op(g.lig[found]);
-    int lc = found < 0 ? 0 : lk_rem(g.lig[found]);
+    const int found = k < 0 ? -1 : lk_find(word, k, rs[0], nl);
+    const lkword w = found < 0 ? lkword{0, 0, kern_flag, 0} : word(found);
     auto move = [&]() {  // step past the left character; false when input is needed
       curl = rs[0];
       rs.erase(rs.begin());
       return !rs.empty();
     };
-    switch (op >= 128 ? -1 : op) {
+    switch (lk_is_kern(w) ? -1 : w.op) {
       case -1: if (!move()) return true; break;  // kern or no instruction
-      case 1: case 7: curl = lc; break;
-      case 5: case 11: curl = lc; if (!move()) return true; break;
-      case 2: rs[0] = lc; break;
-      case 6: rs[0] = lc; if (!move()) return true; break;
-      case 3: rs.insert(rs.begin(), lc); break;
-      default:  // the new character replaces both
-        curl = lc;
+      case lig_keep_right: case lig_keep_both_pass: curl = w.rem; break;
+      case lig_keep_right_pass: case lig_keep_both_pass_two: curl = w.rem; if (!move()) return true; break;
+      case lig_keep_left: rs[0] = w.rem; break;
+      case lig_keep_left_pass: rs[0] = w.rem; if (!move()) return true; break;
+      case lig_keep_both: rs.insert(rs.begin(), w.rem); break;
+      default:  // the new character replaces both (and a byte outside the kinds)
+        curl = w.rem;
         rs.erase(rs.begin());
         if (rs.empty()) return true;
         break;
@@ -271,20 +268,21 @@ inline bool read_gly(const std::vector<uint8_t>& f, Gly& g, Fault& fault) {
     uint32_t w = g.lig[i];
     long off = ligstart + 4L * i;
     auto bad = [&](const std::string& why) { return fail(off, Where::lig, i, "instruction " + std::to_string(i) + ": " + why); };
-    if (lk_skip(w) > 128) {
+    const metricfile::lkword iw = metricfile::lkword_of(w);
+    if (metricfile::lk_redirects(iw)) {
       if (lk_target(w) >= nl) return bad("start " + std::to_string(lk_target(w)) + " is beyond the " + std::to_string(nl) + " instructions");
-      if (lk_skip(w) == 255 && i == 0) bchar = lk_next(w);
+      if (iw.skip == metricfile::boundary_flag && i == 0) bchar = iw.next;
       continue;
     }
-    if (lk_next(w) != bchar && !exists(g, lk_next(w)))
-      return bad("next character " + code_text(lk_next(w)) + " is not in the font");
-    if (lk_op(w) < 128) {
-      if (!exists(g, lk_rem(w))) return bad("ligature character " + code_text(lk_rem(w)) + " is not in the font");
-    } else if (256 * (lk_op(w) - 128) + lk_rem(w) >= nk) {
-      return bad("kern index " + std::to_string(256 * (lk_op(w) - 128) + lk_rem(w)) + " is beyond the " + std::to_string(nk) + " kerns");
+    if (iw.next != bchar && !exists(g, iw.next))
+      return bad("next character " + code_text(iw.next) + " is not in the font");
+    if (!metricfile::lk_is_kern(iw)) {
+      if (!exists(g, iw.rem)) return bad("ligature character " + code_text(iw.rem) + " is not in the font");
+    } else if (metricfile::lk_kern_index(iw) >= nk) {
+      return bad("kern index " + std::to_string(metricfile::lk_kern_index(iw)) + " is beyond the " + std::to_string(nk) + " kerns");
     }
-    if (lk_skip(w) < 128 && i + lk_skip(w) + 1 >= nl)
-      return bad("skip of " + std::to_string(lk_skip(w)) + " leaves the table");
+    if (!metricfile::lk_is_last(iw) && metricfile::lk_after(i, iw) >= nl)
+      return bad("skip of " + std::to_string(iw.skip) + " leaves the table");
   }
   long kernstart = pos;
   if (!take(g.kern, nk)) return ended();

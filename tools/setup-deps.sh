@@ -9,6 +9,8 @@ pkgs="$pkgs hyphen-en-us hyphen-de hyphen-fr libhyphen-dev wamerican wngerman wf
 # Those of Central and Eastern Europe and Greece; Polish and Russian words for the same test
 # come from the spelling dictionaries' word stems.
 pkgs="$pkgs hyphen-pl hyphen-cs hyphen-hu hyphen-ru hyphen-uk hyphen-el hunspell-pl hunspell-ru"
+# The PDF writers compress their streams with libdeflate when it is there (zlib otherwise).
+pkgs="$pkgs libdeflate-dev"
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
   echo "setup-deps: apt-get not available; install by hand: $pkgs"

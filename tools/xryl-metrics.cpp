@@ -320,22 +320,22 @@ bool Parser::instruction() {
       else if (peek() == "pass") { at++; if (!integer(pass, 0, 31, "pass count")) return false; }
       else break;
     }
-    in.op = int(4 * pass + 2 * kl + kr);
+    in.op = metricfile::lig_op_of(int(pass), kl != 0, kr != 0);
   } else if (w == "kern") {
     in.kind = Kind::kern;
     if (!code(in.next, "next character") || !ref(in.kern, "kern", 32768)) return false;
   } else if (w == "jump") {
     in.kind = Kind::jump;
-    in.skip = 129;
+    in.skip = metricfile::stop_flag + 1;
     if (!need(in.target, "jump target")) return false;
   } else if (w == "boundary-char") {
     in.kind = Kind::bchar;
-    in.skip = 255;
+    in.skip = metricfile::boundary_flag;
     if (d.instrs.size() != 0) return bad("boundary-char must be the first instruction");
     if (!code(in.next, "boundary character")) return false;
   } else if (w == "boundary-program") {
     in.kind = Kind::bprogram;
-    in.skip = 255;
+    in.skip = metricfile::boundary_flag;
     if (!need(in.target, "boundary program target")) return false;
   } else if (w == "raw") {
     long b[4];
@@ -347,7 +347,7 @@ bool Parser::instruction() {
   }
   if (in.kind == Kind::lig || in.kind == Kind::kern || in.kind == Kind::jump) {
     while (more()) {
-      if (peek() == "stop" && in.kind != Kind::jump) { in.skip = 128; at++; }
+      if (peek() == "stop" && in.kind != Kind::jump) { in.skip = metricfile::stop_flag; at++; }
       else if (peek() == "skip") { long s; at++; if (!integer(s, 0, 255, "skip")) return false; in.skip = int(s); }
       else break;
     }
@@ -507,14 +507,14 @@ bool build(Desc& d, Gly& g, std::vector<int>& lig_lines) {
       case Kind::kern: {
         long k = in.kern.is_index ? in.kern.index : intern(d.table[t_kern], d.table_line[t_kern], in.kern.value, 0, in.line);
         if (k > 32767) return fail_at(in.line, "more than 32768 different kerns");
-        w = make_word(in.skip, in.next, int(128 + k / 256), int(k % 256));
+        w = make_word(in.skip, in.next, int(metricfile::kern_flag + k / 256), int(k % 256));
         break;
       }
       case Kind::jump: case Kind::bprogram:
         if (!resolve_target(d, in, t)) return false;
         w = make_word(in.skip, 0, t / 256, t % 256);
         break;
-      case Kind::bchar: w = make_word(255, in.next, 0, 0); break;
+      case Kind::bchar: w = make_word(metricfile::boundary_flag, in.next, 0, 0); break;
       case Kind::raw: w = in.raw; break;
     }
     if (in.kind == Kind::bprogram && i + 1 != d.instrs.size())
@@ -693,7 +693,8 @@ int decode(const char* in) {
     if (ci_tag(w) == tag_ext) refs[t_recipe].push_back(real ? ci_rem(w) : -1);
   }
   for (uint32_t w : g.lig)
-    if (lk_skip(w) <= 128 && lk_op(w) >= 128) refs[t_kern].push_back(256 * (lk_op(w) - 128) + lk_rem(w));
+    if (lk_skip(w) <= metricfile::stop_flag && metricfile::lk_is_kern(metricfile::lkword_of(w)))
+      refs[t_kern].push_back(metricfile::lk_kern_index(metricfile::lkword_of(w)));
   const std::vector<uint32_t>* tabs[t_count] = {&g.width, &g.height, &g.depth, &g.italic, &g.kern, &g.recipe};
   bool inl[t_count];
   for (int k = 0; k < t_count; k++) {
@@ -741,25 +742,27 @@ int decode(const char* in) {
         if (ci_tag(w) == tag_lig && ci_rem(w) == i) o += "program " + code_word(c) + "\n";
       }
       uint32_t w = g.lig[i];
-      int skip = lk_skip(w);
+      const metricfile::lkword iw = metricfile::lkword_of(w);
+      int skip = iw.skip;
       std::string line;
-      if (skip > 128) {
-        if (i == 0 && skip == 255 && lk_target(w) == 0) line = "boundary-char " + code_word(lk_next(w));
-        else if (i == nl - 1 && skip == 255 && lk_next(w) == 0) line = "boundary-program " + std::to_string(lk_target(w));
-        else if (lk_next(w) == 0) line = "jump " + std::to_string(lk_target(w)) + (skip == 129 ? "" : " skip " + std::to_string(skip));
+      if (metricfile::lk_redirects(iw)) {
+        const bool marker = skip == metricfile::boundary_flag;
+        if (i == 0 && marker && lk_target(w) == 0) line = "boundary-char " + code_word(lk_next(w));
+        else if (i == nl - 1 && marker && lk_next(w) == 0) line = "boundary-program " + std::to_string(lk_target(w));
+        else if (lk_next(w) == 0) line = "jump " + std::to_string(lk_target(w)) + (skip == metricfile::stop_flag + 1 ? "" : " skip " + std::to_string(skip));
         else line = "raw " + std::to_string(skip) + " " + std::to_string(lk_next(w)) + " " + std::to_string(lk_op(w)) + " " + std::to_string(lk_rem(w));
       } else {
-        if (lk_op(w) >= 128) {
-          int k = 256 * (lk_op(w) - 128) + lk_rem(w);
+        if (metricfile::lk_is_kern(iw)) {
+          int k = metricfile::lk_kern_index(iw);
           line = "kern " + code_word(lk_next(w)) + (inl[t_kern] ? " " + fix_text(int32_t(g.kern[k])) : " #" + std::to_string(k));
         } else {
           int op = lk_op(w);
           line = "lig " + code_word(lk_next(w)) + " " + code_word(lk_rem(w));
-          if (op & 2) line += " keep-left";
-          if (op & 1) line += " keep-right";
-          if (op >> 2) line += " pass " + std::to_string(op >> 2);
+          if (metricfile::lig_keeps_left(op)) line += " keep-left";
+          if (metricfile::lig_keeps_right(op)) line += " keep-right";
+          if (metricfile::lig_passes(op)) line += " pass " + std::to_string(metricfile::lig_passes(op));
         }
-        if (skip == 128) line += " stop";
+        if (skip == metricfile::stop_flag) line += " stop";
         else if (skip) line += " skip " + std::to_string(skip);
       }
       o += "  " + line + "\n";

@@ -320,7 +320,7 @@ lig_start:
   if (char_tag(maini) != lig_tag) goto wrapup_and_move;
   maink = ligkernbase[mainf] + rem_byte(maini);
   mainj = fontinfo[maink];
-  if (skip_byte(mainj) > stop_flag) maink = ligkernbase[mainf] + 256 * op_byte(mainj) + rem_byte(mainj);
+  if (metricfile::lk_redirects(lkword_of(mainj))) maink = ligkernrestart(mainf, mainj);
 
 lig_fetch:
   // The program from maink: its instruction for the pair, or none.
@@ -331,9 +331,9 @@ lig_fetch:
     mainj = fontinfo[k];
   }
   {
-    if (op_byte(mainj) >= kern_flag) {
+    if (metricfile::lk_is_kern(lkword_of(mainj))) {
       wrapup(rthit);
-      tail_append(newkern(fontinfo[kernbase[mainf] + 256 * op_byte(mainj) + rem_byte(mainj)].sc));
+      tail_append(newkern(charkern(mainf, mainj)));
       goto move;
     }
     // A ligature instruction.
@@ -343,14 +343,14 @@ lig_fetch:
       rthit = true;
     if (interrupt != 0) pauseforinstructions();  // a way out of a looping program
     switch (op_byte(mainj)) {
-      case 1:
-      case 5:  // the new character replaces the left one
+      case metricfile::lig_keep_right:
+      case metricfile::lig_keep_right_pass:  // the new character replaces the left one
         curl = rem_byte(mainj);
         maini = effectivecharinfo(mainf, curl);
         ligaturepresent = true;
         break;
-      case 2:
-      case 6:  // the new character replaces the right one
+      case metricfile::lig_keep_left:
+      case metricfile::lig_keep_left_pass:  // the new character replaces the right one
         curr = rem_byte(mainj);
         if (ligstack == null) {
           ligstack = newligitem(static_cast<quarterword>(curr));
@@ -363,28 +363,28 @@ lig_fetch:
           character(ligstack) = static_cast<quarterword>(curr);
         }
         break;
-      case 3: {  // the new character goes between the two
+      case metricfile::lig_keep_both: {  // the new character goes between the two
         curr = rem_byte(mainj);
         mainp = ligstack;
         ligstack = newligitem(static_cast<quarterword>(curr));
         link(ligstack) = mainp;
         break;
       }
-      case 7:
-      case 11:  // between the two, and the left one is finished at once
+      case metricfile::lig_keep_both_pass:
+      case metricfile::lig_keep_both_pass_two:  // between the two, the left one finished at once
         wrapup(false);
         curq = tail();
         curl = rem_byte(mainj);
         maini = effectivecharinfo(mainf, curl);
         ligaturepresent = true;
         break;
-      default:  // the new character replaces both
+      default:  // the new character replaces both (and a byte outside the kinds)
         curl = rem_byte(mainj);
         ligaturepresent = true;
         if (ligstack == null) goto wrapup_and_move;
         goto move_item;
     }
-    if (op_byte(mainj) > 4 && op_byte(mainj) != 7) goto wrapup_and_move;
+    if (metricfile::lig_moves_on(op_byte(mainj))) goto wrapup_and_move;
     if (curl < not_a_char) goto lig_start;
     maink = bcharlabel[mainf];
     goto lig_fetch;

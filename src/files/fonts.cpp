@@ -208,8 +208,8 @@ struct fixscaler {
 }  // namespace
 
 // The ligature/kern step that the chief loop takes for the pair (l, r) without reading
-// further input: the ligature operations that keep the scan in place (1, 2, 3 and 7) lead
-// to a new pair; every other outcome (a kern, no instruction, an operation that moves on)
+// further input: the ligature kinds that keep the scan in place (=:|, |=:, |=:| and |=:|>)
+// lead to a new pair; every other outcome (a kern, no instruction, an operation that moves on)
 // ends the program. l = non_char stands for the left boundary.
 static constexpr int lig_states = 257 * 256;
 static int32_t ligsuccessor[lig_states];  // next pair, or -1 when the program ends there
@@ -221,22 +221,13 @@ static void fillsuccessors(int l, int k, int last) {
   int32_t* row = ligsuccessor + l * 256;
   for (int r = 0; r < 256; ++r) row[r] = -1;
   if (k < 0) return;
-  bool seen[256] = {};
-  for (;;) {
-    const font_word w = fontinfo[k];
-    const int r = next_char(w);
-    if (skip_byte(w) <= stop_flag && !seen[r]) {
-      seen[r] = true;
-      const int op = op_byte(w), lig = rem_byte(w);
-      if (op == 1 || op == 7)
-        row[r] = lig * 256 + r;
-      else if (op == 2 || op == 3)
-        row[r] = l * 256 + lig;
-    }
-    if (skip_byte(w) >= stop_flag) return;
-    k += skip_byte(w) + 1;
-    if (k > last) return;  // defensive: the load checks keep jumps inside the table
-  }
+  // The load checks keep jumps inside the table; last bounds them defensively.
+  metricfile::lk_each_first(lkword_at, k, last + 1, [&](int, metricfile::lkword w) {
+    if (w.op == metricfile::lig_keep_right || w.op == metricfile::lig_keep_both_pass)
+      row[w.next] = w.rem * 256 + w.next;
+    else if (w.op == metricfile::lig_keep_left || w.op == metricfile::lig_keep_both)
+      row[w.next] = l * 256 + w.rem;
+  });
 }
 
 // True when some pair of characters the font can meet starts a chain of ligature steps
@@ -254,7 +245,7 @@ static bool ligaturecyclewalk(int f, int bc, int ec, int nl, int bchar, int bchl
       const font_word ci = fontinfo[charbase[f] + l];
       if (char_exists(ci) && char_tag(ci) == lig_tag) {
         k = first + rem_byte(ci);
-        if (skip_byte(fontinfo[k]) > stop_flag) k = ligkernrestart(f, fontinfo[k]);
+        if (metricfile::lk_redirects(lkword_at(k))) k = ligkernrestart(f, fontinfo[k]);
       }
     }
     fillsuccessors(l, k, last);
@@ -441,21 +432,22 @@ int readfontinfo(int u, str_number nom, str_number aire, scaled s) {
       for (int k = ligkernbase[f]; k < kernbase[f] + kern_base_offset; ++k) {
         w = in.quarters();
         fontinfo[k] = w;
-        const int a = w.qqqq.b0, b = w.qqqq.b1, c = w.qqqq.b2, d = w.qqqq.b3;
-        if (a > stop_flag) {
-          if (256 * c + d >= nl) goto done;
-          if (a == 255 && k == ligkernbase[f]) bchar = b;
+        const metricfile::lkword i = lkword_of(w);
+        if (metricfile::lk_redirects(i)) {
+          if (metricfile::lk_target(i) >= nl) goto done;
+          if (i.skip == metricfile::boundary_flag && k == ligkernbase[f]) bchar = i.next;
         } else {
-          if (b != bchar && !exists(b)) goto done;
-          if (c < kern_flag) {
-            if (!exists(d)) goto done;
-          } else if (256 * (c - 128) + d >= nk) {
+          if (i.next != bchar && !exists(i.next)) goto done;
+          if (!metricfile::lk_is_kern(i)) {
+            if (!exists(i.rem)) goto done;
+          } else if (metricfile::lk_kern_index(i) >= nk) {
             goto done;
           }
-          if (a < stop_flag && k - ligkernbase[f] + a + 1 >= nl) goto done;
+          if (!metricfile::lk_is_last(i) && metricfile::lk_after(k - ligkernbase[f], i) >= nl)
+            goto done;
         }
       }
-      if (w.qqqq.b0 == 255) bchlabel = 256 * w.qqqq.b2 + w.qqqq.b3;
+      if (lkword_of(w).skip == metricfile::boundary_flag) bchlabel = metricfile::lk_target(lkword_of(w));
     }
 
     // Kerns, then extensible recipes.

@@ -5,6 +5,7 @@
 // (files/filenames.h) and the file search.
 #pragma once
 #include <cstdint>
+#include "fileformats/metricfile.h"
 #include "memory/word.h"
 
 namespace xryl {
@@ -30,8 +31,8 @@ constexpr int lig_tag = 1;
 constexpr int list_tag = 2;
 constexpr int ext_tag = 3;
 
-constexpr int stop_flag = 128;          // skip byte of a program's last instruction
-constexpr int kern_flag = 128;          // operation byte of a kern instruction
+using metricfile::kern_flag;  // operation byte of a kern instruction
+using metricfile::stop_flag;  // skip byte of a program's last instruction
 
 // Font parameter numbers.
 constexpr int slant_code = 1;
@@ -96,6 +97,11 @@ inline scaled charitalic(int f, font_word ci) { return fontinfo[italicbase[f] + 
 inline scaled& font_param(int f, int n) { return fontinfo[parambase[f] + n].sc; }
 
 // Ligature/kern instructions: skip, next character, operation, remainder.
+inline metricfile::lkword lkword_of(font_word w) {
+  return {w.qqqq.b0, w.qqqq.b1, w.qqqq.b2, w.qqqq.b3};
+}
+// The instruction at fontinfo index k: the reader metricfile's stepping routine takes.
+inline metricfile::lkword lkword_at(int k) { return lkword_of(fontinfo[k]); }
 inline int skip_byte(font_word w) { return w.qqqq.b0; }
 inline int next_char(font_word w) { return w.qqqq.b1; }
 inline int op_byte(font_word w) { return w.qqqq.b2; }
@@ -120,7 +126,12 @@ inline int ext_rep(font_word w) { return w.qqqq.b3; }
 // goes through this (it may log a no-substitution line).
 int effectivechar(bool err_p, int f, int c);
 font_word effectivecharinfo(int f, int c);
-inline font_word glyph_info(int f, int c) { return fontinfo[charbase[f] + effectivechar(true, f, c)]; }
+extern bool subrylenabledp;  // the character-substitution extension is on
+// Inline for the packers and the line breaker, which ask this for every character node:
+// without substitution the answer is the raw word.
+inline font_word glyph_info(int f, int c) {
+  return fontinfo[charbase[f] + (subrylenabledp ? effectivechar(true, f, c) : c)];
+}
 
 // Loads the metric file area+name at request s for control sequence u (messages only):
 // s >= 0 a size, -1000 the design size, other negative s a scale of -s/1000. Returns the

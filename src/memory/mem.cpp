@@ -23,6 +23,7 @@ pointer rover = 0;
 int varused = 0;
 int dynused = 0;
 pointer tempptr = null;
+pointer smallfree[small_block_max + 1] = {};
 
 namespace {
 
@@ -65,8 +66,26 @@ void flushlist(pointer p) {
   avail = p;
 }
 
-pointer getnode(int32_t s) {
+void forgetsmallblocks() {
+  for (pointer& h : smallfree) h = null;
+}
+
+void unparksmallblocks() {
+  for (int s = 2; s <= small_block_max; ++s) {
+    pointer p = smallfree[s];
+    smallfree[s] = null;
+    while (p != null) {
+      const pointer q = link(p);
+      freenode_ring(p, s);
+      varused += s;  // freenode_ring counts the block again; it was counted when parked
+      p = q;
+    }
+  }
+}
+
+pointer getnode_ring(int32_t s) {
   assert(s >= 2);
+  bool unparked = false;  // the parked blocks have been tried for this request
   // A request larger than the whole array can never be met; stop before growing for it.
   if (s != merge_all_request && int64_t{s} > int64_t{memmax} - memmin + 1) main_memory_overflow();
   for (;;) {
@@ -103,6 +122,18 @@ pointer getnode(int32_t s) {
     } while (p != rover);
     if (s == merge_all_request) return max_halfword;
 
+    // Nothing fits: first give the parked small blocks back and walk once more, so that
+    // the area grows only when all free memory together has no fit.
+    if (!unparked) {
+      unparked = true;
+      bool any = false;
+      for (int k = 2; k <= small_block_max; ++k) any = any || smallfree[k] != null;
+      if (any) {
+        unparksmallblocks();
+        continue;
+      }
+    }
+
     // Nothing fits: grow the lower area into the gap below the one-word area.
     if (lomemmax + 2 >= himemmin || lomemmax + 2 > max_halfword) main_memory_overflow();
     pointer t;
@@ -125,7 +156,7 @@ pointer getnode(int32_t s) {
   }
 }
 
-void freenode(pointer p, int32_t s) {
+void freenode_ring(pointer p, int32_t s) {
   node_size(p) = s;
   link(p) = free_mark;
   pointer q = llink(rover);
@@ -137,6 +168,7 @@ void freenode(pointer p, int32_t s) {
 }
 
 void sortavail() {
+  unparksmallblocks();
   getnode(merge_all_request);
   pointer p = rlink(rover);
   rlink(rover) = max_halfword;  // end mark while the list is rebuilt
@@ -212,6 +244,7 @@ void init_memory_ini() {
   init_fixed_high_words();
 
   avail = null;
+  forgetsmallblocks();
   memend = memtop;
   himemmin = hi_mem_stat_min();
   varused = first_free_block;
@@ -219,6 +252,7 @@ void init_memory_ini() {
 }
 
 void init_extra_memory() {
+  forgetsmallblocks();
   for (pointer k = memtop + 1; k <= memmax; ++k) clear_word(k);
   if (memmin < -2) {
     pointer q = memmin + 1;
@@ -273,6 +307,17 @@ const char* checkmem() {
     p = n;
     if (++steps > lomemmax - memmin) return "the ring does not close";
   } while (p != rover);
+
+  // The parked small blocks: inside the lower area, clear of the ring and of each other.
+  for (int s = 2; s <= small_block_max; ++s) {
+    int64_t count = 0;
+    for (pointer b = smallfree[s]; b != null; b = link(b)) {
+      if (b <= lo_mem_stat_max || int64_t{b} + s > lomemmax) return "a parked block lies outside the lower area";
+      for (pointer k = b; k < b + s; ++k)
+        if (mark(k)) return "a parked block overlaps free memory";
+      if (++count > lomemmax - memmin) return "a chain of parked blocks does not end";
+    }
+  }
   return nullptr;
 }
 

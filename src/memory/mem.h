@@ -78,14 +78,51 @@ inline void freeavail(pointer p) {
 // Returns a null-terminated chain of one-word nodes (p may be null).
 void flushlist(pointer p);
 
+// The small blocks (2 .. small_block_max words: every node kind of a paragraph and a page)
+// are freed onto a chain per size and taken from it first, so that the common requests
+// cost a push and a pop instead of a walk of the ring. A parked block counts as free in
+// varused but is not on the ring; the ring gets every parked block back before it would
+// grow the lower area (so capacity and overflow are the ring's) and before a dump.
+constexpr int small_block_max = 8;
+extern pointer smallfree[small_block_max + 1];  // [s]: free s-word blocks chained through link
+
+// The ring's allocator and its freeing, behind the small-block chains.
+pointer getnode_ring(int32_t s);
+void freenode_ring(pointer p, int32_t s);
+
 // A block of s >= 2 words whose first link is null (other fields undefined); grows the
 // lower area when the ring has no fit, and stops with the main-memory overflow when it
 // cannot. getnode(merge_all_request) merges all neighbouring free blocks and returns
 // max_halfword.
-pointer getnode(int32_t s);
+inline pointer getnode(int32_t s) {
+  if (s <= small_block_max) {
+    const pointer p = smallfree[s];
+    if (p != null) {
+      smallfree[s] = link(p);
+      link(p) = null;
+      varused += s;
+      return p;
+    }
+  }
+  return getnode_ring(s);
+}
 
-// Returns the block p of exactly s words (the size it was allocated with) to the ring.
-void freenode(pointer p, int32_t s);
+// Returns the block p of exactly s words (the size it was allocated with).
+inline void freenode(pointer p, int32_t s) {
+  if (s <= small_block_max) {
+    link(p) = smallfree[s];
+    smallfree[s] = p;
+    varused -= s;
+    return;
+  }
+  freenode_ring(p, s);
+}
+
+// Gives every parked small block back to the ring.
+void unparksmallblocks();
+
+// Forgets the parked blocks without touching mem (its words were replaced wholesale).
+void forgetsmallblocks();
 
 // Merges neighbouring free blocks and orders the ring by address (before a dump).
 void sortavail();
@@ -105,8 +142,8 @@ void init_extra_memory();
 // Shows what was being scanned when memory ran out (the input stack's report).
 void runaway();
 
-// Debug walker: checks that the avail list and the ring are well formed, lie in their
-// areas, do not overlap and agree with dynused. Returns null when all is well, else a
+// Debug walker: checks that the avail list, the ring and the parked small blocks are well
+// formed, lie in their areas, do not overlap and agree with dynused. Returns null when all is well, else a
 // short description of the first fault found.
 const char* checkmem();
 

@@ -1,7 +1,8 @@
-// The fonts of a PDF file: each font the pages use, found through its metric file's glyph
-// map, with the glyphs used so far, their widths and the text each stands for; at the end
-// a subset of the font file is embedded with a text map. Relies on the fonts' metrics,
-// the search library, and the font subsetter.
+// The fonts of a PDF file: each font the pages use, read from the glyph map beside its
+// metric file (the glyph, shift and text of each code) and opened from its font file, with
+// the glyphs used so far, their widths and the text each stands for; at the end a subset
+// of the font file is embedded with a text map. Standalone (the standard library and the
+// font subsetter), so that the engine and xryl-render share it; pdfwriter.h holds the file.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,48 +10,46 @@
 
 namespace xryl {
 
-// One font of the PDF file: every engine font loaded from the same metric file shares it.
+class pdfwriter;
+
+// One font of the PDF file: every font of the pages made from the same metric file shares it.
 struct pdffont {
   std::string name;          // the metric file's name (the font's PostScript name)
   int number = 0;            // the resource name is /F<number>
   int object = 0;            // the Type0 font's object number, written at the end
   bool usable = false;       // glyph map and font file found: its glyphs are drawn
   int glyph[256];            // glyph of each code, -1 for none
-  std::string text[256];     // the text of each code in UTF-8, from the glyph map
+  std::u32string text[256];  // the characters each code stands for, from the glyph map
   int dx[256], dy[256];      // where each code's glyph is drawn from its reference point:
                              // font units right and up, from the glyph map (0 for most)
   int upem = 1000;           // the font's units per em, from the glyph map
   std::vector<int32_t> width;  // per glyph used: width in millionths of an em, -1 unused
-  std::vector<std::string> unicode;  // per glyph used: its text in UTF-8
+  std::vector<std::u32string> unicode;  // per glyph used: the characters it stands for
   void* face = nullptr;      // the font file's face, open until the end
+  pdffont();
 };
 
-// The PDF font of engine font f (its metric file's glyph map and font file found at the
-// first call); nullptr when f is not drawable, after one warning.
-pdffont* pdffontof(int f);
+// Reads the glyph map at path into p (glyphs, shifts, texts, units per em) and gives the
+// font file and the face's index in it; check, when not 0, must be the map's check sum.
+// False with the reason in why.
+bool pdfreadglyphmap(const std::string& path, uint32_t check, pdffont& p, std::string& file, int& index,
+                     std::string& why);
 
-// Marks glyph g of font p used, drawn by code c of engine font f; returns its width in
-// millionths of an em (what the file's width table says, in its thousandths of an em).
-int32_t pdfuseglyph(pdffont* p, int f, int c, int g);
+// Opens face index of the font file for p, drops the codes whose glyph it lacks and makes
+// p usable; false with the reason in why (or in a build without the font subsetter).
+bool pdfopenface(pdffont& p, const std::string& file, int index, std::string& why);
 
-// The fonts made so far, in order of first use.
-std::vector<pdffont*>& pdffonts();
+// Marks glyph g of p used, drawn by code c, with width w in millionths of an em (what the
+// file's width table says, in its thousandths of an em).
+inline bool pdfglyphused(const pdffont& p, int g) { return p.width[size_t(g)] >= 0; }
+void pdfuseglyph(pdffont& p, int c, int g, int32_t w);
 
-// Appends n / 10^places in the shortest form: "12.5", "-3", "0.007".
-void pdfdecimal(std::string& s, int64_t n, int places);
+// Writes p's objects into the file: the Type0 font (its object number reserved already),
+// its descendant, descriptor, subset font file and text map. False when the subset could not
+// be made; the font is then written without a file.
+bool pdfwritefont(pdfwriter& w, pdffont& p);
 
-// The file's object writer (pdf.cpp): a new object number; an object's whole text; a
-// stream object with its dictionary entries, compressed when asked.
-int pdfnewobject();
-void pdfobject(int object, const std::string& text);
-void pdfstreamobject(int object, const std::string& dict, const std::string& data, bool compress);
-
-// Writes font p's objects: the Type0 font (its object number reserved at first use), its
-// descendant, descriptor, subset font file and text map. A subset that cannot be made is
-// a warning, and the font is then written without a file.
-void pdfwritefont(pdffont* p);
-
-// Frees the fonts (after the file is written).
-void pdfreleasefonts();
+// Closes p's face.
+void pdfclosefont(pdffont& p);
 
 }  // namespace xryl

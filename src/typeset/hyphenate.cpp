@@ -8,6 +8,7 @@
 #include <cstring>
 #include "control/maincontrol.h"
 #include "files/fonts.h"
+#include "files/ligkern.h"
 #include "frame/sizes.h"
 #include "input/expand.h"
 #include "input/scanning.h"
@@ -340,117 +341,97 @@ int reconstitute(int j, int n, int b, int h) {
   };
 
   for (;;) {
-    // Find the program for curl and carry out the first instruction that applies.
-    int k = 0;
-    font_word q{};
-    bool haveprogram = true;
+    // Find the program for curl and carry out the instruction for the pair, if any.
+    int k = non_address;  // where the program's scan starts
     if (curl == non_char) {
       k = bcharlabel[hf];
-      if (k == non_address) haveprogram = false;
-      else q = fontinfo[k];
     } else {
-      q = glyph_info(hf, curl);
-      if (char_tag(q) != lig_tag) {
-        haveprogram = false;
-      } else {
-        k = ligkernstart(hf, q);
-        q = fontinfo[k];
-        if (skip_byte(q) > stop_flag) {
-          k = ligkernrestart(hf, q);
-          q = fontinfo[k];
-        }
+      const font_word ci = glyph_info(hf, curl);
+      if (char_tag(ci) == lig_tag) {
+        k = ligkernstart(hf, ci);
+        if (metricfile::lk_redirects(lkword_at(k))) k = ligkernrestart(hf, fontinfo[k]);
       }
     }
     bool again = false;  // the cursor stays: look up the program again
-    if (haveprogram) {
-      const int testchar = testhyphen < non_char ? testhyphen : curr;
-      for (;;) {
-        if (next_char(q) == testchar && skip_byte(q) <= stop_flag) {
-          if (testhyphen < non_char) {
-            // A ligature or kern with the hyphen: the hyphen falls inside this stretch.
-            hyphenpassed = j;
-            h = non_char;
-            testhyphen = non_char;
-            again = true;
+    const int testchar = testhyphen < non_char ? testhyphen : curr;
+    const int at = k == non_address ? -1 : ligkernfind(hf, k, testchar);
+    if (at < 0) {
+      if (k != non_address && testhyphen != non_char) {
+        testhyphen = non_char;
+        again = true;
+      }
+    } else if (testhyphen < non_char) {
+      // A ligature or kern with the hyphen: the hyphen falls inside this stretch.
+      hyphenpassed = j;
+      h = non_char;
+      testhyphen = non_char;
+      again = true;
+    } else {
+      const font_word q = fontinfo[at];
+      if (h < non_char && hyf[j] % 2 == 1) {
+        hyphenpassed = j;
+        h = non_char;
+      }
+      if (metricfile::lk_is_kern(lkword_of(q))) {
+        w = charkern(hf, q);
+      } else {
+        // A ligature.
+        if (curl == non_char) lfthit = true;
+        if (j == n && ligstack == null) rthit = true;
+        if (interrupt != 0) pauseforinstructions();  // a way out of a looping program
+        const int op = op_byte(q);
+        switch (op) {
+          case metricfile::lig_keep_right:
+          case metricfile::lig_keep_right_pass:
+            curl = rem_byte(q);
+            ligaturepresent = true;
             break;
-          }
-          if (h < non_char && hyf[j] % 2 == 1) {
-            hyphenpassed = j;
-            h = non_char;
-          }
-          if (op_byte(q) >= kern_flag) {
-            w = charkern(hf, q);
-            break;
-          }
-          // A ligature.
-          if (curl == non_char) lfthit = true;
-          if (j == n && ligstack == null) rthit = true;
-          if (interrupt != 0) pauseforinstructions();  // a way out of a looping program
-          const int op = op_byte(q);
-          switch (op) {
-            case 1:
-            case 5:
-              curl = rem_byte(q);
-              ligaturepresent = true;
-              break;
-            case 2:
-            case 6:
-              curr = rem_byte(q);
-              if (ligstack != null) {
-                character(ligstack) = static_cast<quarterword>(curr);
-              } else {
-                ligstack = newligitem(static_cast<quarterword>(curr));
-                if (j == n) {
-                  b = non_char;
-                } else {
-                  const pointer p = getavail();
-                  lig_ptr(ligstack) = p;
-                  character(p) = hu[j + 1];
-                  font(p) = static_cast<quarterword>(hf);
-                }
-              }
-              break;
-            case 3: {
-              curr = rem_byte(q);
-              const pointer p = ligstack;
+          case metricfile::lig_keep_left:
+          case metricfile::lig_keep_left_pass:
+            curr = rem_byte(q);
+            if (ligstack != null) {
+              character(ligstack) = static_cast<quarterword>(curr);
+            } else {
               ligstack = newligitem(static_cast<quarterword>(curr));
-              link(ligstack) = p;
-              break;
-            }
-            case 7:
-            case 11:
-              wraplig(false);
-              curq = t;
-              curl = rem_byte(q);
-              ligaturepresent = true;
-              break;
-            default:
-              curl = rem_byte(q);
-              ligaturepresent = true;
-              if (ligstack != null) {
-                poplig();
-              } else if (j == n) {
-                goto wrapup;
+              if (j == n) {
+                b = non_char;
               } else {
-                t = appendchar(t, curr);
-                ++j;
-                setcurr(j, n, b, h, testhyphen);
+                const pointer p = getavail();
+                lig_ptr(ligstack) = p;
+                character(p) = hu[j + 1];
+                font(p) = static_cast<quarterword>(hf);
               }
-              break;
+            }
+            break;
+          case metricfile::lig_keep_both: {
+            curr = rem_byte(q);
+            const pointer p = ligstack;
+            ligstack = newligitem(static_cast<quarterword>(curr));
+            link(ligstack) = p;
+            break;
           }
-          if (op > 4 && op != 7) break;
-          again = true;
-          break;
+          case metricfile::lig_keep_both_pass:
+          case metricfile::lig_keep_both_pass_two:
+            wraplig(false);
+            curq = t;
+            curl = rem_byte(q);
+            ligaturepresent = true;
+            break;
+          default:  // both replaced (and a byte outside the kinds)
+            curl = rem_byte(q);
+            ligaturepresent = true;
+            if (ligstack != null) {
+              poplig();
+            } else if (j == n) {
+              goto wrapup;
+            } else {
+              t = appendchar(t, curr);
+              ++j;
+              setcurr(j, n, b, h, testhyphen);
+            }
+            break;
         }
-        if (skip_byte(q) >= stop_flag) {
-          if (testhyphen != non_char) {
-            testhyphen = non_char;
-            again = true;
-          }
-          break;
-        }
-        k += skip_byte(q) + 1;
-        q = fontinfo[k];
+        again = !metricfile::lig_moves_on(op);
       }
     }
     if (again) continue;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstdint>
+#include "files/ligkern.h"
 #include "control/nest.h"
 #include "memory/arith.h"
 #include "memory/mem.h"
@@ -424,20 +425,9 @@ void makemathaccent(pointer q) {
     fetch(nucleus(q));
     if (char_tag(curi) == lig_tag) {
       int a = ligkernstart(curf, curi);
-      curi = fontinfo[a];
-      if (skip_byte(curi) > stop_flag) {
-        a = ligkernrestart(curf, curi);
-        curi = fontinfo[a];
-      }
-      for (;;) {
-        if (next_char(curi) == skewchar[curf]) {
-          if (op_byte(curi) >= kern_flag && skip_byte(curi) <= stop_flag) s = charkern(curf, curi);
-          break;
-        }
-        if (skip_byte(curi) >= stop_flag) break;
-        a += skip_byte(curi) + 1;
-        curi = fontinfo[a];
-      }
+      if (metricfile::lk_redirects(lkword_at(a))) a = ligkernrestart(curf, fontinfo[a]);
+      const int at = ligkernfind(curf, a, skewchar[curf]);
+      if (at >= 0 && metricfile::lk_is_kern(lkword_at(at))) s = charkern(curf, fontinfo[at]);
     }
   }
   pointer x = cleanbox(nucleus(q), cramped_style(curstyle));
@@ -633,53 +623,51 @@ void makeord(pointer q) {
     if (char_tag(curi) != lig_tag) return;
     int a = ligkernstart(curf, curi);
     curc = character(nucleus(p));
-    curi = fontinfo[a];
-    if (skip_byte(curi) > stop_flag) {
-      a = ligkernrestart(curf, curi);
-      curi = fontinfo[a];
+    if (metricfile::lk_redirects(lkword_at(a))) a = ligkernrestart(curf, fontinfo[a]);
+    const int at = ligkernfind(curf, a, curc);
+    if (at < 0) return;
+    curi = fontinfo[at];
+    if (metricfile::lk_is_kern(lkword_of(curi))) {
+      const pointer k = newkern(charkern(curf, curi));
+      link(k) = link(q);
+      link(q) = k;
+      return;
     }
-    bool again = false;
-    for (;;) {
-      if (next_char(curi) == curc && skip_byte(curi) <= stop_flag) {
-        if (op_byte(curi) >= kern_flag) {
-          const pointer k = newkern(charkern(curf, curi));
-          link(k) = link(q);
-          link(q) = k;
-          return;
-        }
-        if (interrupt != 0) pauseforinstructions();
-        const int op = op_byte(curi);
-        const quarterword lig = static_cast<quarterword>(rem_byte(curi));
-        switch (op) {
-          case 1: case 5: character(nucleus(q)) = lig; break;
-          case 2: case 6: character(nucleus(p)) = lig; break;
-          case 3: case 7: case 11: {
-            const pointer r = newnoad();
-            character(nucleus(r)) = lig;
-            fam(nucleus(r)) = fam(nucleus(q));
-            link(q) = r;
-            link(r) = p;
-            math_type(nucleus(r)) = op < 11 ? field_char : field_text_char;
-            break;
-          }
-          default:
-            link(q) = link(p);
-            character(nucleus(q)) = lig;
-            mem[subscr(q)] = mem[subscr(p)];
-            mem[supscr(q)] = mem[supscr(p)];
-            freenode(p, noad_size);
-            break;
-        }
-        if (op > 3) return;
-        math_type(nucleus(q)) = field_char;
-        again = true;
+    if (interrupt != 0) pauseforinstructions();
+    const int op = op_byte(curi);
+    const quarterword lig = static_cast<quarterword>(rem_byte(curi));
+    switch (op) {
+      case metricfile::lig_keep_right:
+      case metricfile::lig_keep_right_pass:
+        character(nucleus(q)) = lig;
+        break;
+      case metricfile::lig_keep_left:
+      case metricfile::lig_keep_left_pass:
+        character(nucleus(p)) = lig;
+        break;
+      case metricfile::lig_keep_both:
+      case metricfile::lig_keep_both_pass:
+      case metricfile::lig_keep_both_pass_two: {
+        const pointer r = newnoad();
+        character(nucleus(r)) = lig;
+        fam(nucleus(r)) = fam(nucleus(q));
+        link(q) = r;
+        link(r) = p;
+        math_type(nucleus(r)) = op == metricfile::lig_keep_both_pass_two ? field_text_char : field_char;
         break;
       }
-      if (skip_byte(curi) >= stop_flag) return;
-      a += skip_byte(curi) + 1;
-      curi = fontinfo[a];
+      default:  // both replaced (and a byte outside the kinds)
+        link(q) = link(p);
+        character(nucleus(q)) = lig;
+        mem[subscr(q)] = mem[subscr(p)];
+        mem[supscr(q)] = mem[supscr(p)];
+        freenode(p, noad_size);
+        break;
     }
-    if (!again) return;
+    // After a kind that passes over a character the atom is done; after the others its
+    // program runs again for the new pair.
+    if (metricfile::lig_passes(op) > 0) return;
+    math_type(nucleus(q)) = field_char;
   }
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 #include "runcase.h"
-#include "tools/mkrylgly/encoding.h"
+#include "tools/mkrylgly/layouts.h"
 
 using namespace runcase;
 
@@ -67,6 +67,11 @@ TEST(Dictionaries, DamagedOnesGiveMessagesAndTheGoodLines) {
       // A Latin-1 letter keeps its code (228), a Latin-9 one gets the layout's (oe is 130).
       {"latin1", "ISO8859-1\n\xe4" "1b\n", true, {}, {"^^e41b"}},
       {"latin9", "ISO8859-15\n\xbd" "1b\n", true, {}, {"^^821b"}},
+      // A pattern with a hyphen is left out, but its letters before the hyphen stay as a
+      // pattern without values: the library reading "xan" stops at them and never applies
+      // a1n there.
+      {"hyphenline", "UTF-8\na1n\nxan-y\n", true,
+       {"mkrylhyph: DIR/hyphenline.dic: left out 1 patterns with a hyphen"}, {"a1n", "xan"}},
       // A dictionary of a script no layout holds (Arabic letters here) gives no file.
       {"foreign", "UTF-8\na1b\n\xd8\xa8" "1\xd8\xaa\n\xd8\xaa" "1\xd8\xa8\n", false,
        {"mkrylhyph: DIR/foreign.dic: 2 of its 3 patterns hold characters that no layout of ours "
@@ -235,10 +240,10 @@ void put_char(std::string& out, uint32_t cp) {
 struct Codes {
   std::map<uint32_t, int> code;
   uint32_t character[256] = {};
-  explicit Codes(bool (*slot)(int, uint32_t*, uint32_t&)) {
+  explicit Codes(int layout) {
     for (int c = 255; c >= 0; --c) {  // a character with two codes is typed as the lower
       uint32_t text[4], fallback;
-      if (slot(c, text, fallback) && text[1] == 0) {
+      if (mkrylgly::slot_in(layout, c, text, fallback) && text[1] == 0) {
         code[text[0]] = c;
         character[c] = text[0];
       }
@@ -251,9 +256,9 @@ struct Language {
   const char* dic;       // the dictionary plain loaded
   const char* words;     // the word list: one a line, or a spelling dictionary's stems
   const char* charset;   // the word list's character set
-  const char* letters;   // the lowercase letters its words may hold besides a-z
+  const char* letters;   // the lowercase letters its words may hold
   const char* minima;    // left, right, compound left, compound right
-  bool (*slot)(int, uint32_t*, uint32_t&);  // the layout plain sets the language's text in
+  int layout;            // the layout plain sets the language's text in
   size_t count;          // words to compare
 };
 
@@ -279,8 +284,8 @@ std::vector<std::string> list_words(const Language& l) {
   return words;
 }
 
-// Lowercase words of a-z and the language's letters (and the apostrophe inside a word
-// where the patterns make it a letter), 2 to 60 of them, spread evenly over the list.
+// Words of the language's lowercase letters (the apostrophe among them where the patterns
+// make it a letter), 2 to 60 of them, spread evenly over the list.
 std::vector<std::string> sample(const Language& l) {
   std::vector<uint32_t> letters;
   for (size_t i = 0; i < std::strlen(l.letters);) letters.push_back(next_char(l.letters, i));
@@ -291,8 +296,7 @@ std::vector<std::string> sample(const Language& l) {
     while (fits && i < w.size()) {
       const uint32_t cp = next_char(w, i);
       ++n;
-      fits = (cp >= 'a' && cp <= 'z') ||
-             std::find(letters.begin(), letters.end(), cp) != letters.end();
+      fits = std::find(letters.begin(), letters.end(), cp) != letters.end();
     }
     if (fits && n >= 2 && n <= 60) all.push_back(w);
   }
@@ -335,18 +339,28 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
   if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
   if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
     GTEST_SKIP() << "plain has no real fonts";
-  // Latin-1's lowercase letters past ASCII, for the languages of the text layout.
-  std::string latin1;
+  // a-z and Latin-1's lowercase letters, for the languages of the text layout.
+  std::string latin1 = "abcdefghijklmnopqrstuvwxyz";
   for (uint32_t cp = 0xDF; cp <= 0xFF; ++cp)
     if (cp != 0xF7) put_char(latin1, cp);
   const std::string french = latin1 + "'";
+  using namespace mkrylgly;
+  // The spelling dictionaries' stems serve as word lists for Polish and Russian.
   const Language languages[] = {
       {"english", "hyph_en_US", "/usr/share/dict/american-english", "UTF-8", latin1.c_str(),
-       "2 3 2 2", mkrylgly::slot_of, 10000},
+       "2 3 2 2", layout_text, 10000},
       {"german", "hyph_de_DE", "/usr/share/dict/ngerman", "UTF-8", latin1.c_str(), "2 2 2 2",
-       mkrylgly::slot_of, 10000},
+       layout_text, 10000},
       {"french", "hyph_fr_FR", "/usr/share/dict/french", "UTF-8", french.c_str(), "2 2 2 2",
-       mkrylgly::slot_of, 10000},
+       layout_text, 10000},
+      {"polish", "hyph_pl_PL", "/usr/share/hunspell/pl_PL.dic", "ISO-8859-2",
+       "abcdefghijklmnopqrstuvwxyz\u0105\u0107\u0119\u0142\u0144\u00f3\u015b\u017a\u017c",
+       "2 2 2 2", layout_central, 5000},
+      {"russian", "hyph_ru_RU", "/usr/share/hunspell/ru_RU.dic", "UTF-8",
+       "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b"
+       "\u043c\u043d\u043e\u043f\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447"
+       "\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f\u0451",
+       "2 2 2 2", layout_cyrillic, 5000},
   };
   int compared = 0;
   for (const Language& l : languages) {
@@ -354,15 +368,20 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
       std::printf("skipping %s: no dictionary or word list\n", l.name);
       continue;
     }
-    const Codes codes(l.slot);
+    const Codes codes(l.layout);
     const std::vector<std::string> words = sample(l);
     ASSERT_GE(words.size(), l.count * 9 / 10) << l.name;
     const std::string dir = fresh_dir();
-    // Codes past ASCII are shown as ^^xx once the lines are read as bytes.
+    // Codes past ASCII are shown as ^^xx once the lines are read as bytes. The letters of
+    // another layout's own half get their codes as the pattern file gave them.
     std::string list, doc = "\\unicodeinput=0 \\uselanguage{" + std::string(l.name) + "}\n";
+    for (int c = 128; c < 256 && l.layout != layout_text; ++c)
+      if (const int lc = lower_in(l.layout, c))
+        doc += "\\categorycode" + std::to_string(c) + "=11 \\lowercasecode" + std::to_string(c) +
+               "=" + std::to_string(lc) + "\n";
     for (size_t i = 0; i < words.size(); ++i) {
       list += words[i] + "\n";
-      doc += (i % 100 == 0 ? "\\showhyphens{" : " ") + engine_text(words[i], codes) +
+      doc += (i % 100 == 0 ? "\\showhyphens{" : i % 10 == 0 ? "\n" : " ") + engine_text(words[i], codes) +
              (i % 100 == 99 || i + 1 == words.size() ? "}\n" : "");
     }
     write_file(dir + "/doc.ryl", doc + "\\stop\n");
@@ -374,7 +393,7 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
     ASSERT_EQ(ref.status, 0) << ref.err;
     Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir,
                    isolated_env(dir, {{"max_print_line", "1000000"}}));
-    ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    ASSERT_EQ(r.status, 0) << l.name << "\n" << transcript(dir).substr(0, 3000);
     // Each \showhyphens line: "[] \FONT word word ...".
     std::vector<std::string> ours;
     std::istringstream log(transcript(dir));

@@ -143,11 +143,12 @@ TEST(PdfRun, SameWordsAtTheSamePlacesAsThePageFileDrawn) {
   std::vector<Word> a = words(dir, "doc.pdf"), b = words(dir, "drawn.pdf");
   ASSERT_EQ(a.size(), b.size());
   ASSERT_GT(a.size(), 40u);
-  const double pixel = 72.0 / 150.0;  // one pixel at 150 dpi, in big points
+  // The renderer writes its PDF with the engine's writer: each word within two thousandths
+  // of a big point (each side rounds its positions to a thousandth).
   for (size_t i = 0; i < a.size(); i++) {
     EXPECT_EQ(a[i].text, b[i].text);
-    EXPECT_NEAR(a[i].x, b[i].x, pixel) << a[i].text;
-    EXPECT_NEAR(a[i].y, b[i].y, pixel) << a[i].text;
+    EXPECT_NEAR(a[i].x, b[i].x, 0.002) << a[i].text;
+    EXPECT_NEAR(a[i].y, b[i].y, 0.002) << a[i].text;
   }
   // The page's reference point is 1in from the top and left edges: the heading's first
   // letter starts there.

@@ -314,6 +314,51 @@ TEST_F(Fonts, TheLigatureKernLookupAnswersAsTheProgramReads) {
   EXPECT_EQ(ligkernfind(f, ligkernbase[f], 'B'), ligkernbase[f]);
 }
 
+// For every place a scan can start from and every right character, the lookup gives what
+// the stepping routine's scan gives: on the fixture fonts (every ligature kind, boundary
+// programs, restarts) and on a program whose shared tails reach too many pairs for the
+// table, which is then scanned as it stands.
+TEST_F(Fonts, TheLookupAgreesWithTheScanOnEveryPair) {
+  // Codes 1 .. 60 each start one instruction further into one chain of 60 kerns: 1830
+  // pairs, more than four times the program's size and 256.
+  Gly tails;
+  tails.bc = 1;
+  tails.ec = 60;
+  tails.chars.clear();
+  for (int c = 1; c <= 60; ++c) tails.chars.push_back({1, 0x11, lig_tag, c - 1});
+  for (int c = 1; c <= 60; ++c) tails.ligkern.push_back({c == 60 ? 128 : 0, c, 128, 0});
+  tails.kerns = {unit / 10};
+  const int shared = loadbytes(tails.bytes());
+  ASSERT_NE(shared, null_font);
+  EXPECT_EQ(ligkernfind(shared, ligkernbase[shared] + 59, 60), ligkernbase[shared] + 59);
+  EXPECT_TRUE(ligkerntables[static_cast<std::size_t>(shared)].scan);
+  std::vector<int> fonts{shared};
+  for (const char* name : {"xrtext", "xrligs", "xrsymbols"}) {
+    fonts.push_back(readfontinfo(single_base + 'f', makestr(name),
+                                 makestr(XRYL_SHARE_DIR "/fonts/"), -1000));
+    ASSERT_NE(fonts.back(), null_font) << name;
+  }
+  for (int f : fonts) {
+    SCOPED_TRACE(str(fontname[f]));
+    const int end = kernbase[f] + 256 * kern_flag;
+    std::vector<int> starts;
+    for (int c = fontbc[f]; c <= fontec[f]; ++c) {
+      const font_word ci = raw_glyph_info(f, c);
+      if (!char_exists(ci) || char_tag(ci) != lig_tag) continue;
+      int k = ligkernstart(f, ci);
+      if (metricfile::lk_redirects(lkword_at(k))) k = ligkernrestart(f, fontinfo[k]);
+      starts.push_back(k);
+    }
+    if (bcharlabel[f] != non_address) starts.push_back(bcharlabel[f]);
+    for (int k = ligkernbase[f]; k < end; ++k) starts.push_back(k);  // and every other
+    ASSERT_GT(starts.size(), 1u);
+    for (int s : starts)
+      for (int r = -1; r <= 257; ++r)
+        ASSERT_EQ(ligkernfind(f, s, r), metricfile::lk_find(lkword_at, s, r, end))
+            << "start " << s - ligkernbase[f] << ", right " << r;
+  }
+}
+
 TEST_F(Fonts, NotFoundAndNoRoomHaveTheirOwnMessages) {
   EXPECT_EQ(load("absent", 12 * 65536), null_font);
   EXPECT_EQ(transcript().find("! Font \\f=absent at 12.0pt" +

@@ -1,5 +1,5 @@
 // Dynamic memory: the initial layout, first fit with its two refusals, lazy merging,
-// growth of both areas until they meet, the ordering before a dump, the extra memory
+// growth of both areas until they meet, the small blocks' chains, the ordering before a dump, the extra memory
 // of a loaded format, and a random workload checked by the walker.
 #include <unistd.h>
 #include <filesystem>
@@ -230,6 +230,51 @@ TEST_F(Mem, SortAvailOrdersTheRingByAddress) {
   for (auto [p, size] : r) EXPECT_EQ(rlink(llink(p)), p);
   EXPECT_EQ(r[0].first, 20);
   EXPECT_EQ(rover, 20);
+  EXPECT_EQ(checkmem(), nullptr);
+}
+
+// Small blocks wait on a chain of their size and come back last in, first out; their
+// words count as free. Before the area would grow, and before a dump, the ring gets them
+// back, so a request that fits only in their merged words is met without growth.
+TEST_F(Mem, SmallBlocksAreParkedAndGivenBack) {
+  const pointer a = getnode(2), b = getnode(2), c = getnode(8);
+  EXPECT_EQ(a, 1018);
+  EXPECT_EQ(b, 1016);
+  EXPECT_EQ(c, 1008);
+  freenode(a, 2);
+  freenode(b, 2);
+  EXPECT_EQ(varused, 28);
+  EXPECT_EQ(checkmem(), nullptr);
+  EXPECT_EQ(getnode(2), b);  // the last parked comes back first
+  EXPECT_EQ(getnode(2), a);
+  EXPECT_EQ(getnode(2), 1006);  // the chain is empty: from the ring again
+  freenode(1006, 2);
+  freenode(a, 2);
+  freenode(b, 2);
+  freenode(c, 8);
+  EXPECT_EQ(varused, 20);
+  EXPECT_EQ(ring(), (std::vector<std::pair<pointer, int>>{{20, 986}}));
+
+  // 998 words fit only once the parked blocks join the ring and merge.
+  EXPECT_EQ(getnode(998), 22);
+  EXPECT_EQ(lomemmax, 1020);
+  EXPECT_EQ(varused, 1018);
+  EXPECT_EQ(checkmem(), nullptr);
+
+  // A parked block that overlaps the ring is damage the walker reports.
+  freenode(22, 998);
+  freenode(30, 2);
+  EXPECT_STREQ(checkmem(), "a parked block overlaps free memory");
+}
+
+TEST_F(Mem, SortAvailTakesTheParkedBlocksBack) {
+  const pointer a = getnode(3), b = getnode(5);
+  freenode(a, 3);
+  freenode(b, 5);
+  sortavail();
+  EXPECT_EQ(ring(), (std::vector<std::pair<pointer, int>>{{20, 1000}}));
+  EXPECT_EQ(varused, 20);
+  EXPECT_EQ(getnode(3), 1017);  // from the ring: no chain holds a block any more
   EXPECT_EQ(checkmem(), nullptr);
 }
 

@@ -338,7 +338,9 @@ TEST_F(Nodes, FixedSpecificationsAreNeverFreed) {
   deleteglueref(fil_glue_spec);
   EXPECT_EQ(stretch(fil_glue_spec), 65536);
   EXPECT_EQ(checkmem(), nullptr);
-  EXPECT_EQ(getnode(4), 1016);  // nothing was put on the ring
+  // Nothing more was freed: the glue node's two words wait on their chain, so four words
+  // come from the ring's top block below them, not from the fixed specification.
+  EXPECT_EQ(getnode(4), 1014);
 }
 
 TEST_F(Nodes, FlushNoads) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@
 #include "toolhelp.h"
 #include "wholefile.h"
 #include "charsets.h"
-#include "mkrylgly/encoding.h"
+#include "mkrylgly/layouts.h"
 #include "search/seekwell.h"
 
 namespace {
@@ -98,66 +99,38 @@ bool decode(const Charset& cs, const std::string& s, std::vector<uint32_t>& out)
   return true;
 }
 
-// The capital of a lowercase letter of the scripts our layouts hold (Latin-1, Latin
-// Extended-A, Greek, Cyrillic), 0 for none. A letter whose capital lowercases to another
-// letter (the final sigma) is told apart by lower_of.
+// The capital of a lowercase letter the text layout may hold, 0 for none. (The other
+// layouts name each letter's partner themselves.)
 uint32_t capital_of(uint32_t cp) {
   if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) return cp - 0x20;
-  if (cp == 0xFF) return 0x178;
-  if (cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F) return 0;  // no capital of their own
-  // Latin Extended-A and most of Cyrillic past the basic letters: pairs, capital first, on
-  // an even code in some runs and an odd one in others.
-  const auto pair = [cp](uint32_t first, uint32_t last) { return cp >= first && cp <= last; };
-  if (pair(0x100, 0x137) || pair(0x14A, 0x177) || pair(0x460, 0x481) || pair(0x48A, 0x4BF) ||
-      pair(0x4D0, 0x52F))
-    return cp & 1 ? cp - 1 : 0;
-  if (pair(0x139, 0x148) || pair(0x179, 0x17E) || pair(0x4C1, 0x4CE)) return cp & 1 ? 0 : cp - 1;
-  if (cp == 0x4CF) return 0x4C0;
-  // Greek: the plain and dieresis letters 32 below, the accented ones where Unicode put
-  // them.
-  if (cp == 0x3C2) return 0x3A3;  // the final sigma
-  if (pair(0x3B1, 0x3CB)) return cp - 0x20;
-  if (cp == 0x3AC) return 0x386;
-  if (pair(0x3AD, 0x3AF)) return cp - 0x25;
-  if (cp == 0x3CC) return 0x38C;
-  if (cp == 0x3CD || cp == 0x3CE) return cp - 0x3F;
-  // Cyrillic: the basic letters 32 below, the ones with marks (ё, є, і, ї, ў ...) 80.
-  if (pair(0x430, 0x44F)) return cp - 0x20;
-  if (pair(0x450, 0x45F)) return cp - 0x50;
-  return 0;
-}
-
-// The lowercase letter of a capital: the letter whose capital it is (the plain sigma, not
-// the final one).
-uint32_t lower_of(uint32_t cap) {
-  if (cap == 0x3A3) return 0x3C3;
-  for (uint32_t d : {0x20u, 0x50u, 0x25u, 0x3Fu, 1u}) {
-    if (capital_of(cap + d) == cap) return cap + d;
+  switch (cp) {
+    case 0xFF: return 0x178;
+    case 0x153: return 0x152;
+    case 0x161: return 0x160;
+    case 0x17E: return 0x17D;
+    case 0x142: return 0x141;
+    default: return 0;
   }
-  if (cap == 0x178) return 0xFF;
-  if (cap == 0x386) return 0x3AC;
-  if (cap == 0x38C) return 0x3CC;
-  if (cap == 0x4C0) return 0x4CF;
-  return 0;
 }
 
-// A 256-code layout of ours: the code of each character it holds as a character of its
+// One of our 256-code layouts: the code of each character it holds as a character of its
 // own (the ligature codes stand for letter sequences, not characters), and the character
 // of each code. A character with two codes takes the lower, the one typed text gives it
 // (the apostrophe is 39, not the straight quote that the faces draw for \straightquote).
 struct Layout {
-  const char* name;  // as the pattern file tells plain
+  int number;  // mkrylgly's
   std::map<uint32_t, int> code;
   uint32_t character[256] = {};
-  Layout(const char* n, bool (*slot)(int, uint32_t*, uint32_t&)) : name(n) {
+  explicit Layout(int n) : number(n) {
     for (int c = 0; c < 256; ++c) {
       uint32_t text[4], fallback;
-      if (slot(c, text, fallback) && text[1] == 0) {
+      if (mkrylgly::slot_in(n, c, text, fallback) && text[1] == 0) {
         code.emplace(text[0], c);
         character[c] = text[0];
       }
     }
   }
+  const char* name() const { return mkrylgly::layout_names[number]; }
   int of(uint32_t cp) const {
     auto it = code.find(cp);
     return it == code.end() ? -1 : it->second;
@@ -165,9 +138,14 @@ struct Layout {
 };
 
 // Our layouts, the text layout first: a dictionary's patterns go into the one that holds
-// the most of them, the first of those on a tie.
+// the most of them, the first of those on a tie (as the UTF-8 input puts a word in the
+// first layout that holds all its letters).
 const std::vector<Layout>& layouts() {
-  static const std::vector<Layout> all = {Layout("text", mkrylgly::slot_of)};
+  static const std::vector<Layout> all = [] {
+    std::vector<Layout> v;
+    for (int n = 0; n < mkrylgly::layout_count; ++n) v.emplace_back(n);
+    return v;
+  }();
   return all;
 }
 
@@ -180,6 +158,7 @@ bool unwritable(int code) { return std::strchr("\\{}%^#$&_~", code) != nullptr &
 struct Level {
   std::vector<std::string> patterns;   // letters (layout codes) with digits and edges
   std::map<std::string, size_t> where; // a pattern's letters -> its place in patterns
+  std::vector<std::string> before_hyphens;  // the letters of hyphen patterns up to the hyphen
 };
 
 struct Dictionary {
@@ -243,7 +222,7 @@ struct Reader {
 
   // One pattern line: kept, counted as left out, or reported.
   void pattern(long line, const std::vector<uint32_t>& cps) {
-    std::string text, letters;
+    std::string text, letters, before;
     bool digit = false, out = false, hyphen = false;
     for (uint32_t cp : cps) {
       if (cp == '/') {
@@ -258,7 +237,14 @@ struct Reader {
       }
       digit = false;
       if (cp < 32 || cp == 127 || cp == ' ') return bad(line, "a space or control character");
-      const int code = cp == '.' ? '.' : layout.of(cp);
+      int code = cp == '.' ? '.' : layout.of(cp);
+      if (code >= 128 && layout.number != mkrylgly::layout_text &&
+          mkrylgly::lower_in(layout.number, code) == 0)
+        code = -1;  // a sign of the layout, never part of a word there
+      if (cp == '-' && !hyphen && !out) {
+        for (char c : text)
+          if (c < '0' || c > '9') before += c;
+      }
       if (cp == '-') hyphen = true;
       else if (code < 0 || unwritable(code)) out = true;
       text += static_cast<char>(code < 0 ? '?' : code);
@@ -271,7 +257,11 @@ struct Reader {
         })) > max_letters)
       return bad(line, "a pattern of more than %d letters", max_letters);
     if (hyphen) {
+      // The dictionaries' library still walks the letters before the hyphen, and a word
+      // that holds them is matched no further there: a pattern without values says so.
       ++d.hyphens;
+      if (before.find_first_not_of('.') != std::string::npos)
+        d.levels[d.nlevels - 1].before_hyphens.push_back(before);
       return;
     }
     if (out) {
@@ -344,6 +334,18 @@ struct Reader {
       if (!quiet) complain("%s: no pattern the engine can use. No pattern file made", file);
       return false;
     }
+    for (Level& lv : d.levels) {
+      std::set<std::string> walked;  // the letters of every pattern and their beginnings
+      for (const auto& [key, at] : lv.where)
+        for (size_t n = 1; n <= key.size(); ++n) walked.insert(key.substr(0, n));
+      for (const std::string& key : lv.before_hyphens) {
+        if (!walked.insert(key).second) continue;
+        lv.where.emplace(key, lv.patterns.size());
+        lv.patterns.push_back(key);
+        for (char c : key)
+          if (c != '.') d.used[static_cast<unsigned char>(c)] = true;
+      }
+    }
     // A dictionary whose first level is empty has no compound level.
     if (d.nlevels == 2 && d.levels[0].patterns.empty()) {
       std::swap(d.levels[0], d.levels[1]);
@@ -396,7 +398,7 @@ std::string pattern_file(const std::string& name, const std::string& source, con
   long count = static_cast<long>(main.patterns.size() + (compound ? d.levels[0].patterns.size() : 0));
   std::string out = "% " + name + ".ryl: the hyphenation patterns of " + shown +
                     ", made by mkrylhyph\n"
-                    "% in the codes of our " + std::string(layout.name) +
+                    "% in the codes of our " + std::string(layout.name()) +
                     " layout. Loaded by the initialising variant with \\currentlanguage\n"
                     "% set to the language's number";
   out += compound ? " and \\compoundlevellanguage (a \\chardef) to a free number\n"
@@ -407,23 +409,27 @@ std::string pattern_file(const std::string& name, const std::string& source, con
   std::snprintf(buf, sizeof buf,
                 "\\globaldef\\dictionaryminima{%d %d}\\globaldef\\dictionarypatterns{%ld}"
                 "\\globaldef\\dictionarylayout{%s}\n",
-                d.minima[0], d.minima[1], count, layout.name);
+                d.minima[0], d.minima[1], count, layout.name());
   out += buf;
-  // The letters besides a-z, with their capitals: lowercase and uppercase codes.
-  std::string letters, categories;
+  // The letters besides a-z: in the text layout, and in the half every layout shares,
+  // their lowercase and uppercase codes with their capitals', which \uselanguage sets too.
+  // The letters of another layout's own half have fixed codes in the engine: the file sets
+  // them only while it loads its patterns.
+  std::string letters, loading, categories;
   for (int c = 0; c < 256; ++c) {
     if (!d.used[c] || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
     std::snprintf(buf, sizeof buf, "\\categorycode%d=11", c);
     put_item(categories, buf);
+    if (layout.number != mkrylgly::layout_text && c >= 128) {
+      std::snprintf(buf, sizeof buf, "\\lowercasecode%d=%d", c, mkrylgly::lower_in(layout.number, c));
+      put_item(loading, buf);
+      continue;
+    }
     const uint32_t cap = capital_of(layout.character[c]);
     const int u = cap ? layout.of(cap) : -1;
     std::snprintf(buf, sizeof buf, "\\lowercasecode%d=%d", c, c);
     put_item(letters, buf);
-    if (u >= 0 && lower_of(cap) != layout.character[c]) {
-      // A second lowercase of the capital (the final sigma) keeps its own code.
-      std::snprintf(buf, sizeof buf, "\\uppercasecode%d=%d", c, u);
-      put_item(letters, buf);
-    } else if (u >= 0) {
+    if (u >= 0) {
       std::snprintf(buf, sizeof buf, "\\lowercasecode%d=%d \\uppercasecode%d=%d \\uppercasecode%d=%d",
                     u, c, c, u, u, u);
       put_item(letters, buf);
@@ -431,6 +437,7 @@ std::string pattern_file(const std::string& name, const std::string& source, con
   }
   out += "\\globaldef\\dictionaryletters{%\n" + letters + "}\n";
   out += "\\begingroup \\dictionaryletters\n";
+  if (!loading.empty()) out += loading + "\n";
   if (!categories.empty()) out += categories + "\n";
   put_patterns(out, "\\preparedpatterns", main);
   if (compound) {
@@ -541,7 +548,7 @@ int main(int argc, char** argv) {
     if (n == 0) return;
     left += (left.empty() ? "" : ", ") + std::to_string(n) + what;
   };
-  const std::string outside = " patterns with characters outside the " + std::string(layout->name) + " layout";
+  const std::string outside = " patterns with characters outside the " + std::string(layout->name()) + " layout";
   part(d.outside, outside.c_str());
   part(d.hyphens, " patterns with a hyphen");
   part(d.nonstandard, " non-standard lines");

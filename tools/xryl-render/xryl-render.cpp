@@ -4,7 +4,6 @@
 // engine's reading of specials and images (the same as its PDF writer's), and cairo with
 // FreeType to draw.
 #include <cairo-ft.h>
-#include <cairo-pdf.h>
 #include <cairo.h>
 #ifdef XRYL_PNG
 #include <png.h>
@@ -25,6 +24,7 @@
 #include <deque>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -34,8 +34,9 @@
 #include "dviformat.h"
 #include "glyformat.h"
 #include "wholefile.h"
-#include "mkrylgly/encoding.h"
 #include "output/images.h"
+#include "output/pdffont.h"
+#include "output/pdfwriter.h"
 #include "output/specials.h"
 #include "search/seekwell.h"
 
@@ -66,10 +67,12 @@ bool write_bytes(const std::string& path, const std::string& data) {
   return wholefile::write_whole(path, data.data(), data.size());
 }
 
+#ifndef XRYL_PNG
 cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
+#endif
 
 // A page image may have at most this many pixels (600 MB at four bytes a pixel) and this
 // many a side (the largest image the drawing library makes).
@@ -207,9 +210,12 @@ struct Font {
   bool metrics = false;          // the metric file was found and its check sum agrees
   bool drawable = false;         // the glyph map and the font file are usable too
   int32_t wd[256], ht[256], dp[256];  // scaled to the font's size; wd -1 for an absent code
+  int32_t em[256];               // each code's width in millionths of the size (the PDF's)
   int glyph[256];                // glyph id of each code, -1 when the map has none
   int32_t gx[256], gy[256];      // where each glyph is drawn from the reference point (scaled)
-  uint32_t text[256];            // the character a code stands for by its glyph map; 0: by the layout
+  xryl::pdffont* map = nullptr;  // the glyph map read (the PDF's font, when a PDF is made)
+  std::unique_ptr<xryl::pdffont> own;  // the glyph map when no PDF is made
+  int64_t pdf_size = 0;          // the size in hundred-thousandths of a big point
   cairo_font_face_t* face = nullptr;
   std::string file;              // the font file and face, for page images (below)
   int face_index = 0;
@@ -218,52 +224,18 @@ struct Font {
   bool warned_missing_char = false;
 };
 
-// The glyph map beside a metric file: check sum, face index and file, code to glyph id,
-// for a glyph drawn away from the reference point its shift (font units, right and up), and
-// the character a code stands for when the map names one (U+XXXX).
-bool read_glyph_map(const std::string& path, uint32_t& check, int& face_index, std::string& font_file,
-                    int glyph[256], int& upem, int dx[256], int dy[256], uint32_t text[256],
-                    std::string& why) {
-  FILE* fp = std::fopen(path.c_str(), "r");
-  if (!fp) { why = "no glyph map " + path; return false; }
-  bool have_check = false, have_face = false;
-  char line[4096];
-  int number = 0;
-  while (std::fgets(line, sizeof line, fp)) {
-    number++;
-    std::string s = line;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    if (s.empty() || s[0] == '%') continue;
-    unsigned long a = 0, b = 0;
-    int x = 0, y = 0;
-    char rest[4096];
-    if (std::sscanf(s.c_str(), "checksum %lx", &a) == 1) { check = uint32_t(a); have_check = true; }
-    else if (std::sscanf(s.c_str(), "units-per-em %lu", &a) == 1) { if (a > 0 && a <= 16384) upem = int(a); }
-    else if (std::sscanf(s.c_str(), "face %lu %4095[^\n]", &a, rest) == 2) {
-      face_index = int(a); font_file = rest; have_face = true;
-    } else if (int k = std::sscanf(s.c_str(), "%lu %lu %d %d", &a, &b, &x, &y);
-               k >= 2 && a < 256 && b < 65536) {
-      glyph[a] = int(b);
-      bool shifted = k == 4 && std::abs(x) <= 65536 && std::abs(y) <= 65536;
-      dx[a] = shifted ? x : 0;
-      dy[a] = shifted ? y : 0;
-      size_t u = s.find(" U+");
-      unsigned long ch = u == std::string::npos ? 0 : std::strtoul(s.c_str() + u + 3, nullptr, 16);
-      text[a] = ch < 0x110000 && (ch < 0xD800 || ch > 0xDFFF) ? uint32_t(ch) : 0;
-    }
-    else { why = path + " line " + std::to_string(number) + " is not understood"; std::fclose(fp); return false; }
+// The PDF's bytes, written as they come into a temporary renamed into place at the end;
+// the first failure is kept and later bytes dropped.
+struct PdfFile : xryl::pdfoutput {
+  wholefile::staged file;
+  int error = 0;
+  void write(const char* data, size_t n) override {
+    if (error == 0 && !file.write(data, n)) error = errno;
   }
-  std::fclose(fp);
-  if (!have_check || !have_face) { why = path + " lacks its check sum or face line"; return false; }
-  return true;
-}
+};
 
 // Frees a FreeType face once cairo lets go of the font face made from it.
 void done_face(void* face) { FT_Done_Face(static_cast<FT_Face>(face)); }
-
-struct Target {           // a drawing surface of the page being drawn
-  cairo_t* cr = nullptr;
-};
 
 class Renderer : public dviformat::Visitor {
  public:
@@ -282,7 +254,8 @@ class Renderer : public dviformat::Visitor {
   int pages_drawn = 0;
 
   int pass = 1;
-  cairo_surface_t* pdf = nullptr;
+  std::unique_ptr<PdfFile> pdf_file;        // the PDF's file and writer, when one is made
+  std::unique_ptr<xryl::pdfwriter> pdf;
   FT_Library ft = nullptr;
 
   void command(const Command& c) override {
@@ -292,7 +265,7 @@ class Renderer : public dviformat::Visitor {
         break;
       case Kind::begin_page:
         page++;
-        if (pass == 1) paper.push_back(page == 1 ? std::make_pair(a4_w, a4_h) : paper.back());
+        if (pass == 1) paper.push_back(next_paper), drawn = false;
         else begin_page();
         before = dviformat::Pos();
         font = nullptr;
@@ -308,15 +281,18 @@ class Renderer : public dviformat::Visitor {
         break;
       case Kind::set_char:
       case Kind::put_char:
+        drawn = true;
         if (drawing()) draw_char(c.a);
         break;
       case Kind::set_rule:
       case Kind::put_rule:
+        if (c.a > 0 && c.b > 0) drawn = true;
         if (drawing() && c.a > 0 && c.b > 0) {
           flush();
-          for (Target& t : targets) {
-            cairo_rectangle(t.cr, x_of(before.h), y_of(before.v - c.a), double(c.b) * conv, double(c.a) * conv);
-            cairo_fill(t.cr);
+          if (pdf) pdf->rule(px(before.h), px(before.v), px(before.h + c.b), px(before.v - c.a));
+          if (png_cr) {
+            cairo_rectangle(png_cr, x_of(before.h), y_of(before.v - c.a), double(c.b) * conv, double(c.a) * conv);
+            cairo_fill(png_cr);
           }
         }
         break;
@@ -348,22 +324,29 @@ class Renderer : public dviformat::Visitor {
     return true;
   }
 
-  // Opens the PDF surface for the first page drawn; false when no page is in the range.
+  // Makes the PDF's writer, before the first pass meets the fonts.
+  void make_pdf() {
+    pdf_file = std::make_unique<PdfFile>();
+    pdf = std::make_unique<xryl::pdfwriter>(*pdf_file);
+  }
+
+  // Readies the second pass; false when no page is in the range.
   bool start() {
     int n = int(paper.size());
     if (first > n || first > last) return false;
-    if (want_pdf) {
-      auto& p = paper[size_t(first - 1)];
-      pdf = cairo_pdf_surface_create_for_stream(append_to, &pdf_bytes, p.first, p.second);
-      cairo_pdf_surface_restrict_to_version(pdf, CAIRO_PDF_VERSION_1_5);
-      std::string date = fixed_date();
-      cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "xryl-render");
-      cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
-      cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
-      pdf_cr = cairo_create(pdf);
-    }
     pass = 2;
     page = 0;
+    return true;
+  }
+
+  // Opens the PDF's file at path and writes its header; false (with failure set) when it
+  // cannot be made.
+  bool open_pdf(const std::string& path) {
+    if (!pdf_file->file.open(path)) {
+      failure = "cannot write " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    pdf->start();
     return true;
   }
 
@@ -390,23 +373,25 @@ class Renderer : public dviformat::Visitor {
     if (failure.empty()) failure = images;
     bool ok = failure.empty();
     if (pdf) {
-      cairo_destroy(pdf_cr);
-      cairo_surface_finish(pdf);
-      if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS && ok) {
-        failure = std::string("the PDF could not be made: ") + cairo_status_to_string(cairo_surface_status(pdf));
+      // The date is SOURCE_DATE_EPOCH, else a fixed one, so that the same input gives the
+      // same bytes.
+      for (const std::string& name : pdf->finish(specials::source_date(0), "xryl-render")) {
+        warn("font " + name + ": its subset could not be made; the PDF holds no file for it");
+        status = status_warned;
+      }
+      pdf.reset();
+      if (ok && (pdf_file->error != 0 || !pdf_file->file.commit())) {
+        failure = "cannot write " + out_path + ": " + std::strerror(pdf_file->error ? pdf_file->error : errno);
         ok = false;
       }
-      cairo_surface_destroy(pdf);
-      pdf = nullptr;
-      if (ok && !write_bytes(out_path, pdf_bytes)) {
-        failure = "cannot write " + out_path + ": " + std::strerror(errno);
-        ok = false;
-      }
+      pdf_file.reset();
     }
     return ok;
   }
 
   void release() {
+    pdf.reset();
+    pdf_file.reset();
     for (auto& [name, im] : images)
       if (im.surface) cairo_surface_destroy(im.surface);
     images.clear();
@@ -415,6 +400,7 @@ class Renderer : public dviformat::Visitor {
       if (f.raster) FT_Done_Face(f.raster);
     }
     fonts.clear();
+    last_found = nullptr;
     cairo_debug_reset_static_data();
     if (ft) FT_Done_FreeType(ft);
     ft = nullptr;
@@ -428,49 +414,46 @@ class Renderer : public dviformat::Visitor {
   dviformat::Pos before;           // the position before the command being drawn
   Font* font = nullptr;            // the selected font
   std::set<std::string> unknown_specials;
-  bool warned_links = false;
   std::vector<specials::colour> colours;           // the colour stack, black below it
-  std::vector<std::pair<int, int>> outline_parents;  // open outline entries: level, id
-  std::string pdf_bytes;
-  cairo_t* pdf_cr = nullptr;
-  cairo_surface_t* png = nullptr;
+  std::pair<double, double> next_paper{a4_w, a4_h};  // first pass: the paper of the next page
+  bool drawn = false;              // first pass: something is drawn on the page
+  cairo_surface_t* png = nullptr;  // the page image being drawn, and its drawing
+  cairo_t* png_cr = nullptr;
   PngWriter png_writer;
-  std::vector<Target> targets;     // where the page being drawn goes
 
-  // A run of characters of one font, drawn by one call.
+  // A run of characters of one font for the page image, drawn by one call.
   Font* run_font = nullptr;
   std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-  std::string utf8;
 
   bool drawing() const { return pass == 2 && page >= first && page <= last; }
   double x_of(int64_t h) const { return 72.0 + double(h) * conv; }
   double y_of(int64_t v) const { return 72.0 + double(v) * conv; }
+  // A position of the page file in the PDF's thousandths of a big point (across from the
+  // left edge or down from the top).
+  int64_t px(int64_t h) const {
+    const double x = (72.0 + double(h) * conv) * 1000.0;  // by hand: the library's rounding is slow
+    return x >= 0 ? int64_t(x + 0.5) : -int64_t(0.5 - x);
+  }
 
+  // The font numbered k; the last one found is tried first (every character asks).
   Font* find(int64_t k) {
+    if (last_found && last_found->number == k) return last_found;
     for (Font& f : fonts)
-      if (f.number == k) return &f;
+      if (f.number == k) return last_found = &f;
     return nullptr;
   }
-
-  // The creation date written into the PDF: SOURCE_DATE_EPOCH when set, else a fixed one.
-  static std::string fixed_date() {
-    const time_t t = time_t(specials::source_date(0));
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-  }
+  Font* last_found = nullptr;
 
   // Pass 1 takes each page's paper and warns of specials it cannot use; pass 2 draws the
-  // others on the pages in the range (the colour stack follows every page).
+  // others on the pages in the range (the colour stack and the paper follow every page).
   void special(const std::string& text) {
     using specials::kind;
     specials::special s = specials::parse(text.data(), text.size());
     if (pass == 1) {
       if (s.what == kind::papersize) {
-        paper.back() = {s.width, s.height};
+        // The page's own paper when nothing is drawn on it yet, and the next pages'.
+        next_paper = {s.width, s.height};
+        if (!drawn) paper.back() = next_paper;
       } else if (s.what == kind::bad && specials::is_papersize(text.data(), text.size())) {
         warn("papersize special \"" + text + "\" " + s.why + "; ignored");
       } else if (s.what == kind::bad) {
@@ -479,78 +462,28 @@ class Renderer : public dviformat::Visitor {
       } else if (s.what == kind::unknown) {
         std::string key = text.substr(0, text.find_first_of(" =:"));
         if (unknown_specials.insert(key).second) warn("special \"" + key + "\" is not known; skipped");
+      } else if (s.what == kind::image) {
+        drawn = true;
       }
       return;
     }
-    if (s.what == kind::colour_push || s.what == kind::colour_pop) {
-      if (s.what == kind::colour_push) colours.push_back(s.c);
-      else if (!colours.empty()) colours.pop_back();
-      if (drawing()) {
-        flush();
-        for (Target& t : targets) apply_colour(t.cr);
-      }
-      return;
+    if (s.what == kind::unknown || s.what == kind::bad) return;
+    const bool follows = s.what == kind::papersize || s.what == kind::colour_push || s.what == kind::colour_pop;
+    if (!drawing() && !follows) return;
+    if (s.what == kind::colour_push) colours.push_back(s.c);
+    else if (s.what == kind::colour_pop && !colours.empty()) colours.pop_back();
+    if (drawing()) flush();
+    if (png_cr && (s.what == kind::colour_push || s.what == kind::colour_pop)) apply_colour(png_cr);
+    if (png_cr && s.what == kind::image) draw_image(s, x_of(before.h), y_of(before.v), text);
+    if (!pdf || ((s.what == kind::link_uri || s.what == kind::link_dest) && !s.has_box)) return;
+    // A link's area is the box the engine gave it, from the special's point.
+    const xryl::pdfwriter::area a{px(before.h + s.box[0]), px(before.v + s.box[1] + s.box[4]),
+                                  px(before.h + s.box[0] + s.box[2]), px(before.v + s.box[1] - s.box[3])};
+    const std::string why = pdf->special(s, px(before.h), px(before.v), a);
+    if (!why.empty() && (s.what != kind::image || !png_cr)) {
+      warn("page " + std::to_string(page) + ": special \"" + text + "\" left out: " + why);
+      status = status_warned;
     }
-    if (!drawing()) return;
-    const double x = x_of(before.h), y = y_of(before.v);
-    switch (s.what) {
-      case kind::link_uri:
-      case kind::link_dest:
-        // cairo before 1.17.6 writes a page's link annotations wrongly (a damaged file), so
-        // with it links are left out, with one warning.
-        if (pdf && s.has_box && cairo_version() < CAIRO_VERSION_ENCODE(1, 17, 6)) {
-          if (!warned_links) warn("this cairo cannot write links; they are left out of " + std::string("the PDF"));
-          warned_links = true;
-        } else if (pdf && s.has_box) {
-          // The link's area is what is drawn inside its tag: the box, with no ink.
-          flush();
-          std::string attrs = std::string(s.what == kind::link_uri ? "uri='" : "dest='") + quoted(s.name) + "'";
-          cairo_tag_begin(pdf_cr, CAIRO_TAG_LINK, attrs.c_str());
-          cairo_save(pdf_cr);
-          cairo_set_source_rgba(pdf_cr, 0, 0, 0, 0);
-          cairo_rectangle(pdf_cr, x_of(before.h + s.box[0]), y_of(before.v + s.box[1] - s.box[3]),
-                          double(s.box[2]) * conv, double(s.box[3] + s.box[4]) * conv);
-          cairo_fill(pdf_cr);
-          cairo_restore(pdf_cr);
-          cairo_tag_end(pdf_cr, CAIRO_TAG_LINK);
-        }
-        break;
-      case kind::dest:
-        if (pdf) {
-          char at[80];
-          std::snprintf(at, sizeof at, "' x=%.3f y=%.3f", x, y);
-          std::string attrs = "name='" + quoted(s.name) + at;
-          cairo_tag_begin(pdf_cr, CAIRO_TAG_DEST, attrs.c_str());
-          cairo_tag_end(pdf_cr, CAIRO_TAG_DEST);
-        }
-        break;
-      case kind::outline:
-        if (pdf) {
-          while (!outline_parents.empty() && outline_parents.back().first >= s.level) outline_parents.pop_back();
-          char link[80];
-          std::snprintf(link, sizeof link, "page=%d pos=[%.3f %.3f]", pages_drawn + 1, x, y);
-          int id = cairo_pdf_surface_add_outline(pdf, outline_parents.empty() ? CAIRO_PDF_OUTLINE_ROOT
-                                                                              : outline_parents.back().second,
-                                                 s.name.c_str(), link, cairo_pdf_outline_flags_t(0));
-          outline_parents.push_back({s.level, id});
-        }
-        break;
-      case kind::image:
-        draw_image(s, x, y, text);
-        break;
-      default:
-        break;
-    }
-  }
-
-  // A name or address inside a quoted cairo attribute.
-  static std::string quoted(const std::string& s) {
-    std::string q;
-    for (char c : s) {
-      if (c == '\'' || c == '\\') q += '\\';
-      q += c;
-    }
-    return q;
   }
 
   void apply_colour(cairo_t* cr) const {
@@ -574,15 +507,12 @@ class Renderer : public dviformat::Visitor {
     if (w < 0 && h < 0) w = im.w, h = im.h;
     else if (w < 0) w = h * im.w / im.h;
     else if (h < 0) h = w * im.h / im.w;
-    flush();
-    for (Target& t : targets) {
-      cairo_save(t.cr);
-      cairo_translate(t.cr, x, y - h);
-      cairo_scale(t.cr, w / cairo_image_surface_get_width(im.surface), h / cairo_image_surface_get_height(im.surface));
-      cairo_set_source_surface(t.cr, im.surface, 0, 0);
-      cairo_paint(t.cr);
-      cairo_restore(t.cr);
-    }
+    cairo_save(png_cr);
+    cairo_translate(png_cr, x, y - h);
+    cairo_scale(png_cr, w / cairo_image_surface_get_width(im.surface), h / cairo_image_surface_get_height(im.surface));
+    cairo_set_source_surface(png_cr, im.surface, 0, 0);
+    cairo_paint(png_cr);
+    cairo_restore(png_cr);
   }
 
   struct Image {
@@ -620,14 +550,6 @@ class Renderer : public dviformat::Visitor {
       }
     }
     cairo_surface_mark_dirty(img);
-    if (!bytes.empty()) {
-      // The PDF gets the JPEG file as it is.
-      unsigned char* copy = static_cast<unsigned char*>(std::malloc(bytes.size()));
-      if (copy) {
-        std::memcpy(copy, bytes.data(), bytes.size());
-        cairo_surface_set_mime_data(img, CAIRO_MIME_TYPE_JPEG, copy, bytes.size(), std::free, copy);
-      }
-    }
     out.surface = img;
     out.w = info.width_bp;
     out.h = info.height_bp;
@@ -637,7 +559,7 @@ class Renderer : public dviformat::Visitor {
   void load_font(Font& f, int64_t k, const FontDef& d) {
     f.number = k;
     f.def = d;
-    for (int c = 0; c < 256; c++) f.wd[c] = -1, f.ht[c] = 0, f.dp[c] = 0, f.glyph[c] = -1, f.gx[c] = f.gy[c] = 0, f.text[c] = 0;
+    for (int c = 0; c < 256; c++) f.wd[c] = -1, f.ht[c] = 0, f.dp[c] = 0, f.em[c] = 0, f.glyph[c] = -1, f.gx[c] = f.gy[c] = 0;
     std::string label = "font " + d.name;
     std::string path;
     if (!d.area.empty() && access((d.area + d.name + ".gly").c_str(), R_OK) == 0) path = d.area + d.name + ".gly";
@@ -670,25 +592,31 @@ class Renderer : public dviformat::Visitor {
         glyformat::scale_fix(g.depth[size_t(glyformat::ci_depth(ci))], d.at, dd);
         f.wd[c] = w, f.ht[c] = h, f.dp[c] = dd;
       }
+      for (int c = 0; c < 256; c++)
+        if (f.wd[c] >= 0 && d.at != 0) f.em[c] = int32_t(std::llround(double(f.wd[c]) * 1e6 / double(d.at)));
+      f.pdf_size = std::llround(double(d.at) * conv * 100000.0);
+      // The glyph map, read once a name into the PDF's font (the engine's reading of it);
+      // a second font of the name reads it again for its own glyphs.
       std::string map = path.substr(0, path.size() - 4) + ".glm";
-      uint32_t check = 0;
-      int face_index = 0, upem = 1000;
+      bool made = true;
+      xryl::pdffont* shared = pdf ? pdf->font(d.name, made) : nullptr;
+      if (!shared || !made) f.own = std::make_unique<xryl::pdffont>();
+      xryl::pdffont& m = f.own ? *f.own : *shared;
+      f.map = shared;
+      int face_index = 0;
       std::string font_file;
-      static int dx[256], dy[256];
-      for (int c = 0; c < 256; c++) dx[c] = dy[c] = 0;
-      if (!read_glyph_map(map, check, face_index, font_file, f.glyph, upem, dx, dy, f.text, problem)) {
-      } else if (check != g.header[0]) {
-        problem = "the glyph map " + map + " belongs to another metric file (its check sum differs)";
-      } else {
+      if (xryl::pdfreadglyphmap(map, g.header[0], m, font_file, face_index, problem)) {
         if (!ft && FT_Init_FreeType(&ft) != 0) ft = nullptr;
         FT_Face face = nullptr;
         if (!ft || FT_New_Face(ft, font_file.c_str(), face_index, &face) != 0) {
           problem = "its font file " + font_file + " cannot be read";
+        } else if (shared && made && !xryl::pdfopenface(*shared, font_file, face_index, problem)) {
+          FT_Done_Face(face);
         } else {
           for (int c = 0; c < 256; c++) {
-            if (f.glyph[c] >= face->num_glyphs) f.glyph[c] = -1;
-            f.gx[c] = int32_t(int64_t(dx[c]) * d.at / upem);
-            f.gy[c] = int32_t(int64_t(dy[c]) * d.at / upem);
+            f.glyph[c] = m.glyph[c] < face->num_glyphs ? m.glyph[c] : -1;
+            f.gx[c] = int32_t(int64_t(m.dx[c]) * d.at / m.upem);
+            f.gy[c] = int32_t(int64_t(m.dy[c]) * d.at / m.upem);
           }
           f.face = cairo_ft_font_face_create_for_ft_face(face, 0);
           f.file = font_file;
@@ -720,47 +648,37 @@ class Renderer : public dviformat::Visitor {
 
   void draw_char(int64_t c) {
     if (!font || c < 0 || c > 255 || font->wd[c] < 0) return;
-    double x = x_of(before.h), y = y_of(before.v);
-    if (!font->drawable || font->glyph[c] < 0) {
-      flush();
-      for (Target& t : targets) {
-        cairo_save(t.cr);
-        cairo_set_line_width(t.cr, 0.4);
-        double ht = double(font->ht[c]) * conv, dp = double(font->dp[c]) * conv;
-        cairo_rectangle(t.cr, x + 0.2, y - ht + 0.2, std::max(double(font->wd[c]) * conv - 0.4, 0.0),
-                        std::max(ht + dp - 0.4, 0.0));
-        cairo_stroke(t.cr);
-        cairo_restore(t.cr);
+    const int g = font->glyph[c];
+    if (pdf) {
+      if (font->drawable && g >= 0 && font->map->usable) {
+        xryl::pdffont& m = *font->map;
+        if (!xryl::pdfglyphused(m, g)) xryl::pdfuseglyph(m, int(c), g, font->em[c]);
+        pdf->glyph(m, g, m.width[size_t(g)], font->pdf_size, px(before.h + font->gx[c]), px(before.v - font->gy[c]));
+      } else {
+        // The box the character takes, drawn inside its edges with a line of 0.4bp.
+        pdf->frame(px(before.h), px(before.v - font->ht[c]), px(before.h + font->wd[c]), px(before.v + font->dp[c]),
+                   400);
       }
+    }
+    if (!png_cr) return;
+    double x = x_of(before.h), y = y_of(before.v);
+    if (!font->drawable || g < 0) {
+      flush();
+      cairo_save(png_cr);
+      cairo_set_line_width(png_cr, 0.4);
+      double ht = double(font->ht[c]) * conv, dp = double(font->dp[c]) * conv;
+      cairo_rectangle(png_cr, x + 0.2, y - ht + 0.2, std::max(double(font->wd[c]) * conv - 0.4, 0.0),
+                      std::max(ht + dp - 0.4, 0.0));
+      cairo_stroke(png_cr);
+      cairo_restore(png_cr);
       return;
     }
     if (run_font != font) {
       flush();
       run_font = font;
     }
-    glyphs.push_back(cairo_glyph_t{static_cast<unsigned long>(font->glyph[c]), x + double(font->gx[c]) * conv,
+    glyphs.push_back(cairo_glyph_t{static_cast<unsigned long>(g), x + double(font->gx[c]) * conv,
                                    y - double(font->gy[c]) * conv});
-    uint32_t text[4], fallback;
-    int bytes = 0;
-    if (font->text[c])
-      bytes += put_utf8(font->text[c]);
-    else if (mkrylgly::slot_of(int(c), text, fallback))
-      for (int i = 0; i < 4 && text[i]; i++) bytes += put_utf8(text[i]);
-    clusters.push_back(cairo_text_cluster_t{bytes, 1});
-  }
-
-  int put_utf8(uint32_t u) {
-    size_t before_size = utf8.size();
-    if (u < 0x80) utf8 += char(u);
-    else if (u < 0x800) { utf8 += char(0xC0 | (u >> 6)); utf8 += char(0x80 | (u & 63)); }
-    else if (u < 0x10000) { utf8 += char(0xE0 | (u >> 12)); utf8 += char(0x80 | ((u >> 6) & 63)); utf8 += char(0x80 | (u & 63)); }
-    else {
-      utf8 += char(0xF0 | (u >> 18));
-      utf8 += char(0x80 | ((u >> 12) & 63));
-      utf8 += char(0x80 | ((u >> 6) & 63));
-      utf8 += char(0x80 | (u & 63));
-    }
-    return int(utf8.size() - before_size);
   }
 
   // A glyph's coverage, rendered unhinted with its origin moved right by phase quarters of
@@ -846,61 +764,49 @@ class Renderer : public dviformat::Visitor {
     return true;
   }
 
-  // Draws the pending run of characters.
+  // Draws the pending run of characters into the page image.
   void flush() {
-    if (!glyphs.empty()) {
-      for (Target& t : targets) {
-        if (png && cairo_get_target(t.cr) == png && draw_placed(png)) continue;
-        cairo_set_font_face(t.cr, run_font->face);
-        cairo_set_font_size(t.cr, double(run_font->def.at) * conv);
-        cairo_show_text_glyphs(t.cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
-                               int(clusters.size()), cairo_text_cluster_flags_t(0));
-      }
+    if (!glyphs.empty() && !draw_placed(png)) {
+      cairo_set_font_face(png_cr, run_font->face);
+      cairo_set_font_size(png_cr, double(run_font->def.at) * conv);
+      cairo_show_glyphs(png_cr, glyphs.data(), int(glyphs.size()));
     }
     glyphs.clear();
-    clusters.clear();
-    utf8.clear();
     run_font = nullptr;
   }
 
   void begin_page() {
-    targets.clear();
     if (!drawing()) return;
-    auto [w, h] = paper[size_t(page - 1)];
-    if (pdf) {
-      cairo_pdf_surface_set_size(pdf, w, h);
-      apply_colour(pdf_cr);
-      targets.push_back({pdf_cr});
-    }
+    if (pdf) pdf->beginpage();
     if (want_png) {
+      auto [w, h] = paper[size_t(page - 1)];
       double s = dpi / 72.0;
       auto [pw, ph] = image_size(w, h, dpi);
       png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(pw), int(ph));
-      cairo_t* cr = cairo_create(png);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-      apply_colour(cr);
-      cairo_scale(cr, s, s);
+      png_cr = cairo_create(png);
+      cairo_set_source_rgb(png_cr, 1, 1, 1);
+      cairo_paint(png_cr);
+      apply_colour(png_cr);
+      cairo_scale(png_cr, s, s);
       cairo_font_options_t* o = cairo_font_options_create();
       cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
       cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-      cairo_set_font_options(cr, o);
+      cairo_set_font_options(png_cr, o);
       cairo_font_options_destroy(o);
-      targets.push_back({cr});
     }
   }
 
   void end_page() {
     if (!drawing()) return;
-    flush();
     pages_drawn++;
-    if (pdf) cairo_show_page(pdf_cr);
+    if (pdf) pdf->endpage();
     if (png) {
-      cairo_destroy(targets.back().cr);
+      flush();
+      cairo_destroy(png_cr);
+      png_cr = nullptr;
       png_writer.put(png, png_dir + "/" + base + "-" + std::to_string(page) + ".png");
       png = nullptr;
     }
-    targets.clear();
   }
 };
 
@@ -1030,6 +936,14 @@ int main(int argc, char** argv) {
     return status_refused;
   }
   if (file.size() >= 5 && std::memcmp(file.data(), "%PDF-", 5) == 0) return pdf_given(in, false);
+#ifndef XRYL_PDF
+  if (r.want_pdf) {
+    std::fprintf(stderr, "%s: this build writes no PDF (it lacks HarfBuzz's subsetter or zlib); --png draws PNG pages\n",
+                 program);
+    return status_refused;
+  }
+#endif
+  if (r.want_pdf) r.make_pdf();
   // The first pass checks the whole file, finds the fonts and each page's paper; nothing
   // is written unless it is sound.
   dviformat::Fault fault;
@@ -1050,6 +964,11 @@ int main(int argc, char** argv) {
   }
   if (r.want_png && !make_folders(r.png_dir)) {
     std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, r.png_dir.c_str(), std::strerror(errno));
+    r.release();
+    return status_refused;
+  }
+  if (r.want_pdf && !r.open_pdf(out_pdf)) {
+    r.warn(r.failure);
     r.release();
     return status_refused;
   }
