@@ -559,8 +559,21 @@ TEST(DocMacrosRun, ArticleExampleSettlesInTwoRuns) {
   EXPECT_FALSE(has(joined(lines), "??")) << joined(lines);
   EXPECT_TRUE(has(joined(lines), "Section 2 on page 1 says")) << joined(lines);
   EXPECT_TRUE(has(joined(lines), "Step 2 matters most for small seeds2.")) << joined(lines);
-  for (const char* entry : {"1 Planning .", "1.1 The beds .", "2 Sowing ."})
-    EXPECT_NE(line_starting(lines, entry), "") << entry << "\n" << joined(lines);
+  // Each entry of the contents ends with the page its heading is on.
+  for (const std::string heading : {"1 Planning", "1.1 The beds", "2 Sowing"}) {
+    SCOPED_TRACE(heading);
+    int page = 1, heading_page = 0;
+    for (const auto& l : lines) {
+      if (l == "<page>") page++;
+      if (l == heading) heading_page = page;
+    }
+    ASSERT_GT(heading_page, 0) << joined(lines);
+    const std::string entry = line_starting(lines, heading + " .");
+    const std::string number = " " + std::to_string(heading_page);
+    EXPECT_TRUE(entry.size() > number.size() &&
+                entry.compare(entry.size() - number.size(), number.size(), number) == 0)
+        << entry << "\n" << joined(lines);
+  }
 }
 
 // The letter and the chapter of examples/: each settles with no warning, no overfull line
