@@ -23,10 +23,11 @@ bool isprintable[256];
 bool readsinterruptible = false;
 
 // One byte of f, retrying reads interrupted by a signal, unless the interrupt key may end
-// the read (then EOF).
+// the read (then EOF). Unlocked: only the engine's own thread reads its files, and once the
+// PDF writer's compressing thread runs, a locking read costs a tenth of the whole run.
 static int readbyte(std::FILE* f) {
   for (;;) {
-    int c = std::getc(f);
+    int c = getc_unlocked(f);
     if (c != EOF || !std::ferror(f) || errno != EINTR) return c;
     std::clearerr(f);
     if (readsinterruptible && interrupt != 0) return EOF;
