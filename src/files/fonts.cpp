@@ -66,12 +66,7 @@ constexpr int kern_base_offset = 32768;   // 256 * kern_flag
 
 template <class T>
 static T* zeroed(int n) {
-  T* p = static_cast<T*>(std::calloc(size_t(n), sizeof(T)));
-  if (p == nullptr) {
-    std::fputs("! Out of memory for the font arrays\n", stderr);
-    uexit(1);
-  }
-  return p;
+  return zeroedarray<T>(static_cast<std::size_t>(n));
 }
 
 // Sized afresh on each call; the arrays of an earlier call are released.
@@ -703,8 +698,7 @@ static int substitutionbase(int c) {
   return v > 0 ? v % 256 : -1;
 }
 
-int effectivechar(bool err_p, int f, int c) {
-  if (!subrylenabledp) return c;
+int effectivecharsubstituting(bool err_p, int f, int c) {
   if (realchar(f, c)) return c;
   const int base = substitutionbase(c);
   if (base >= 0) {
@@ -723,15 +717,12 @@ int effectivechar(bool err_p, int f, int c) {
   return fontbc[f];
 }
 
-font_word effectivecharinfo(int f, int c) {
-  // Outside the font's codes the raw word would be another font's data (or lie past the
-  // end of fontinfo for the last font), so such codes read as nonexistent.
-  if (realchar(f, c) || (!subrylenabledp && c >= fontbc[f] && c <= fontec[f]))
-    return raw_glyph_info(f, c);
-  if (subrylenabledp) {
-    const int base = substitutionbase(c);
-    if (base >= 0 && realchar(f, base)) return raw_glyph_info(f, base);
-  }
+// Outside the font's codes the raw word would be another font's data (or lie past the end
+// of fontinfo for the last font), so such codes read as nonexistent.
+font_word effectivecharinfosubstituting(int f, int c) {
+  if (realchar(f, c)) return raw_glyph_info(f, c);
+  const int base = substitutionbase(c);
+  if (base >= 0 && realchar(f, base)) return raw_glyph_info(f, base);
   return font_word{0};
 }
 
