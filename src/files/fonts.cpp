@@ -3,6 +3,7 @@
 // character warning and the character-substitution layer. Relies on file names, the pool,
 // printing and errors, the equivalents, the scanners and the nodes.
 #include "files/fonts.h"
+#include "files/companions.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "search/ryl-file.h"
+#include "search/ryl-make.h"
 #include "files/transcript.h"
 #include "frame/host.h"
 #include "frame/sizes.h"
@@ -103,6 +105,7 @@ void allocfontarrays() {
   remake(kernbase, n);
   remake(extenbase, n);
   remake(parambase, n);
+  alloccompanions(n);
 }
 
 void allocfontused() {
@@ -322,6 +325,7 @@ int readfontinfo(int u, str_number nom, str_number aire, scaled s) {
   int space = 0, bchar = non_char, bchlabel = 32767;
   glyreader in;
   packfilename(nom, aire, s_empty);
+  skw_make_ryl_reason_clear();
   if (!open_input(in.f, skw_gly_format, "rb")) {
     result = notfound;
     goto done;
@@ -495,7 +499,14 @@ int readfontinfo(int u, str_number nom, str_number aire, scaled s) {
     result = loaded;
   }
 done:
-  if (result == bad || result == noroom || result == notfound) {
+  if (result == notfound && *skw_make_ryl_reason() != 0) {
+    // The generator said why it could not make the file: that is the error.
+    fontloaderror(u, nom, aire, s, s_font_not_made);
+    for (const char* p = skw_make_ryl_reason(); *p; ++p) printchar(static_cast<unsigned char>(*p));
+    print(s_font_not_made_end);
+    help(s_font_not_made_help1, s_font_not_found_help2, s_font_not_found_help3, s_font_not_made_help2);
+    error();
+  } else if (result == bad || result == noroom || result == notfound) {
     static const str_number text[] = {0, s_font_bad_file, s_font_no_room, s_font_not_found};
     fontloaderror(u, nom, aire, s, text[result]);
     if (result == noroom)
@@ -656,7 +667,7 @@ void charwarning(int f, int c) {
   if (first || (Xrylmode == 1 && int_par(trace_missing_chars) > 1)) int_par(trace_to_terminal) = 1;
   begindiagnostic();
   printnl(s_missing_char);
-  print(c);
+  printlayoutchar(fontlayout(f), c);
   print(s_in_font);
   print(fontname[f]);
   printchar('!');
