@@ -417,4 +417,71 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
   if (compared == 0) GTEST_SKIP() << "no dictionary with a word list is installed";
 }
 
+// Words of the six languages of other layouts, typed in UTF-8 as an author types them:
+// each is set in the face of its letters' layout and breaks where the library breaks it.
+// (No word with an apostrophe: the library keeps a few letters after one unbroken where
+// the patterns allow a break, п'я-тни-ця, and we follow the patterns.)
+TEST(Dictionaries, WordsTypedInUtf8BreakAsTheLibraryBreaksThem) {
+  if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
+  if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
+    GTEST_SKIP() << "plain has no real fonts";
+  const struct {
+    const char *name, *dic, *words;
+  } languages[] = {
+      {"polish", "hyph_pl_PL",
+       "zażółć gęślą jaźń rzeczywistość "
+       "ogród książka państwo częstotliwość możliwość "
+       "zwierciadło"},
+      {"czech", "hyph_cs_CZ",
+       "příliš žluťoučký středověký "
+       "nejkrásnější vysvětlení čtvrtek "
+       "mládež důležitost základní"},
+      {"hungarian", "hyph_hu_HU",
+       "árvíztűrő tükörfúrógép különböző "
+       "egészségügyi gyönyörű köszönöm "
+       "számítógép fejlesztés"},
+      {"russian", "hyph_ru_RU",
+       "программирование "
+       "достопримечательность "
+       "съешь ещё французских "
+       "булок мягких человек"},
+      {"ukrainian", "hyph_uk_UA",
+       "український ґудзик "
+       "незалежність співпраця "
+       "перевірка чуєш"},
+      {"greek", "hyph_el_GR",
+       "καλημέρα ευχαριστώ "
+       "θάλασσα πρόγραμμα "
+       "λογισμικό αλφάβητο "
+       "ψυχοφθόρα καινούριος"},
+  };
+  for (const auto& l : languages) {
+    if (!installed(l.dic) || !has(plainlanguages(), l.name)) {
+      std::printf("skipping %s: no dictionary\n", l.name);
+      continue;
+    }
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", "\\uselanguage{" + std::string(l.name) + "}\\showhyphens{" +
+                                     l.words + "}\\stop\n");
+    Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir,
+                   isolated_env(dir, {{"max_print_line", "100000"}}));
+    ASSERT_EQ(r.status, 0) << l.name << "\n" << r.out;
+    // The display of the line, without the fonts it names ("\\tenrm "), where the faces
+    // change.
+    std::string shown = line_containing(transcript(dir), "[] \\");
+    for (size_t at; (at = shown.find('\\')) != std::string::npos;)
+      shown.erase(at, shown.find(' ', at) + 1 - at);
+    std::string list;
+    std::istringstream ws(l.words);
+    for (std::string w; ws >> w;) list += w + "\n";
+    Result ref = run(bin("hyphref"), {dictionaries + "/" + l.dic + ".dic", "2", "2", "2", "2"}, dir,
+                     {{"ASAN_OPTIONS", "detect_leaks=0"}}, list);
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    std::string theirs;
+    std::istringstream rs(ref.out);
+    for (std::string w; std::getline(rs, w);) theirs += (theirs.empty() ? "" : " ") + w;
+    EXPECT_EQ(shown.substr(shown.find_first_not_of("[] ")), theirs) << l.name;
+  }
+}
+
 }  // namespace
