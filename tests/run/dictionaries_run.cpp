@@ -236,21 +236,6 @@ void put_char(std::string& out, uint32_t cp) {
   }
 }
 
-// The codes of one of our layouts, for typing words in them and reading them back.
-struct Codes {
-  std::map<uint32_t, int> code;
-  uint32_t character[256] = {};
-  explicit Codes(int layout) {
-    for (int c = 255; c >= 0; --c) {  // a character with two codes is typed as the lower
-      uint32_t text[4], fallback;
-      if (mkrylgly::slot_in(layout, c, text, fallback) && text[1] == 0) {
-        code[text[0]] = c;
-        character[c] = text[0];
-      }
-    }
-  }
-};
-
 struct Language {
   const char* name;      // as \uselanguage knows it
   const char* dic;       // the dictionary plain loaded
@@ -307,12 +292,11 @@ std::vector<std::string> sample(const Language& l) {
 }
 
 // A word as the engine's input in the layout's codes, ^^xx for each code past ASCII.
-std::string engine_text(const std::string& w, const Codes& codes) {
+std::string engine_text(const std::string& w, int layout) {
   std::string out;
   for (size_t i = 0; i < w.size();) {
-    const uint32_t cp = next_char(w, i);
-    const auto it = codes.code.find(cp);
-    const int c = it == codes.code.end() ? '?' : it->second;
+    int c = mkrylgly::code_in(layout, next_char(w, i));
+    if (c < 0) c = '?';  // no word of the lists has such a letter
     char hex[8];
     std::snprintf(hex, sizeof hex, c < 128 ? "%c" : "^^%02x", c);
     out += hex;
@@ -322,7 +306,7 @@ std::string engine_text(const std::string& w, const Codes& codes) {
 
 // The engine's display of the layout's codes (^^xx past ASCII) back in UTF-8; the
 // hyphens stay.
-std::string from_display(const std::string& s, const Codes& codes) {
+std::string from_display(const std::string& s, int layout) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     int c = static_cast<unsigned char>(s[i]);
@@ -330,7 +314,8 @@ std::string from_display(const std::string& s, const Codes& codes) {
       c = std::stoi(s.substr(i + 2, 2), nullptr, 16);
       i += 3;
     }
-    put_char(out, c == '-' || !codes.character[c] ? c : codes.character[c]);
+    uint32_t text[4], fallback;
+    put_char(out, c != '-' && mkrylgly::slot_in(layout, c, text, fallback) ? text[0] : c);
   }
   return out;
 }
@@ -368,7 +353,6 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
       std::printf("skipping %s: no dictionary or word list\n", l.name);
       continue;
     }
-    const Codes codes(l.layout);
     const std::vector<std::string> words = sample(l);
     ASSERT_GE(words.size(), l.count * 9 / 10) << l.name;
     const std::string dir = fresh_dir();
@@ -381,7 +365,7 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
                "=" + std::to_string(lc) + "\n";
     for (size_t i = 0; i < words.size(); ++i) {
       list += words[i] + "\n";
-      doc += (i % 100 == 0 ? "\\showhyphens{" : i % 10 == 0 ? "\n" : " ") + engine_text(words[i], codes) +
+      doc += (i % 100 == 0 ? "\\showhyphens{" : i % 10 == 0 ? "\n" : " ") + engine_text(words[i], l.layout) +
              (i % 100 == 99 || i + 1 == words.size() ? "}\n" : "");
     }
     write_file(dir + "/doc.ryl", doc + "\\stop\n");
@@ -400,7 +384,7 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
     for (std::string row; std::getline(log, row);) {
       if (row.rfind("[] \\", 0) != 0) continue;
       std::istringstream ws(row.substr(row.find(' ', 4)));
-      for (std::string w; ws >> w;) ours.push_back(from_display(w, codes));
+      for (std::string w; ws >> w;) ours.push_back(from_display(w, l.layout));
     }
     std::vector<std::string> theirs;
     std::istringstream rs(ref.out);
