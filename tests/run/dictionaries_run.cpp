@@ -245,6 +245,7 @@ struct Language {
   const char* minima;    // left, right, compound left, compound right
   int layout;            // the layout plain sets the language's text in
   size_t count;          // words to compare
+  const char* unlike = "";  // letter groups, space-separated, whose words are left out
 };
 
 // The words of a list in UTF-8: a line each, up to a slash (a spelling dictionary's
@@ -283,6 +284,8 @@ std::vector<std::string> sample(const Language& l) {
       ++n;
       fits = std::find(letters.begin(), letters.end(), cp) != letters.end();
     }
+    std::istringstream groups(l.unlike);
+    for (std::string g; fits && groups >> g;) fits = w.find(g) == std::string::npos;
     if (fits && n >= 2 && n <= 60) all.push_back(w);
   }
   std::vector<std::string> some;
@@ -320,35 +323,12 @@ std::string from_display(const std::string& s, int layout) {
   return out;
 }
 
-TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
-  if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
-  if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
-    GTEST_SKIP() << "plain has no real fonts";
-  // a-z and Latin-1's lowercase letters, for the languages of the text layout.
-  std::string latin1 = "abcdefghijklmnopqrstuvwxyz";
-  for (uint32_t cp = 0xDF; cp <= 0xFF; ++cp)
-    if (cp != 0xF7) put_char(latin1, cp);
-  const std::string french = latin1 + "'";
-  using namespace mkrylgly;
-  // The spelling dictionaries' stems serve as word lists for Polish and Russian.
-  const Language languages[] = {
-      {"english", "hyph_en_US", "/usr/share/dict/american-english", "UTF-8", latin1.c_str(),
-       "2 3 2 2", layout_text, 10000},
-      {"german", "hyph_de_DE", "/usr/share/dict/ngerman", "UTF-8", latin1.c_str(), "2 2 2 2",
-       layout_text, 10000},
-      {"french", "hyph_fr_FR", "/usr/share/dict/french", "UTF-8", french.c_str(), "2 2 2 2",
-       layout_text, 10000},
-      {"polish", "hyph_pl_PL", "/usr/share/hunspell/pl_PL.dic", "ISO-8859-2",
-       "abcdefghijklmnopqrstuvwxyz\u0105\u0107\u0119\u0142\u0144\u00f3\u015b\u017a\u017c",
-       "2 2 2 2", layout_central, 5000},
-      {"russian", "hyph_ru_RU", "/usr/share/hunspell/ru_RU.dic", "UTF-8",
-       "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b"
-       "\u043c\u043d\u043e\u043f\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447"
-       "\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f\u0451",
-       "2 2 2 2", layout_cyrillic, 5000},
-  };
-  int compared = 0;
-  for (const Language& l : languages) {
+// Hyphenates the words of each language's list with plain and with the library (the same
+// dictionary and minima) and expects the same breaks; languages whose dictionary or list
+// is not installed are skipped; compared counts the others.
+void compare_breaks(const Language* languages, size_t count, int& compared) {
+  for (size_t k = 0; k < count; ++k) {
+    const Language& l = languages[k];
     if (!installed(l.dic) || !file_exists(l.words) || !has(plainlanguages(), l.name)) {
       std::printf("skipping %s: no dictionary or word list\n", l.name);
       continue;
@@ -359,8 +339,8 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
     // Codes past ASCII are shown as ^^xx once the lines are read as bytes. The letters of
     // another layout's own half get their codes as the pattern file gave them.
     std::string list, doc = "\\unicodeinput=0 \\uselanguage{" + std::string(l.name) + "}\n";
-    for (int c = 128; c < 256 && l.layout != layout_text; ++c)
-      if (const int lc = lower_in(l.layout, c))
+    for (int c = 128; c < 256 && l.layout != mkrylgly::layout_text; ++c)
+      if (const int lc = mkrylgly::lower_in(l.layout, c))
         doc += "\\categorycode" + std::to_string(c) + "=11 \\lowercasecode" + std::to_string(c) +
                "=" + std::to_string(lc) + "\n";
     for (size_t i = 0; i < words.size(); ++i) {
@@ -398,6 +378,62 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
     EXPECT_EQ(n, 0) << l.name << ": " << n << " of " << words.size() << " words differ:\n" << diffs;
     ++compared;
   }
+}
+
+TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
+  if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
+  if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
+    GTEST_SKIP() << "plain has no real fonts";
+  // a-z and Latin-1's lowercase letters, for the languages of the text layout.
+  std::string latin1 = "abcdefghijklmnopqrstuvwxyz";
+  for (uint32_t cp = 0xDF; cp <= 0xFF; ++cp)
+    if (cp != 0xF7) put_char(latin1, cp);
+  const std::string french = latin1 + "'";
+  using namespace mkrylgly;
+  const Language languages[] = {
+      {"english", "hyph_en_US", "/usr/share/dict/american-english", "UTF-8", latin1.c_str(),
+       "2 3 2 2", layout_text, 10000},
+      {"german", "hyph_de_DE", "/usr/share/dict/ngerman", "UTF-8", latin1.c_str(), "2 2 2 2",
+       layout_text, 10000},
+      {"french", "hyph_fr_FR", "/usr/share/dict/french", "UTF-8", french.c_str(), "2 2 2 2",
+       layout_text, 10000},
+  };
+  int compared = 0;
+  compare_breaks(languages, std::size(languages), compared);
+  if (compared == 0) GTEST_SKIP() << "no dictionary with a word list is installed";
+}
+
+// The same for the languages of the other layouts, their words typed in the layout's codes.
+TEST(Dictionaries, BreaksInOtherLayoutsAgreeWithTheDictionariesOwnLibrary) {
+  if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
+  if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
+    GTEST_SKIP() << "plain has no real fonts";
+  using namespace mkrylgly;
+  // The spelling dictionaries' stems serve as word lists beyond the text layout. Hungarian
+  // leaves out words with a long double consonant (ssz, nny ...): its dictionary breaks
+  // them with a replacement (ösz-sze), of the kind left out.
+  const Language languages[] = {
+      {"polish", "hyph_pl_PL", "/usr/share/hunspell/pl_PL.dic", "ISO-8859-2",
+       "abcdefghijklmnopqrstuvwxyząćęłńóśźż",
+       "2 2 2 2", layout_central, 5000},
+      {"russian", "hyph_ru_RU", "/usr/share/hunspell/ru_RU.dic", "UTF-8",
+       "абвгдежзийклмнопрстуфхцчшщъыьэюяё",
+       "2 2 2 2", layout_cyrillic, 5000},
+      {"czech", "hyph_cs_CZ", "/usr/share/hunspell/cs_CZ.dic", "UTF-8",
+       "abcdefghijklmnopqrstuvwxyzáčďéěíňóřšťúůýž",
+       "2 2 2 2", layout_central, 2000},
+      {"hungarian", "hyph_hu_HU", "/usr/share/hunspell/hu_HU.dic", "UTF-8",
+       "abcdefghijklmnopqrstuvwxyzáéíóöőúüű",
+       "2 2 3 3", layout_central, 2000, "ssz ccs ddz ggy lly nny tty zzs"},
+      {"ukrainian", "hyph_uk_UA", "/usr/share/hunspell/uk_UA.dic", "UTF-8",
+       "абвгґдеєжзиіїйклмнопрстуфхцчшщьюя",
+       "2 2 2 2", layout_cyrillic, 2000},
+      {"greek", "hyph_el_GR", "/usr/share/hunspell/el_GR.dic", "ISO-8859-7",
+       "αβγδεζηθικλμνξοπρςστυφχψωάέήίόύώϊϋΐΰ",
+       "2 2 2 2", layout_greek, 2000},
+  };
+  int compared = 0;
+  compare_breaks(languages, std::size(languages), compared);
   if (compared == 0) GTEST_SKIP() << "no dictionary with a word list is installed";
 }
 
