@@ -91,6 +91,9 @@ int companionfont(int f, int l) {
       // Displays name the companion as its face.
       eqtb[font_id_base + g] = eqtb[font_id_base + f];
       text(font_id_base + g) = text(font_id_base + f);
+      // It breaks words (or not, as program text) like its face.
+      hyphenchar[g] = hyphenchar[f];
+      skewchar[g] = skewchar[f];
     }
   }
   known = g;

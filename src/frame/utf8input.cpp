@@ -130,9 +130,9 @@ int utf8next(const unsigned char* s, int n, uint32_t& u, int& kind) {
 namespace {
 
 // The codes of the other layouts' characters, by code point, filled once: the three
-// layouts hold nothing outside U+0100 .. U+045F but the G with upturn and the numero sign.
+// layouts hold nothing outside U+00A0 .. U+045F but the G with upturn and the numero sign.
 struct other_layouts {
-  static constexpr uint32_t low = 0x100, high = 0x460;
+  static constexpr uint32_t low = 0xA0, high = 0x460;
   int16_t code[layout_marker_count + 1][high - low] = {};  // 0 for none (no letter is 0)
   int16_t extra[layout_marker_count + 1][3] = {};          // U+0490, U+0491, U+2116
   other_layouts() {

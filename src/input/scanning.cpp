@@ -174,7 +174,7 @@ void scancharnum() {
 }
 
 int scanlayoutchar() {
-  getnext();
+  gettoken();
   if (curcs == 0 && (curcmd == cmd_letter || curcmd == cmd_other_char)) {
     // A digit or a radix sign begins a number.
     const bool number = curchr == '\'' || curchr == '"' || curchr == '`' || (curchr >= '0' && curchr <= '9');
@@ -340,6 +340,7 @@ void scan_last_item(int m, bool& owned) {
   curvallevel = lvl_int;
   switch (m) {
     case input_line_no_code: curval = line; break;
+    case file_line_errors_code: curval = filelineerrors ? 1 : 0; break;
     case badness_code: curval = lastbadness; break;
     case version_code: curval = version_number; break;
     case current_group_level_code: curval = curlevel - 1; break;

@@ -176,6 +176,7 @@ void convtoks() {
       }
       break;
     case job_name_code: print(jobname); break;
+    case input_file_name_code: printtextname(innermosttextname()); break;  // as FILE: shows it
     case image_width_code:
     case image_height_code:
       printscaled(curval);

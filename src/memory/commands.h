@@ -177,7 +177,7 @@ constexpr int last_penalty_code = 0, last_kern_code = 1, last_skip_code = 2,
               par_shape_indent_code = 19, par_shape_dimen_code = 20, glue_stretch_code = 21,
               glue_shrink_code = 22, mu_to_glue_code = 23, glue_to_mu_code = 24,
               int_expr_code = 25, dimen_expr_code = 26, glue_expr_code = 27,
-              mu_expr_code = 28;
+              mu_expr_code = 28, file_line_errors_code = 29;
 constexpr int version_number = 2;        // what the version-number item yields
 constexpr int hyphen_char_code = 0, skew_char_code = 1;
 constexpr int set_page_dead_cycles = 0, set_page_insert_penalties = 1,
@@ -205,7 +205,7 @@ constexpr int negated_if_offset = 32;    // added to a conditional's kind by the
 constexpr int fi_code = 2, else_code = 3, or_code = 4;
 constexpr int number_code = 0, roman_numeral_code = 1, string_code = 2, meaning_code = 3,
               font_name_code = 4, job_name_code = 5, version_text_code = 6,
-              image_width_code = 7, image_height_code = 8;
+              image_width_code = 7, image_height_code = 8, input_file_name_code = 9;
 constexpr int the_code = 0, unexpanded_code = 1, detokenize_code = 5;
 constexpr int top_mark_code = 0, first_mark_code = 1, bot_mark_code = 2,
               split_first_mark_code = 3, split_bot_mark_code = 4;

@@ -661,7 +661,13 @@ void newhyphexceptions() {
   pointer p = null;
   for (;;) {
     getxtoken();
-    if (curcmd == cmd_char_num) {
+    // A letter of another layout has its layout's lower-case code.
+    hflayout = 0;
+    if (curcmd == cmd_char_num && curchr != 0) {
+      hflayout = curchr;
+      curchr = scanlayoutchar();
+      curcmd = cmd_char_given;
+    } else if (curcmd == cmd_char_num) {
       scancharnum();
       curchr = curval;
       curcmd = cmd_char_given;

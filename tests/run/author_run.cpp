@@ -242,3 +242,38 @@ TEST(AuthorRun, ScratchIntegersLeftByTheFormatDoNotShowInThePageLabel) {
     EXPECT_TRUE(has(r.out, "(doc.ryl [1] )")) << r.out;
   }
 }
+
+// Macros can say where they are read, as the FILE:LINE: of errors does: \inputfilename
+// is the name of the file being read (the innermost, also from inside a macro defined
+// elsewhere), and \filelineerrors is 1 when errors begin with FILE:LINE:.
+TEST(AuthorRun, MacrosKnowTheFileBeingReadAndTheErrorForm) {
+  const std::map<std::string, std::string> files = {
+      {"doc.ryl", "\\def\\where{[\\inputfilename:\\the\\inputlinenumber:\\the\\filelineerrors]}\n"
+                  "\\message{\\where}\\input sub/part\n\\message{\\where}\\bye\n"},
+      {"sub/part.ryl", "\n\\message{\\where}\n"}};
+  struct Case {
+    const char* program;
+    std::vector<std::string> options;
+    const char* mode;
+  } cases[] = {{"xryl", {}, "1"},
+               {"xvirryl", {}, "0"},
+               {"xvirryl", {"-file-line-error"}, "1"},
+               {"xryl", {"-no-file-line-error"}, "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (c.options.empty() ? "" : " " + c.options[0]));
+    const std::string dir = fresh_dir();
+    write_files(dir, files);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-interaction=nonstopmode", "doc"});
+    Result r = run(bin(c.program), args, dir, env_for(dir));
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string m = c.mode;
+    for (const std::string& want : {"[doc.ryl:2:" + m + "]", "[sub/part.ryl:2:" + m + "]", "[doc.ryl:3:" + m + "]"})
+      EXPECT_TRUE(has(r.out, want)) << want << "\n" << r.out;
+  }
+  // A line typed at the terminal is no file.
+  const std::string dir = fresh_dir();
+  Result r = run(bin("xvirryl"), {"-interaction=nonstopmode"}, dir, env_for(dir),
+                 "\\message{[\\inputfilename]}\\bye\n");
+  EXPECT_TRUE(has(r.out, "[<terminal>]")) << r.out;
+}

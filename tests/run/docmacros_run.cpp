@@ -23,9 +23,12 @@ Result run_xryl(const std::string& dir, const std::string& doc) {
 }
 
 // The lines of every page, spaces between words collapsed to one and the ends trimmed;
-// blank lines left out. Pages are separated by the line "<page>".
+// blank lines left out. Pages are separated by the line "<page>". The reader must find
+// nothing wrong with the file.
 std::vector<std::string> page_lines(const std::string& dir) {
-  run(pdftotext, {"-layout", "doc.pdf", "doc.txt"}, dir, plaindoc::env_for(dir));
+  Result read = run(pdftotext, {"-layout", "doc.pdf", "doc.txt"}, dir, plaindoc::env_for(dir));
+  EXPECT_EQ(read.status, 0);
+  EXPECT_EQ(read.err, "") << "pdftotext finds fault with the file";
   std::vector<std::string> out;
   std::string line;
   auto flush = [&] {
@@ -197,6 +200,8 @@ TEST(DocMacrosRun, MisplacedItemsAndUnknownPapersAreErrors) {
       {"\\bulletlist \\item In.\n\\endlist\n\\endlist\nAfter.\n\\bye\n", "doc.ryl:3: \\endlist without a list"},
       {"Text.\n\\paper{A3}{1in}\n\\bye\n", "doc.ryl:2: Unknown paper A3"},
       {"Text.\n\\typesize{13pt}\n\\bye\n", "doc.ryl:2: Unknown type size 13pt"},
+      {"Text.\n\\pagestyle{fancy}\n\\bye\n", "doc.ryl:2: Unknown page style fancy"},
+      {"Text.\n\\thispagestyle{none}\n\\bye\n", "doc.ryl:2: Unknown page style none"},
   };
   for (const auto& c : cases) {
     const std::string dir = fresh_dir();
@@ -267,22 +272,42 @@ TEST(DocMacrosRun, HeadingsAloneAskForNoSecondRun) {
   EXPECT_FALSE(has(first.out, "Another run")) << first.out;
 }
 
-// Bad references warn once each, with the label and the line; the pages go on.
-TEST(DocMacrosRun, UndefinedAndDoubledLabelsWarn) {
+// Bad references warn once each, with the label, the file and the line (as FILE:LINE:
+// when errors have that form, at the end otherwise); the pages go on.
+TEST(DocMacrosRun, UndefinedAndDoubledLabelsWarnWithFileAndLine) {
   NEED_PDFTEXT();
   const std::string doc =
       "\\section{One}\\label{one}\nText.\\endpar "
       "See \\ref{nowhere} and\n\\pageref{nowhere}.\n"
-      "\\section{Two}\\label{one}\n\\bye\n";
-  const std::string dir = fresh_dir();
-  run_xryl(dir, doc);
-  Result r = run_xryl(dir, doc);
-  ASSERT_EQ(r.status, 0) << r.out;
-  const std::string out = unwrapped(r.out);
-  EXPECT_TRUE(has(out, "reference on line 2 to the undefined label nowhere")) << out;
-  EXPECT_FALSE(has(out, "line 3 to the undefined")) << out;  // one warning a label
-  EXPECT_TRUE(has(out, "the label one on line 4 is defined twice")) << out;
-  EXPECT_EQ(line_starting(page_lines(dir), "See"), "See ?? and ??.");
+      "\\section{Two}\\label{one}\n\\input part\n\\bye\n";
+  struct Case {
+    const char* option;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"-file-line-error",
+       {"doc.ryl:2: Warning: a reference to the undefined label nowhere",
+        "doc.ryl:4: Warning: the label one is defined twice; references go to the first",
+        "part.ryl:2: Warning: a reference to the undefined label elsewhere"}},
+      {"-no-file-line-error",
+       {"Warning: a reference to the undefined label nowhere (line 2 in doc.ryl)",
+        "Warning: the label one is defined twice; references go to the first (line 4 in doc.ryl)",
+        "Warning: a reference to the undefined label elsewhere (line 2 in part.ryl)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", doc);
+    write_file(dir + "/part.ryl", "More.\nSee \\ref{elsewhere}.\n");
+    Result r;
+    for (int i = 0; i < 2; i++)
+      r = run(bin("xryl"), {c.option, "-interaction=nonstopmode", "doc"}, dir, plaindoc::env_for(dir));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string out = unwrapped(r.out);
+    for (const auto& w : c.warnings) EXPECT_TRUE(has(out, w)) << w << "\n" << out;
+    EXPECT_EQ(occurrences(out, "undefined label nowhere"), 1) << out;  // one warning a label
+    EXPECT_TRUE(has(out, "Warning: 3 references to undefined labels")) << out;
+    EXPECT_EQ(line_starting(page_lines(dir), "See ??"), "See ?? and ??.");
+  }
 }
 
 // A named paper gives the page its size in the PDF file and the text the width the
@@ -317,6 +342,67 @@ TEST(DocMacrosRun, PaperSetsPageSizeAndTextWidth) {
     const size_t word = html.find("xMin=\"");
     ASSERT_NE(word, std::string::npos);
     EXPECT_NEAR(std::atof(html.c_str() + word + 6), c.margin_bp, 1.0);  // the text starts at the margin
+  }
+}
+
+// Short paragraphs with long words just after a heading (flush left, no line alone under
+// it) at every type size, on A4 and on narrow A5 pages: without plain's last pass with more
+// stretch each of them has a line sticking into the margin at some size; with it none does.
+TEST(DocMacrosRun, ShortParagraphsAfterHeadingsFitAtEveryTypeSize) {
+  NEED_PDFTEXT();
+  const std::string text =
+      "\\section{Introduction}\n"
+      "Short paragraphs after a heading are where an author first notices the line breaker, "
+      "because the first line starts flush left and a single long word can leave nowhere to break.\n"
+      "\\section{Imaging}\n"
+      "Electroencephalography, magnetoencephalography and functional magnetic resonance imaging "
+      "measure different aspects of neural activity with different resolutions in space and time.\n"
+      "\\subsection{Budget}\n"
+      "In 2024 the municipality published its infrastructure plan, which allocates approximately "
+      "37 million euros to bridges, 12 million to cycle paths and the remainder to drainage.\n\\bye\n";
+  for (const char* paper : {"", "\\paper{A5}{20mm}"})
+    for (const char* size : {"9pt", "10pt", "11pt", "12pt"}) {
+      SCOPED_TRACE(std::string(paper) + size);
+      const std::string dir = fresh_dir();
+      Result r = run_xryl(dir, std::string(paper) + "\\typesize{" + size + "}\n" + text);
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_FALSE(has(transcript(dir), "Overfull")) << transcript(dir);
+    }
+}
+
+// Page styles, page by page: the running head names the section at the top of the page
+// or the first one starting on it, the title's page has the page number at its foot
+// instead, \thispagestyle changes one page, and \pagestyle the pages from there on.
+TEST(DocMacrosRun, PageStylesSetHeadAndFootLines) {
+  NEED_PDFTEXT();
+  std::string filler;
+  for (int i = 0; i < 70; i++) filler += "Filler.\\endpar\n";
+  const std::string dir = fresh_dir();
+  Result r = run_xryl(dir, "\\pagestyle{headings}\n\\maketitle{On Gardens}{Ann Lee}\n\\section{Alpha}\n" +
+                               filler +
+                               "\\newpage\n\\section{Beta}\nText.\\newpage\n\\thispagestyle{empty}\n"
+                               "Quiet page.\\newpage\nLoud page.\\newpage\n"
+                               "\\pagestyle{empty}Last page.\\bye\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<std::vector<std::string>> pages(1);
+  for (const auto& l : page_lines(dir)) {
+    if (l == "<page>") pages.emplace_back();
+    else if (l != "Filler.") pages.back().push_back(l);
+  }
+  pages.pop_back();  // after the last separator
+  const std::vector<std::vector<std::string>> want = {
+      {"On Gardens", "Ann Lee", "", "1 Alpha", "1"},  // the date is checked elsewhere
+      {"1 Alpha 2"},
+      {"2 Beta 3", "2 Beta", "Text."},
+      {"Quiet page."},
+      {"2 Beta 5", "Loud page."},
+      {"Last page."}};
+  ASSERT_EQ(pages.size(), want.size()) << joined(page_lines(dir));
+  for (size_t p = 0; p < want.size(); p++) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    ASSERT_EQ(pages[p].size(), want[p].size()) << joined(pages[p]);
+    for (size_t i = 0; i < want[p].size(); i++)
+      if (!want[p][i].empty()) EXPECT_EQ(pages[p][i], want[p][i]);
   }
 }
 

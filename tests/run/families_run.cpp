@@ -4,6 +4,7 @@
 // mkrylgly was not built or the fonts are not installed.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include "pagefile.h"
 #include "plaindoc.h"
@@ -104,28 +105,36 @@ TEST(Families, MonospaceFamilyForProgramText) {
   EXPECT_EQ(map_face_file(dir + "/cache/xryl/family:DejaVuSansMono:regular.glm"), file);
 }
 
-// After \typesize every face the page uses is the family's: the text at its size, the
-// headings, the notes and their marks, and program text.
-TEST(Families, FacesOfEverySizeAfterTheTypeSize) {
+// Whichever of \typesize and \fontfamily comes first, every face the page uses is the
+// family's: the text at its size, bold italic too, the headings (bold at 1.2 times the
+// size), the notes and their marks, and program text.
+TEST(Families, FacesOfEverySizeWithTheTypeSize) {
   if (!have_mkrylgly()) GTEST_SKIP() << "mkrylgly was not built";
   if (font_file("P052-Roman").empty() || font_file("NimbusMonoPS-Regular").empty())
     GTEST_SKIP() << "P052 or Nimbus Mono PS is not installed";
-  std::string dir = fresh_dir();
-  Result r = plaindoc::typeset(dir, "\\typesize{12pt}\\fontfamily{P052}\\monofamily{Nimbus Mono PS}\n"
-                                    "\\section{Head}\nText {\\it it} {\\tt tt}\\footnote{Note}\\endpar\n\\bye\n");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
   struct Defs : dviformat::Visitor {
     std::vector<dviformat::FontDef> defs;
     void font_defined(int64_t, const dviformat::FontDef& d) override { defs.push_back(d); }
   };
-  Defs pages = read_pages<Defs>(dir + "/doc.dvi");
-  bool text_at_12 = false;
-  for (const auto& d : pages.defs) {
-    if (d.name.compare(0, 8, "STIXMath") == 0) continue;  // the formulas' own fonts
-    EXPECT_EQ(d.name.compare(0, 7, "family:"), 0) << d.name;
-    text_at_12 = text_at_12 || (d.name == "family:P052:regular" && d.at == 12 * 65536);
+  for (const char* setup : {"\\typesize{12pt}\\fontfamily{P052}", "\\fontfamily{P052}\\typesize{12pt}"}) {
+    SCOPED_TRACE(setup);
+    std::string dir = fresh_dir();
+    Result r = plaindoc::typeset(dir, std::string(setup) + "\\monofamily{Nimbus Mono PS}\n"
+                                      "\\section{Head}\nText {\\it it} {\\bi bi} {\\tt tt}\\footnote{Note}\\endpar\n\\bye\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    Defs pages = read_pages<Defs>(dir + "/doc.dvi");
+    int at12 = 0;
+    bool heading = false;
+    for (const auto& d : pages.defs) {
+      if (d.name.compare(0, 8, "STIXMath") == 0) continue;  // the formulas' own fonts
+      EXPECT_EQ(d.name.compare(0, 7, "family:"), 0) << d.name;
+      for (const char* style : {"regular", "italic", "bolditalic"})
+        if (d.name == std::string("family:P052:") + style && d.at == 12 * 65536) at12++;
+      heading = heading || (d.name == "family:P052:bold" && std::abs(d.at - 14.4 * 65536) < 0.01 * 65536);
+    }
+    EXPECT_EQ(at12, 3) << "the text's faces at 12pt";
+    EXPECT_TRUE(heading) << "the heading in the family's bold at 14.4pt";
   }
-  EXPECT_TRUE(text_at_12);
 }
 
 // Requests the generator refuses, each with its reason; spaces in a request typed by hand
@@ -160,8 +169,8 @@ TEST(Families, GeneratorRequests) {
   EXPECT_EQ(map_face_file(dir + "/cache/xryl/family:NimbusSans:bold.glm"), font_file("NimbusSans-Bold"));
 }
 
-// A misspelt family: the generator is run once, names the family meant, and the faces
-// stay as they were.
+// A misspelt family: the generator is run once, names the family meant, the error names
+// the family as written, and the faces stay as they were.
 TEST(Families, MisspeltFamilySuggestsTheNearestAndKeepsTheFaces) {
   if (!have_mkrylgly()) GTEST_SKIP() << "mkrylgly was not built";
   if (font_file("NimbusSans-Regular").empty()) GTEST_SKIP() << "Nimbus Sans is not installed";
@@ -170,7 +179,9 @@ TEST(Families, MisspeltFamilySuggestsTheNearestAndKeepsTheFaces) {
   EXPECT_NE(r.err.find("\"Nimbus Sans\""), std::string::npos) << r.err;
   EXPECT_EQ(count_of(r.err, "Running"), 1u) << r.err;
   std::string log = read_file(dir + "/doc.log");
-  EXPECT_NE(log.find("family:NimbusSanz:regular"), std::string::npos) << log;
+  // The error names the command and the family as the author typed them.
+  EXPECT_NE(log.find("Font \\fontfamily{Nimbus Sanz}=family:NimbusSanz:regular cannot be loaded"),
+            std::string::npos) << log;
   if (plaindoc::build_made_faces()) {
     FontNames pages = read_pages<FontNames>(dir + "/doc.dvi");
     EXPECT_NE(std::find(pages.names.begin(), pages.names.end(), "plain-serif"), pages.names.end())

@@ -33,11 +33,11 @@ std::map<int, int> expected(bool extended, bool subst) {
       {{5, 14, 21, 22, 23, 43, 47, 48, 58, 60, 78, 79, 94}, 2, 0}, {{99}, 4, 0},
       {{18}, 1, 1}, {{19}, 4, 3}, {{20}, 7, 0}, {{24}, 2, 2}, {{25, 51, 83, 86}, 3, 0},
       {{26, 27}, 5, 0}, {{28, 29, 30}, 1, 0}, {{31, 53}, 4, 0}, {{33}, 1, 4}, {{49}, 2, 1},
-      {{50}, 10, 0}, {{52, 59, 85}, 6, 0}, {{57}, 2, 0}, {{70}, 5, 24}, {{72}, 9, 1},
+      {{50}, 10, 0}, {{52, 59, 85}, 6, 0}, {{57}, 2, 0}, {{70}, 6, 24}, {{72}, 9, 1},
       {{73}, subst ? 57 : 55, 10}, {{74}, 21, 0}, {{75}, 15, 0}, {{76}, 3, 0}, {{81}, 8, 0},
       {{82}, 5, 1}, {{84}, 1, 4}, {{89}, 4, 0}, {{93}, 3, 1}, {{95}, subst ? 8 : 7, 0},
       {{96, 102}, 1, 1}, {{97, 100}, 4, 0}, {{104}, 2, 1}, {{105}, 17, 3}, {{106}, 3, 0},
-      {{108}, 8, 1}, {{109}, 1, 2}, {{110}, 5, 5},
+      {{108}, 9, 1}, {{109}, 1, 2}, {{110}, 5, 5},
   };
   std::map<int, int> m;
   for (auto& r : rows)
@@ -49,12 +49,13 @@ TEST_F(Prims, CountsPerCommand) {
   initprim();
   EXPECT_EQ(counts(), expected(false, false));
   // 327 (the classic engine and the text layer's two) with the output format parameter
-  // (command 82), the two image-size commands (108) and the two pattern commands (99).
-  EXPECT_EQ(total(counts()), 332);
+  // (command 82), the two image-size commands (108), the two pattern commands (99), and
+  // the input's file name (108) and error form (70).
+  EXPECT_EQ(total(counts()), 334);
   EXPECT_FALSE(subrylenabledp);
   init_extended_primitives();
   EXPECT_EQ(counts(), expected(true, false));
-  EXPECT_EQ(total(counts()), 332 + 66);
+  EXPECT_EQ(total(counts()), 334 + 66);
   EXPECT_TRUE(nonewcontrolsequence);
 }
 
@@ -62,7 +63,7 @@ TEST_F(Prims, CountsWithTheSubstitutionExtension) {
   subrylp = true;
   initprim();
   EXPECT_EQ(counts(), expected(false, true));
-  EXPECT_EQ(total(counts()), 335);  // the three of the substitution extension too
+  EXPECT_EQ(total(counts()), 337);  // the three of the substitution extension too
   EXPECT_TRUE(subrylenabledp);
   const int p = find("charsubdef");
   EXPECT_EQ(eq_type(p), cmd_shorthand_def);
@@ -126,7 +127,7 @@ TEST_F(Prims, EveryPrimitivePrintsAsItsName) {
     if (eq_level(p) == 1) check(p, std::string(1, static_cast<char>(p - single_base)));
   for (int p = hash_base; p < frozen_control_sequence; ++p)
     if (text(p) != 0) check(p, str(text(p)));
-  EXPECT_EQ(seen, 335 + 66);
+  EXPECT_EQ(seen, 337 + 66);
 }
 
 TEST_F(Prims, OtherMeaningsInWords) {
