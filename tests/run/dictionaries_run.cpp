@@ -323,10 +323,19 @@ std::string from_display(const std::string& s, int layout) {
   return out;
 }
 
+// Why plain's breaks cannot be compared with the library's here, or null.
+const char* cannot_compare() {
+  if (!file_exists(bin("hyphref"))) return "no reference library (libhyphen-dev)";
+  if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
+    return "plain has no real fonts";
+  return nullptr;
+}
+
 // Hyphenates the words of each language's list with plain and with the library (the same
 // dictionary and minima) and expects the same breaks; languages whose dictionary or list
-// is not installed are skipped; compared counts the others.
-void compare_breaks(const Language* languages, size_t count, int& compared) {
+// is not installed are skipped (and the case when all are).
+void compare_breaks(const Language* languages, size_t count) {
+  int compared = 0;
   for (size_t k = 0; k < count; ++k) {
     const Language& l = languages[k];
     if (!installed(l.dic) || !file_exists(l.words) || !has(plainlanguages(), l.name)) {
@@ -378,12 +387,11 @@ void compare_breaks(const Language* languages, size_t count, int& compared) {
     EXPECT_EQ(n, 0) << l.name << ": " << n << " of " << words.size() << " words differ:\n" << diffs;
     ++compared;
   }
+  if (compared == 0) GTEST_SKIP() << "no dictionary with a word list is installed";
 }
 
 TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
-  if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
-  if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
-    GTEST_SKIP() << "plain has no real fonts";
+  if (const char* why = cannot_compare()) GTEST_SKIP() << why;
   // a-z and Latin-1's lowercase letters, for the languages of the text layout.
   std::string latin1 = "abcdefghijklmnopqrstuvwxyz";
   for (uint32_t cp = 0xDF; cp <= 0xFF; ++cp)
@@ -398,16 +406,12 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
       {"french", "hyph_fr_FR", "/usr/share/dict/french", "UTF-8", french.c_str(), "2 2 2 2",
        layout_text, 10000},
   };
-  int compared = 0;
-  compare_breaks(languages, std::size(languages), compared);
-  if (compared == 0) GTEST_SKIP() << "no dictionary with a word list is installed";
+  compare_breaks(languages, std::size(languages));
 }
 
 // The same for the languages of the other layouts, their words typed in the layout's codes.
 TEST(Dictionaries, BreaksInOtherLayoutsAgreeWithTheDictionariesOwnLibrary) {
-  if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
-  if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
-    GTEST_SKIP() << "plain has no real fonts";
+  if (const char* why = cannot_compare()) GTEST_SKIP() << why;
   using namespace mkrylgly;
   // The spelling dictionaries' stems serve as word lists beyond the text layout. Hungarian
   // leaves out words with a long double consonant (ssz, nny ...): its dictionary breaks
@@ -432,9 +436,7 @@ TEST(Dictionaries, BreaksInOtherLayoutsAgreeWithTheDictionariesOwnLibrary) {
        "αβγδεζηθικλμνξοπρςστυφχψωάέήίόύώϊϋΐΰ",
        "2 2 2 2", layout_greek, 2000},
   };
-  int compared = 0;
-  compare_breaks(languages, std::size(languages), compared);
-  if (compared == 0) GTEST_SKIP() << "no dictionary with a word list is installed";
+  compare_breaks(languages, std::size(languages));
 }
 
 // Words of the six languages of other layouts, typed in UTF-8 as an author types them:
@@ -442,9 +444,7 @@ TEST(Dictionaries, BreaksInOtherLayoutsAgreeWithTheDictionariesOwnLibrary) {
 // (No word with an apostrophe: the library keeps a few letters after one unbroken where
 // the patterns allow a break, п'я-тни-ця, and we follow the patterns.)
 TEST(Dictionaries, WordsTypedInUtf8BreakAsTheLibraryBreaksThem) {
-  if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
-  if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
-    GTEST_SKIP() << "plain has no real fonts";
+  if (const char* why = cannot_compare()) GTEST_SKIP() << why;
   const struct {
     const char *name, *dic, *words;
   } languages[] = {
