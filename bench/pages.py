@@ -16,14 +16,17 @@ less) and the median peak resident memory are reported. The processor time from 
 
 Both fonts run by default, DejaVu Serif and then Nimbus Roman (fonts-urw-base35), the
 face groff's output is drawn with; --font picks one. --format pdf has the engine write
-PDF directly. When groff is installed (or with --groff), `groff -ms -Tdvi` runs on the
-same text (gentext.py --groff) beside each size, in the same run, and each variant's
-pages per second are reported as a multiple of groff's; --no-groff leaves it out.
+PDF directly. When groff is installed (or with --groff), `groff -ms -Tdvi` (with --format
+pdf, `groff -ms -Tps`, groff's own printable output) runs on the same text (gentext.py
+--groff) beside each size, in the same run, and each variant's pages per second are
+reported as a multiple of groff's; --no-groff leaves it out. With --format pdf the targets
+are printed beside the ratios: 1.5 times groff -Tps's pages per second, in at most 16 MiB.
 --patterns english sets the same document with the format plain and the English patterns it took from the installed
 dictionary (\\uselanguage{english}: minima 2 and 3) instead of the syllable patterns of the
 initialising variant; both (the default) times the two side by side.
 --render (with DVI) times xryl-render drawing each page file (of the syllable patterns'
-variant) into a PDF and into PNG pages at 72 dpi.
+variant) into a PDF and into PNG pages at 72 dpi (with the targets against the baseline: 3
+times as fast to PDF, 4 times to PNG).
 --render-baseline times another build of xryl-render (an earlier one, copied into the same
 bin folder so that it finds the same configuration) beside it, on the same page files, and
 reports the ratio of their processor times.
@@ -116,19 +119,25 @@ def dvi_pages(path):
     return int.from_bytes(b[q + 27:q + 29], "big")
 
 
-def run_groff(work, name):
-    """One run of groff -ms -Tdvi on NAME.ms: (wall, processor, peak kilobytes, pages)."""
+def ps_pages(path):
+    """The page count of a PostScript file (its page comments)."""
+    with open(path, "rb") as f:
+        return sum(1 for line in f if line.startswith(b"%%Page: "))
+
+
+def run_groff(work, name, device):
+    """One run of groff -ms -TDEVICE on NAME.ms: (wall, processor, peak kilobytes, pages)."""
     cpu0 = cpu_of_children()
     start = time.perf_counter()
-    out_name = os.path.join(work, name + "-groff.dvi")
+    out_name = os.path.join(work, name + "-groff." + device)
     with open(out_name, "wb") as out:
-        proc = subprocess.run(["/usr/bin/time", "-v", "groff", "-ms", "-Tdvi", name + ".ms"],
+        proc = subprocess.run(["/usr/bin/time", "-v", "groff", "-ms", "-T" + device, name + ".ms"],
                               cwd=work, stdout=out, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
     cpu = cpu_of_children() - cpu0
     m = re.search(r"Maximum resident set size \(kbytes\): (\d+)",
                   proc.stderr.decode(errors="replace"))
-    pages = dvi_pages(out_name)
+    pages = dvi_pages(out_name) if device == "dvi" else ps_pages(out_name)
     if proc.returncode != 0 or pages == 0:
         sys.exit("pages.py: groff failed on %s.ms in %s (is the groff package installed?)" % (name, work))
     return wall, cpu, int(m.group(1)) if m else 0, pages
@@ -234,31 +243,34 @@ def main():
                     cpus.append(cpu_of_children() - cpu0)
                 return statistics.median(walls), statistics.median(cpus)
 
-            for what, extra_args in (("PDF", ["-o", rname + "-drawn.pdf"]),
-                                     ("PNG at 72 dpi", ["--png", rname + "-png", "--dpi", "72"])):
+            for what, extra_args, target in (("PDF", ["-o", rname + "-drawn.pdf"], 3),
+                                             ("PNG at 72 dpi", ["--png", rname + "-png", "--dpi", "72"], 4)):
                 t, c = time_render(render, extra_args)
                 line = "      xryl-render to %s: %6.3f s wall, %6.3f s cpu, %6.0f pages/s" % (what, t, c, pages / t)
                 if args.render_baseline:
                     bt, bc = time_render(os.path.abspath(args.render_baseline), extra_args)
-                    line += "; the baseline: %6.3f s cpu, so %.2fx as fast (%.2fx by wall time)" % (
-                        bc, bc / c, bt / t)
+                    line += "; the baseline: %6.3f s cpu, so %.2fx as fast (%.2fx by wall time; target %dx)" % (
+                        bc, bc / c, bt / t, target)
                 print(line)
         if groff:
             ms = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs), "--groff"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout
             with open(os.path.join(work, name + ".ms"), "w") as f:
                 f.write(ms)
-            runs = [run_groff(work, name) for _ in range(args.runs)]
+            device = "ps" if args.format == "pdf" else "dvi"
+            runs = [run_groff(work, name, device) for _ in range(args.runs)]
             gwall = statistics.median(r[0] for r in runs)
             gcpu = statistics.median(r[1] for r in runs)
             grss = statistics.median(r[2] for r in runs)
             gpages = runs[0][3]
-            print("      groff -ms -Tdvi (%4d pages): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
-                  "peak memory %5.1f MB" % (gpages, gwall, gcpu, gpages / gwall, grss / 1024.0))
+            print("      groff -ms -T%-3s (%4d pages): %6.3f s wall, %6.3f s cpu, %6.0f pages/s, "
+                  "peak memory %5.1f MB" % (device, gpages, gwall, gcpu, gpages / gwall, grss / 1024.0))
             for variant, _, _ in variants:
-                wall, cpu, _, pages = results[variant, label]
-                print("      %-16s: %.2fx groff's pages/s (%.2fx by processor time)"
-                      % (variant, (pages / wall) / (gpages / gwall), (pages / cpu) / (gpages / gcpu)))
+                wall, cpu, rss, pages = results[variant, label]
+                target = ("; target 1.5x in at most 16 MiB, peak %.1f MiB" % (rss / 1024.0)
+                          if args.format == "pdf" else "")
+                print("      %-16s: %.2fx groff's pages/s (%.2fx by processor time%s)"
+                      % (variant, (pages / wall) / (gpages / gwall), (pages / cpu) / (gpages / gcpu), target))
     worst = 0.0
     for variant, _, _ in variants:
         growth = results[variant, "1000"][1] / results[variant, "100"][1]

@@ -317,19 +317,26 @@ move_lig:
   }
 
 lig_start:
+  // The left character's program: its instruction for the pair, or none.
   if (char_tag(maini) != lig_tag) goto wrapup_and_move;
-  maink = ligkernbase[mainf] + rem_byte(maini);
-  mainj = fontinfo[maink];
-  if (metricfile::lk_redirects(lkword_of(mainj))) maink = ligkernrestart(mainf, mainj);
+  {
+    const int k = ligkernofchar(mainf, rem_byte(maini), curr);
+    if (k < 0) goto wrapup_and_move;
+    maink = k;
+    mainj = fontinfo[k];
+  }
+  goto lig_found;
 
 lig_fetch:
-  // The program from maink: its instruction for the pair, or none.
+  // The program from maink (the left boundary's): its instruction for the pair, or none.
   {
     const int k = ligkernfind(mainf, maink, curr);
     if (k < 0) goto wrapup_and_move;
     maink = k;
     mainj = fontinfo[k];
   }
+
+lig_found:
   {
     if (metricfile::lk_is_kern(lkword_of(mainj))) {
       wrapup(rthit);

@@ -124,13 +124,21 @@ inline int ext_rep(font_word w) { return w.qqqq.b3; }
 
 // The glyph word standing for c in f, with substitution; every metric lookup of the engine
 // goes through this (it may log a no-substitution line).
-int effectivechar(bool err_p, int f, int c);
-font_word effectivecharinfo(int f, int c);
+// Inline, for the character loop, the packers and the line breaker, which ask for every
+// character: without substitution the answers are c and its raw word (none outside the
+// font's codes); the substituting cases are out of line.
 extern bool subrylenabledp;  // the character-substitution extension is on
-// Inline for the packers and the line breaker, which ask this for every character node:
-// without substitution the answer is the raw word.
+int effectivecharsubstituting(bool err_p, int f, int c);
+font_word effectivecharinfosubstituting(int f, int c);
+inline int effectivechar(bool err_p, int f, int c) {
+  return subrylenabledp ? effectivecharsubstituting(err_p, f, c) : c;
+}
+inline font_word effectivecharinfo(int f, int c) {
+  if (subrylenabledp) return effectivecharinfosubstituting(f, c);
+  return c >= fontbc[f] && c <= fontec[f] ? raw_glyph_info(f, c) : font_word{0};
+}
 inline font_word glyph_info(int f, int c) {
-  return fontinfo[charbase[f] + (subrylenabledp ? effectivechar(true, f, c) : c)];
+  return fontinfo[charbase[f] + (subrylenabledp ? effectivecharsubstituting(true, f, c) : c)];
 }
 
 // Loads the metric file area+name at request s for control sequence u (messages only):

@@ -26,6 +26,12 @@ int ligkernscan(int f, int s, int r) {
   return metricfile::lk_find(lkword_at, s, r, end);
 }
 
+int ligkernstartofrem(int f, int rem) {
+  int k = ligkernbase[f] + rem;
+  if (metricfile::lk_redirects(lkword_at(k))) k = ligkernrestart(f, fontinfo[k]);
+  return k;
+}
+
 void forgetligkern(int f) {
   if (f < 0) {
     ligkerntables.clear();
@@ -38,6 +44,7 @@ void buildligkern(int f) {
   ligkerntable& t = tableof(f);
   t = ligkerntable{};
   t.built = true;
+  for (int16_t& w : t.rowofrem) w = -1;
   t.first = ligkernbase[f];
   t.count = kernbase[f] + 256 * kern_flag - ligkernbase[f];
   if (t.count <= 0) return;
@@ -49,10 +56,8 @@ void buildligkern(int f) {
   for (int c = fontbc[f]; c <= fontec[f]; ++c) {
     const font_word ci = fontinfo[charbase[f] + c];
     if (!char_exists(ci) || char_tag(ci) != lig_tag) continue;
-    int k = t.first + rem_byte(ci);
-    if (k >= end) continue;
-    if (metricfile::lk_redirects(lkword_at(k))) k = ligkernrestart(f, fontinfo[k]);
-    mark(k);
+    if (t.first + rem_byte(ci) >= end) continue;
+    mark(ligkernstartofrem(f, rem_byte(ci)));
   }
   if (bcharlabel[f] != non_address) mark(bcharlabel[f]);
   // Programs that share their tails could reach many more pairs than they have
@@ -82,10 +87,16 @@ void buildligkern(int f) {
       const int first = t.first, count = t.count;
       t = ligkerntable{};
       t.built = t.scan = true;
+      for (int16_t& w : t.rowofrem) w = -1;
       t.first = first;
       t.count = count;
       return;
     }
+  }
+  // The characters' first words: a start of a row, directly or through a redirect.
+  for (int rem = 0; rem < 256 && rem < t.count; ++rem) {
+    const int k = ligkernstartofrem(f, rem);
+    if (k >= t.first && k < end) t.rowofrem[rem] = t.rowof[static_cast<std::size_t>(k - t.first)];
   }
 }
 

@@ -23,10 +23,11 @@ bool isprintable[256];
 bool readsinterruptible = false;
 
 // One byte of f, retrying reads interrupted by a signal, unless the interrupt key may end
-// the read (then EOF).
-static int readbyte(std::FILE* f) {
+// the read (then EOF). Unlocked: only the engine's own thread reads its files, and once the
+// PDF writer's compressing thread runs, a locking read costs a tenth of the whole run.
+static inline int readbyte(std::FILE* f) {
   for (;;) {
-    int c = std::getc(f);
+    int c = getc_unlocked(f);
     if (c != EOF || !std::ferror(f) || errno != EINTR) return c;
     std::clearerr(f);
     if (readsinterruptible && interrupt != 0) return EOF;
@@ -53,17 +54,24 @@ void bufferoverflow() {
 }
 
 bool input_line(std::FILE* f) {
-  last = first;
   linefaultcount = 0;
   int c = EOF;
   bool ended = false;  // a line end or end of file stopped the loop
-  while (last < bufsize) {
-    c = readbyte(f);
-    if (c == EOF || c == '\n' || c == '\r') {
-      ended = true;
-      break;
+  {
+    // Locals: a byte stored through buffer could be any variable to the compiler, which
+    // would then reload the globals for every byte.
+    unsigned char* const buf = buffer;
+    const int limit = static_cast<int>(bufsize);
+    int n = first;
+    while (n < limit) {
+      c = readbyte(f);
+      if (c == EOF || c == '\n' || c == '\r') {
+        ended = true;
+        break;
+      }
+      buf[n++] = static_cast<unsigned char>(c);
     }
-    buffer[last++] = static_cast<unsigned char>(c);
+    last = n;
   }
   if (c == EOF && ended && last == first) return false;
   if (!ended) bufferoverflow();
@@ -80,7 +88,8 @@ bool input_line(std::FILE* f) {
     buffer[last] = xord[' '];
     return true;
   }
-  for (int k = first; k <= last; ++k) buffer[k] = xord[buffer[k]];
+  unsigned char* const buf = buffer;
+  for (int k = first, end = last; k <= end; ++k) buf[k] = xord[buf[k]];
   return true;
 }
 

@@ -308,12 +308,31 @@ void flushnodelist(pointer p) {
       resume = frames;
       frames = info(resume + 1);
     } else if (is_char_node(p)) {
-      pointer q = link(p);
-      freeavail(p);
-      p = q;
+      // A run of characters goes onto the free list in one go, the globals kept in locals
+      // (each store into mem could otherwise be a store to them).
+      const pointer lowest = himemmin;
+      pointer head = avail;
+      int count = 0;
+      do {
+        const pointer q = link(p);
+        link(p) = head;
+        head = p;
+        ++count;
+        p = q;
+      } while (p >= lowest);  // null lies below every node
+      avail = head;
+      dynused -= count;
       continue;
     } else {
       pointer q = link(p);
+      // Interword glue and kerns are most of a page's other nodes: freed here directly, in
+      // the order the frames would free them (the specification's reference first).
+      if (type(p) == kern_node || (type(p) == glue_node && leader_ptr(p) == null)) {
+        if (type(p) == glue_node) deleteglueref(glue_ptr(p));
+        freenode(p, small_node_size);
+        p = q;
+        continue;
+      }
       if (free_simple_node(p)) {
         p = q;
         continue;

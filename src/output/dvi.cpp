@@ -257,7 +257,7 @@ void drawsubstitution(int f, int c, scaled baseline) {
 // Outputs character c of font f at curh on the line at baseline (the file's reader on
 // that line) and moves curh past it. The reader's position dvih follows every character
 // drawn; the characters of a refused font take their room without being drawn.
-void outchar(int f, int c, scaled baseline) {
+void outcharanyhow(int f, int c, scaled baseline) {
   if (f != dvif && !select_font(f)) {
     if (realchar(f, c)) curh = plus(curh, charwidth(f, raw_glyph_info(f, c)));
     return;
@@ -270,6 +270,24 @@ void outchar(int f, int c, scaled baseline) {
   } else if (subrylenabledp) {
     drawsubstitution(f, c, baseline);
   }
+}
+
+// The same; inline for the common case of every character in a line: a real character of
+// the current font in a page file.
+inline void outchar(int f, int c, scaled baseline) {
+  if (f == dvif && outputformat == output_dvi && c >= fontbc[f] && c <= fontec[f]) {
+    const font_word ci = raw_glyph_info(f, c);
+    if (char_exists(ci)) {
+      const scaled w = charwidth(f, ci);
+      if (curh != dvih) movement(plus(curh, -dvih), right1);
+      curh = plus(curh, w);
+      dvih = curh;
+      if (c >= 128) dviout(set1);
+      dviout(c);
+      return;
+    }
+  }
+  outcharanyhow(f, c, baseline);
 }
 
 void begin_level(int64_t& level_start) {
@@ -526,25 +544,22 @@ void movement(scaled w, int o) {
     return;
   }
   info(q) = either_ok;
-  uint32_t a = w < 0 ? uint32_t(0) - uint32_t(w) : uint32_t(w);
-  if (a >= 8388608u) {
-    dviout(o + 3);
-    dvifour(w);
-  } else if (a >= 32768u) {
-    dviout(o + 2);
-    int32_t v = w < 0 ? w + 16777216 : w;
-    dviout(v / 65536);
-    dviout((v / 256) % 256);
-    dviout(v % 256);
-  } else if (a >= 128u) {
-    dviout(o + 1);
-    int32_t v = w < 0 ? w + 65536 : w;
-    dviout(v / 256);
-    dviout(v % 256);
-  } else {
-    dviout(o);
-    dviout(w < 0 ? w + 256 : w);
+  // The command and its amount, most significant byte first, in as few bytes as hold it.
+  const uint32_t a = w < 0 ? uint32_t(0) - uint32_t(w) : uint32_t(w);
+  const int size = a >= 8388608u ? 4 : a >= 32768u ? 3 : a >= 128u ? 2 : 1;
+  const uint32_t u = uint32_t(w);
+  const int p0 = dviptr;
+  if (dvilimit - p0 > size + 1) {
+    // Room for all of it: written through a local pointer, since a byte stored through
+    // dvibuf could be any variable to the compiler.
+    uint8_t* const d = dvibuf + p0;
+    d[0] = uint8_t(o + size - 1);
+    for (int k = 0; k < size; ++k) d[1 + k] = uint8_t(u >> (8 * (size - 1 - k)));
+    dviptr = p0 + size + 1;
+    return;
   }
+  dviout(o + size - 1);
+  for (int k = 0; k < size; ++k) dviout(int(u >> (8 * (size - 1 - k)) & 0xff));
 }
 
 void prunemovements(int64_t l) {
@@ -634,6 +649,22 @@ pointer reverse_segment(pointer box, pointer prev, pointer p, scaled left_x) {
 
 }  // namespace
 
+// The page being shipped is freed as the walk goes: each run of characters outside leaders
+// (whose boxes are drawn again and again) is taken out of its list onto a chain of its own,
+// while the nodes are still at hand, instead of in a second walk of the whole page. The
+// chain joins the free list where the page is freed, so the free list and the memory
+// counts are the same as without it everywhere they are seen.
+namespace {
+bool shipconsumes = false;      // the walk may take the character runs out of the page
+pointer shipfreed = null;       // characters taken out: a chain through link, or null
+pointer shipfreedtail = null;   // its last node
+int shipfreedcount = 0;         // its length
+static_assert(small_node_size <= small_block_max, "kerns are parked as small blocks");
+pointer shipkerns = null;       // kerns taken out likewise (small blocks through link)
+pointer shipkernstail = null;
+int shipkernscount = 0;
+}  // namespace
+
 void hlistout() {
   pointer box = tempptr;
   int64_t level_start;
@@ -671,6 +702,25 @@ void hlistout() {
     if (is_char_node(p)) {
       synch_h();
       synch_v();
+      if (shipconsumes && !doingleaders) {
+        pointer head = shipfreed, tail = shipfreedtail;
+        int count = 0;
+        do {
+          outchar(font(p), character(p), baseline);
+          const pointer next = link(p);
+          link(p) = head;
+          if (head == null) tail = p;
+          head = p;
+          ++count;
+          p = next;
+        } while (p != null && is_char_node(p));
+        shipfreed = head;
+        shipfreedtail = tail;
+        shipfreedcount += count;
+        link(prev) = p;
+        p = prev;  // the loop goes on from the node after the run, prev staying
+        continue;
+      }
       do {
         outchar(font(p), character(p), baseline);
         if (link(p) == null || !is_char_node(link(p))) break;
@@ -746,6 +796,14 @@ void hlistout() {
       }
       case kern_node:
         curh = plus(curh, width(p));
+        if (shipconsumes && !doingleaders) {
+          link(prev) = link(p);
+          link(p) = shipkerns;
+          if (shipkerns == null) shipkernstail = p;
+          shipkerns = p;
+          ++shipkernscount;
+          p = prev;
+        }
         break;
       case math_node:
         if (Xrylmode == 1) {
@@ -978,6 +1036,10 @@ void openpagefile() {
   if (jobname == 0) openlogfile();
   packjobname(s_dvi_ext);
   while (!open_staged_output(dvifile, dvistaged, "wb")) promptfilename(s_dvi_subject, s_dvi_ext);
+  // The buffer's halves go out through a stream buffer of several halves, so that a long
+  // document's file is written in a few large pieces instead of thousands of small ones.
+  static char streambuffer[1 << 16];
+  std::setvbuf(dvifile, streambuffer, _IOFBF, sizeof streambuffer);
   outputfilename = bmakenamestring();
 }
 
@@ -1038,7 +1100,9 @@ void shipout(pointer p) {
       lastbop = page_loc;
     }
     curv = height(p) + dimen_par(vertical_page_offset);
+    shipconsumes = true;
     outbox(p);
+    shipconsumes = false;
     if (outputformat == output_pdf)
       pdfendpage();
     else
@@ -1066,6 +1130,20 @@ void shipout(pointer p) {
     printchar('&');
     printint(dynused);
     printchar(';');
+  }
+  if (shipfreed != null) {  // the characters the walk took out, then the rest
+    link(shipfreedtail) = avail;
+    avail = shipfreed;
+    dynused -= shipfreedcount;
+    shipfreed = shipfreedtail = null;
+    shipfreedcount = 0;
+  }
+  if (shipkerns != null) {
+    link(shipkernstail) = smallfree[small_node_size];
+    smallfree[small_node_size] = shipkerns;
+    varused -= small_node_size * shipkernscount;
+    shipkerns = shipkernstail = null;
+    shipkernscount = 0;
   }
   flushnodelist(p);
   if (int_par(trace_statistics) > 1) {

@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <signal.h>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include "output/images.h"
 #ifdef XRYL_PDF
 #ifdef XRYL_DEFLATE
@@ -28,8 +35,6 @@ constexpr int catalog_object = 1, pages_object = 2, resources_object = 3, info_o
 constexpr int compression_level = 1;
 
 inline void milli(std::string& s, int64_t n) { pdfdecimal(s, n, 3); }
-
-void integer(std::string& s, int64_t n) { pdfdecimal(s, n, 0); }
 
 // Rounds to the nearest integer, halves away from zero (the library's call is slow, and
 // every glyph needs it).
@@ -92,25 +97,74 @@ std::string dest_array(int page, int64_t x, int64_t y) {
   return d + " null]";
 }
 
+// Compresses in into out with the compressor state (made at the first call); false when
+// the build has no compressor or it failed (the data is then written as it is).
+bool deflate(void*& state, const char* in, size_t n, std::string& out) {
+#if defined(XRYL_PDF) && defined(XRYL_DEFLATE)
+  if (!state) state = libdeflate_alloc_compressor(compression_level);
+  libdeflate_compressor* z = static_cast<libdeflate_compressor*>(state);
+  if (!z) return false;
+  out.resize(libdeflate_zlib_compress_bound(z, n));
+  const size_t size = libdeflate_zlib_compress(z, in, n, &out[0], out.size());
+  out.resize(size);
+  return size > 0;
+#elif defined(XRYL_PDF)
+  (void)state;
+  uLongf size = compressBound(uLong(n));
+  out.resize(size);
+  if (compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(in), uLong(n),
+                compression_level) != Z_OK)
+    return false;
+  out.resize(size);
+  return true;
+#else
+  (void)state, (void)in, (void)n, (void)out;
+  return false;
+#endif
+}
+
+void freedeflater(void* state) {
+#if defined(XRYL_PDF) && defined(XRYL_DEFLATE)
+  if (state) libdeflate_free_compressor(static_cast<libdeflate_compressor*>(state));
+#else
+  (void)state;
+#endif
+}
+
+// Writes n / 10^places (places at most 18) in the shortest form at o ("12.5", "-3",
+// "0.007"), at most 22 bytes; gives the end. Numbers are most of a page's contents, so the
+// digits go straight to their places (a copy from a scratch buffer became a call).
+inline char* decimal(char* o, int64_t n, int places) {
+  static const uint64_t powers[19] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                      100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                      1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                      1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                      1000000000000000000ull};
+  if (n < 0) *o++ = '-';
+  const uint64_t u = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
+  uint64_t whole = u / powers[places], frac = u % powers[places];
+  int digits = 1;
+  while (digits < 19 && whole >= powers[digits]) digits++;
+  for (int i = digits - 1; i >= 0; i--, whole /= 10) o[i] = char('0' + whole % 10);
+  o += digits;
+  if (frac == 0) return o;
+  *o++ = '.';
+  int k = places;  // the fraction's digits, less its trailing zeros
+  for (; frac % 10 == 0; frac /= 10) k--;
+  for (int i = k - 1; i >= 0; i--, frac /= 10) o[i] = char('0' + frac % 10);
+  return o + k;
+}
+
+inline char* text(char* o, const char* s) {
+  while (*s) *o++ = *s++;
+  return o;
+}
+
 }  // namespace
 
 void pdfdecimal(std::string& s, int64_t n, int places) {
-  // Digits from the right into a small buffer, then one append: numbers are most of a
-  // page's contents.
-  char b[48];
-  char* const end = b + sizeof b;
-  char* p = end;
-  uint64_t u = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
-  bool fraction = false;  // a nonzero digit of the fraction is written (trailing zeros are not)
-  for (int k = 0; k < places; k++, u /= 10) {
-    const int d = int(u % 10);
-    if (d != 0 || fraction) *--p = char('0' + d), fraction = true;
-  }
-  if (fraction) *--p = '.';
-  do *--p = char('0' + u % 10), u /= 10;
-  while (u > 0);
-  if (n < 0) *--p = '-';
-  s.append(p, size_t(end - p));
+  char b[24];
+  s.append(b, size_t(decimal(b, n, places) - b));
 }
 
 void pdfhex4(std::string& s, uint32_t v) {
@@ -128,11 +182,12 @@ void pdfutf16(std::string& s, uint32_t u) {
   }
 }
 
+pdfwriter::pdfwriter(pdfoutput& to) : out(to) {}
+
 pdfwriter::~pdfwriter() {
+  pagepacker.reset();
   for (const auto& p : fonts) pdfclosefont(*p);
-#if defined(XRYL_PDF) && defined(XRYL_DEFLATE)
-  if (deflater) libdeflate_free_compressor(static_cast<libdeflate_compressor*>(deflater));
-#endif
+  freedeflater(deflater);
 }
 
 void pdfwriter::flush() {
@@ -166,37 +221,135 @@ void pdfwriter::object(int n, const std::string& text) {
 }
 
 void pdfwriter::streamobject(int n, const std::string& dict, const std::string& data, bool compress) {
-  const std::string* body = &data;
-  std::string extra;
-#if defined(XRYL_PDF) && defined(XRYL_DEFLATE)
-  if (!deflater && compress) deflater = libdeflate_alloc_compressor(compression_level);
-  if (compress && deflater) {
-    libdeflate_compressor* z = static_cast<libdeflate_compressor*>(deflater);
-    packed.resize(libdeflate_zlib_compress_bound(z, data.size()));
-    if (size_t size = libdeflate_zlib_compress(z, data.data(), data.size(), &packed[0], packed.size())) {
-      packed.resize(size);
-      body = &packed;
-      extra = " /Filter /FlateDecode";
-    }
-  }
-#elif defined(XRYL_PDF)
-  if (compress) {
-    uLongf size = compressBound(uLong(data.size()));
-    packed.resize(size);
-    if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), compression_level) == Z_OK) {
-      packed.resize(size);
-      body = &packed;
-      extra = " /Filter /FlateDecode";
-    }
-  }
-#else
-  (void)compress;
-#endif
+  const bool packed_ok = compress && deflate(deflater, data.data(), data.size(), packed);
+  const std::string& body = packed_ok ? packed : data;
+  writestream(n, dict, body.data(), body.size(), packed_ok);
+}
+
+void pdfwriter::writestream(int n, const std::string& dict, const char* body, size_t size, bool compressed) {
   begin_object(n);
-  put("<< " + dict + extra + " /Length " + std::to_string(body->size()) + " >>\nstream\n");
-  put(*body);
+  put("<< " + dict + (compressed ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(size) +
+      " >>\nstream\n");
+  pending.append(body, size);
   put("\nendstream\nendobj\n");
+}
+
+pdfwriter::pagebytes::~pagebytes() { std::free(data); }
+
+char* pdfwriter::pagebytes::grow(size_t n) {
+  size_t want = room < 65536 ? 65536 : room;
+  while (want < size + n) want *= 2;
+  char* d = static_cast<char*>(std::realloc(data, want));
+  if (!d) {
+    std::fputs("PDF writer: out of memory\n", stderr);
+    std::exit(1);
+  }
+  data = d;
+  room = want;
+  return data + size;
+}
+
+void pdfwriter::pagebytes::append(const char* p, size_t n) {
+  if (n == 0) return;
+  std::memcpy(at(n), p, n);
+  size += n;
+}
+
+pdfwriter::pagebytes& pdfwriter::pagebytes::operator+=(const char* s) {
+  append(s, std::strlen(s));
+  return *this;
+}
+
+void pdfwriter::pagebytes::swap(pagebytes& o) {
+  std::swap(data, o.data);
+  std::swap(size, o.size);
+  std::swap(room, o.room);
+}
+
+void pdfwriter::putmilli(int64_t n) { contents.end(decimal(contents.at(24), n, 3)); }
+
+// A page's contents are compressed on a thread of their own while the next page is made
+// (compression is most of the writer's time); the main thread writes them when the next
+// page ends, or at the end of the file. They are written at that point whether a thread
+// did the work or not, so the bytes never depend on the machine.
+struct pdfwriter::packer {
+  std::mutex m;
+  std::condition_variable changed;
+  void* state = nullptr;  // the worker's own compressor
+  pagebytes in;           // the page's contents
+  std::string out;        // and their compressed form
+  bool busy = false;      // in holds a page not yet compressed
+  bool stop = false;      // the writer is going: the worker ends
+  bool ok = false;        // out holds in compressed
+  std::thread worker;     // last, and started in the body: it reads every field above
+
+  packer() { worker = std::thread([this] { run(); }); }
+  ~packer() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      stop = true;
+    }
+    changed.notify_all();
+    worker.join();
+    freedeflater(state);
+  }
+  void run() {
+    // Signals (the interrupt key, hang-up) stay with the thread that reads and handles them.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+      changed.wait(lock, [this] { return busy || stop; });
+      if (!busy) return;
+      lock.unlock();
+      const bool done = deflate(state, in.data, in.size, out);
+      lock.lock();
+      ok = done;
+      busy = false;
+      changed.notify_all();
+    }
+  }
+  // Takes the page's contents (data gets the buffer of the page before, for its room).
+  void post(pagebytes& data) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      in.swap(data);
+      busy = true;
+    }
+    changed.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [this] { return !busy; });
+  }
+};
+
+void pdfwriter::hold(int n) {
+#ifdef XRYL_PDF
+  if (!pagepacker && std::thread::hardware_concurrency() > 1) pagepacker = std::make_unique<packer>();
+#endif
+  held = n;
+  if (pagepacker) {
+    pagepacker->post(contents);
+  } else {
+    heldok = deflate(deflater, contents.data, contents.size, heldpacked);
+    heldraw.swap(contents);
+  }
+}
+
+void pdfwriter::release() {
+  if (held == 0) return;
+  if (pagepacker) {
+    pagepacker->wait();
+    const packer& k = *pagepacker;
+    if (k.ok) writestream(held, "", k.out.data(), k.out.size(), true);
+    else writestream(held, "", k.in.data, k.in.size, false);
+  } else {
+    if (heldok) writestream(held, "", heldpacked.data(), heldpacked.size(), true);
+    else writestream(held, "", heldraw.data, heldraw.size, false);
+  }
+  held = 0;
 }
 
 pdffont* pdfwriter::font(const std::string& name, bool& made) {
@@ -215,7 +368,7 @@ void pdfwriter::beginpage() {
   pageobject = newobject();
   pagetop = std::llround(paperh * 1000);
   pagew = paperw;
-  contents.clear();
+  contents.size = 0;
   annots.clear();
   intext = inarray = instring = false;
   textfont = -1;
@@ -242,7 +395,6 @@ void pdfwriter::end_text() {
 void pdfwriter::endpage() {
   end_text();
   const int c = newobject();
-  streamobject(c, "", contents, true);
   std::string p = "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /MediaBox [0 0 ";
   milli(p, std::llround(pagew * 1000));
   p += ' ';
@@ -255,37 +407,45 @@ void pdfwriter::endpage() {
   }
   object(pageobject, p + " >>");
   pagelist.push_back(pageobject);
-  // The contents' buffer keeps its room for the next page, but not a huge page's.
-  if (contents.capacity() > (size_t(1) << 22)) std::string().swap(contents);
+  release();
+  hold(c);
 }
 
 void pdfwriter::glyph(const pdffont& p, int g, int32_t w, int64_t size, int64_t x, int64_t down) {
   const int64_t y = pagetop - down;
   pagedrawn = true;
+  // What the glyph adds is written straight into the contents, in room made once: this
+  // runs for every character of a document. At most: 3 + 5 + 48 + 5 + 47 + 22 + 5 bytes.
+  char* o = contents.at(160);
+  auto close = [&o, this] {
+    if (instring) *o++ = ')';
+    if (inarray) o = text(o, "]TJ\n");
+    instring = inarray = false;
+  };
   if (!intext) {
-    contents += "BT\n";
+    o = text(o, "BT\n");
     intext = true;
     linex = liney = 0;
     textfont = -1;
   }
   if (p.number != textfont || size != textsize) {
-    close_array();
-    contents += "/F";
-    integer(contents, p.number);
-    contents += ' ';
-    pdfdecimal(contents, size, 5);
-    contents += " Tf\n";
+    close();
+    o = text(o, "/F");
+    o = decimal(o, p.number, 0);
+    *o++ = ' ';
+    o = decimal(o, size, 5);
+    o = text(o, " Tf\n");
     textfont = p.number;
     textsize = size;
   }
   const double d = double(x) - pen;
   if (!inarray || y != liney || d > 100000 || d < -100000) {
     // A new line of text (or a jump too long to be worth an adjustment).
-    close_array();
-    milli(contents, x - linex);
-    contents += ' ';
-    milli(contents, y - liney);
-    contents += " Td[";
+    close();
+    o = decimal(o, x - linex, 3);
+    *o++ = ' ';
+    o = decimal(o, y - liney, 3);
+    o = text(o, " Td[");
     linex = x;
     liney = y;
     pen = double(x);
@@ -293,21 +453,24 @@ void pdfwriter::glyph(const pdffont& p, int g, int32_t w, int64_t size, int64_t 
   } else if (d > 1.0 || d < -1.0) {
     // An adjustment in thousandths of the size, to the hundredth; the pen follows what the
     // viewer will compute from the number written.
-    close_string();
+    if (instring) *o++ = ')';
+    instring = false;
     const int64_t a = nearest(-d * 1e7 / double(size));
-    pdfdecimal(contents, a, 2);
+    o = decimal(o, a, 2);
     pen -= double(a) * double(size) / 1e7;
   }
-  if (!instring) contents += '(';
+  if (!instring) *o++ = '(';
   instring = true;
-  for (int b : {g >> 8, g & 255}) {
-    if (b == '(' || b == ')' || b == '\\') contents += '\\';
-    if (b == '\r') {
-      contents += "\\r";
+  for (int c : {g >> 8, g & 255}) {
+    if (c == '(' || c == ')' || c == '\\') *o++ = '\\';
+    if (c == '\r') {
+      *o++ = '\\';
+      *o++ = 'r';
       continue;
     }
-    contents += char(b);
+    *o++ = char(c);
   }
+  contents.end(o);
   pen += double(w) * double(size) / 1e8;
 }
 
@@ -320,13 +483,13 @@ void pdfwriter::rule(int64_t x0, int64_t down0, int64_t x1, int64_t down1) {
 }
 
 void pdfwriter::rectangle(int64_t x, int64_t y, int64_t w, int64_t h) {
-  milli(contents, x);
+  putmilli(x);
   contents += ' ';
-  milli(contents, y);
+  putmilli(y);
   contents += ' ';
-  milli(contents, w);
+  putmilli(w);
   contents += ' ';
-  milli(contents, h);
+  putmilli(h);
   contents += " re";
 }
 
@@ -338,7 +501,7 @@ void pdfwriter::frame(int64_t x0, int64_t down0, int64_t x1, int64_t down1, int6
   const int64_t l = std::min(x0, x1) + h, r = std::max(l, std::max(x0, x1) - h);
   const int64_t b = pagetop - std::max(down0, down1) + h, t = std::max(b, pagetop - std::min(down0, down1) - h);
   contents += "q ";
-  milli(contents, line);
+  putmilli(line);
   contents += " w ";
   rectangle(l, b, r - l, t - b);
   contents += " S Q\n";
@@ -380,13 +543,13 @@ std::string pdfwriter::image(const specials::special& s, int64_t x, int64_t y) {
   end_text();
   pagedrawn = true;
   contents += "q ";
-  milli(contents, std::llround(w * 1000));
+  putmilli(std::llround(w * 1000));
   contents += " 0 0 ";
-  milli(contents, std::llround(ht * 1000));
+  putmilli(std::llround(ht * 1000));
   contents += ' ';
-  milli(contents, x);
+  putmilli(x);
   contents += ' ';
-  milli(contents, y);
+  putmilli(y);
   contents += " cm /Im" + std::to_string(e->number) + " Do Q\n";
   return "";
 }
@@ -501,6 +664,7 @@ int pdfwriter::write_outline() {
 }
 
 std::vector<std::string> pdfwriter::finish(long long date, const std::string& creator) {
+  release();
   std::vector<std::string> failed;
   for (const auto& p : fonts)
     if (p->usable) {

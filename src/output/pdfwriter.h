@@ -38,8 +38,8 @@ void pdfutf16(std::string& s, uint32_t u);
 
 class pdfwriter {
  public:
-  explicit pdfwriter(pdfoutput& to) : out(to) {}
-  ~pdfwriter();  // closes the fonts' faces
+  explicit pdfwriter(pdfoutput& to);
+  ~pdfwriter();  // ends the compressing thread and closes the fonts' faces
   pdfwriter(const pdfwriter&) = delete;
   pdfwriter& operator=(const pdfwriter&) = delete;
 
@@ -85,12 +85,33 @@ class pdfwriter {
   void streamobject(int n, const std::string& dict, const std::string& data, bool compress);
 
  private:
+  // A page's contents: bytes written in place (a glyph's straight into the buffer, which
+  // a string cannot do without first filling what it adds) in room that only grows.
+  struct pagebytes {
+    char* data = nullptr;
+    size_t size = 0, room = 0;  // bytes held; bytes allocated
+    pagebytes() = default;
+    pagebytes(const pagebytes&) = delete;
+    pagebytes& operator=(const pagebytes&) = delete;
+    ~pagebytes();
+    char* at(size_t n) { return size + n <= room ? data + size : grow(n); }  // room for n more
+    void end(char* e) { size = size_t(e - data); }                          // the bytes up to e are held
+    void append(const char* p, size_t n);
+    pagebytes& operator+=(char c) { *at(1) = c, size++; return *this; }
+    pagebytes& operator+=(const char* s);
+    pagebytes& operator+=(const std::string& s) { append(s.data(), s.size()); return *this; }
+    void swap(pagebytes& o);
+    char* grow(size_t n);
+  };
+  void putmilli(int64_t n);            // n thousandths into the contents
+
   pdfoutput& out;
   int64_t written = 0;                 // bytes handed to out
   std::string pending;                 // bytes not yet handed to out
   std::vector<int64_t> offsets;        // per object number: its offset, -1 while only reserved
   std::vector<int> pagelist;           // page object numbers
-  std::string contents, packed;        // the page's contents, and compressed
+  pagebytes contents;                  // the page's contents
+  std::string packed;                  // a stream compressed
   std::vector<int> annots;             // the page's link annotations
   int pageobject = 0;                  // the object of the page being written
   double paperw = 210.0 * 72.0 / 25.4, paperh = 297.0 * 72.0 / 25.4;  // big points, in force
@@ -98,6 +119,12 @@ class pdfwriter {
   double pagew = 0;                    // the page's width in big points
   std::vector<std::unique_ptr<pdffont>> fonts;  // in order of first use
   void* deflater = nullptr;            // the compressor, made at the first stream (libdeflate)
+  struct packer;
+  std::unique_ptr<packer> pagepacker;  // compresses page contents on a thread, when there are cores
+  int held = 0;                        // the object of the page contents not yet written, or 0
+  pagebytes heldraw;                   // without a thread: those contents, and compressed
+  std::string heldpacked;
+  bool heldok = false;                 // heldpacked holds them
 
   // The text state of the page's contents.
   bool intext = false, inarray = false, instring = false;
@@ -135,6 +162,9 @@ class pdfwriter {
     if (pending.size() > 65536) flush();
   }
   void begin_object(int n);
+  void writestream(int n, const std::string& dict, const char* body, size_t size, bool compressed);
+  void hold(int n);     // takes the page's contents as object n, compressing them meanwhile
+  void release();       // writes the held contents
   void close_string();
   void close_array();
   void end_text();

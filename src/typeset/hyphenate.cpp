@@ -342,21 +342,20 @@ int reconstitute(int j, int n, int b, int h) {
 
   for (;;) {
     // Find the program for curl and carry out the instruction for the pair, if any.
-    int k = non_address;  // where the program's scan starts
+    bool haveprogram = false;
+    int at = -1;  // the instruction for the pair
+    const int testchar = testhyphen < non_char ? testhyphen : curr;
     if (curl == non_char) {
-      k = bcharlabel[hf];
+      haveprogram = bcharlabel[hf] != non_address;
+      if (haveprogram) at = ligkernfind(hf, bcharlabel[hf], testchar);
     } else {
       const font_word ci = glyph_info(hf, curl);
-      if (char_tag(ci) == lig_tag) {
-        k = ligkernstart(hf, ci);
-        if (metricfile::lk_redirects(lkword_at(k))) k = ligkernrestart(hf, fontinfo[k]);
-      }
+      haveprogram = char_tag(ci) == lig_tag;
+      if (haveprogram) at = ligkernofchar(hf, rem_byte(ci), testchar);
     }
     bool again = false;  // the cursor stays: look up the program again
-    const int testchar = testhyphen < non_char ? testhyphen : curr;
-    const int at = k == non_address ? -1 : ligkernfind(hf, k, testchar);
     if (at < 0) {
-      if (k != non_address && testhyphen != non_char) {
+      if (haveprogram && testhyphen != non_char) {
         testhyphen = non_char;
         again = true;
       }

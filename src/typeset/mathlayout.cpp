@@ -424,9 +424,7 @@ void makemathaccent(pointer q) {
   if (math_type(nucleus(q)) == field_char) {
     fetch(nucleus(q));
     if (char_tag(curi) == lig_tag) {
-      int a = ligkernstart(curf, curi);
-      if (metricfile::lk_redirects(lkword_at(a))) a = ligkernrestart(curf, fontinfo[a]);
-      const int at = ligkernfind(curf, a, skewchar[curf]);
+      const int at = ligkernofchar(curf, rem_byte(curi), skewchar[curf]);
       if (at >= 0 && metricfile::lk_is_kern(lkword_at(at))) s = charkern(curf, fontinfo[at]);
     }
   }
@@ -621,10 +619,8 @@ void makeord(pointer q) {
     math_type(nucleus(q)) = field_text_char;
     fetch(nucleus(q));
     if (char_tag(curi) != lig_tag) return;
-    int a = ligkernstart(curf, curi);
     curc = character(nucleus(p));
-    if (metricfile::lk_redirects(lkword_at(a))) a = ligkernrestart(curf, fontinfo[a]);
-    const int at = ligkernfind(curf, a, curc);
+    const int at = ligkernofchar(curf, rem_byte(curi), curc);
     if (at < 0) return;
     curi = fontinfo[at];
     if (metricfile::lk_is_kern(lkword_of(curi))) {

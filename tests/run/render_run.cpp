@@ -397,20 +397,31 @@ TEST(RenderRun, AFontThatCannotBeUsedIsNamedAndDrawnAsBoxes) {
     // 'H' with its reference point 18bp right and 40bp below the origin: the box's left
     // edge is column 90, its middle row near 98.
     d.pages.push_back(Doc::special("papersize=200bp,150bp") + Doc::move(bp(18), bp(40)) + Doc::font(0) + "H");
-    Result r = render(dir, d, {"--png", ".", "--dpi", "72"});
+    Result r = render(dir, d, {"--png", ".", "--dpi", "72", "-o", "boxes.pdf"});
     EXPECT_EQ(r.status, 1);
     std::string warning = line_of(r.err, "xryl-render: font " + k.font);
     EXPECT_NE(warning.find(k.says), std::string::npos) << r.err;
     EXPECT_NE(warning.find("boxes"), std::string::npos) << r.err;
-    Gray g = read_png(dir, "doc-1.png");
-    ASSERT_EQ(g.w, 200);
-    int edge = 255;
-    for (int x = 89; x <= 91; x++) edge = std::min(edge, g.at(x, 98));
-    EXPECT_LT(edge, 200) << "no left edge of a box";
-    int top = 255;  // a drawn H has nothing between its stems near its top
-    for (int y = 80; y <= 88; y++) top = std::min(top, g.at(100, y));
-    EXPECT_LT(top, 200) << "no top edge of a box";
-    EXPECT_EQ(g.at(100, 98), 255) << "the box is filled";
+    auto outlined = [](const Gray& g) {
+      ASSERT_EQ(g.w, 200);
+      int edge = 255;
+      for (int x = 89; x <= 91; x++) edge = std::min(edge, g.at(x, 98));
+      EXPECT_LT(edge, 200) << "no left edge of a box";
+      int top = 255;  // a drawn H has nothing between its stems near its top
+      for (int y = 80; y <= 88; y++) top = std::min(top, g.at(100, y));
+      EXPECT_LT(top, 200) << "no top edge of a box";
+      EXPECT_EQ(g.at(100, 98), 255) << "the box is filled";
+    };
+    outlined(read_png(dir, "doc-1.png"));
+    // The PDF draws the same box, as a rasteriser shows it.
+    if (!have("/usr/bin/pdftoppm")) continue;
+    ASSERT_EQ(run("/usr/bin/pdftoppm", {"-r", "72", "-gray", "-singlefile", "boxes.pdf", "boxes"}, dir).status, 0);
+    const std::string pgm = read_file(dir + "/boxes.pgm");
+    Gray p;
+    int max = 0, used = 0;
+    ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &p.w, &p.h, &max, &used), 3);
+    p.px = pgm.substr(size_t(used) + 1);
+    outlined(p);
   }
 }
 

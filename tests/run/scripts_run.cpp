@@ -93,10 +93,10 @@ TEST(ScriptsRun, ParagraphsOfSixLanguagesComeBackAsTyped) {
     EXPECT_EQ(solid(t.out), solid(want));
     // Each layout's faces were loaded: the page file names the companions.
     const Setting s = read_pages<Setting>(dir + "/doc.dvi");
-    for (const char* layout : {"-centraleuropean", "-greek", "-cyrillic"}) {
+    for (const std::string layout : {"-centraleuropean", "-greek", "-cyrillic"}) {
       bool used = false;
-      for (const auto& f : s.faces) used = used || f.size() > std::string(layout).size() &&
-                                                   f.compare(f.size() - std::string(layout).size(), std::string::npos, layout) == 0;
+      for (const auto& f : s.faces)
+        used = used || (f.size() > layout.size() && f.compare(f.size() - layout.size(), std::string::npos, layout) == 0);
       EXPECT_TRUE(used) << layout;
     }
   }

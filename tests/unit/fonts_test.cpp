@@ -348,6 +348,9 @@ TEST_F(Fonts, TheLookupAgreesWithTheScanOnEveryPair) {
       int k = ligkernstart(f, ci);
       if (metricfile::lk_redirects(lkword_at(k))) k = ligkernrestart(f, fontinfo[k]);
       starts.push_back(k);
+      for (int r = -1; r <= 257; ++r)  // the chief loop's way in, by the glyph word
+        ASSERT_EQ(ligkernofchar(f, rem_byte(ci), r), metricfile::lk_find(lkword_at, k, r, end))
+            << "character " << c << ", right " << r;
     }
     if (bcharlabel[f] != non_address) starts.push_back(bcharlabel[f]);
     for (int k = ligkernbase[f]; k < end; ++k) starts.push_back(k);  // and every other

@@ -105,7 +105,9 @@ TEST(Layouts, CodesFollowTheLayoutsRules) {
   for (int l = 1; l < mk::layout_count; ++l)
     for (int c = 128; c < 256; ++c) {
       uint32_t text[4], fallback;
-      if (mk::slot_in(l, c, text, fallback)) EXPECT_EQ(mk::code_in(l, text[0]), c) << l << " " << c;
+      if (mk::slot_in(l, c, text, fallback)) {
+        EXPECT_EQ(mk::code_in(l, text[0]), c) << l << " " << c;
+      }
     }
   EXPECT_EQ(mk::layout_by_name("greek"), mk::layout_greek);
   EXPECT_EQ(mk::layout_by_name("klingon"), -1);

@@ -254,6 +254,7 @@ class Renderer : public dviformat::Visitor {
   int pages_drawn = 0;
 
   int pass = 1;
+  bool single = false;             // one pass does both passes' work (a PDF alone is made)
   std::unique_ptr<PdfFile> pdf_file;        // the PDF's file and writer, when one is made
   std::unique_ptr<xryl::pdfwriter> pdf;
   FT_Library ft = nullptr;
@@ -265,8 +266,8 @@ class Renderer : public dviformat::Visitor {
         break;
       case Kind::begin_page:
         page++;
-        if (pass == 1) paper.push_back(next_paper), drawn = false;
-        else begin_page();
+        if (surveying()) paper.push_back(next_paper), drawn = false;
+        if (pass == 2) begin_page();
         before = dviformat::Pos();
         font = nullptr;
         return;
@@ -303,7 +304,7 @@ class Renderer : public dviformat::Visitor {
   }
 
   void font_defined(int64_t k, const FontDef& d) override {
-    if (pass == 2) return;
+    if (!surveying()) return;
     fonts.emplace_back();
     load_font(fonts.back(), k, d);
   }
@@ -312,7 +313,7 @@ class Renderer : public dviformat::Visitor {
     Font* f = find(k);
     if (!f) return false;
     if (c < 0 || c > 255 || f->wd[c] < 0) {
-      if (pass == 1 && !f->warned_missing_char) {
+      if (surveying() && !f->warned_missing_char) {
         warn("font " + f->def.name + " has no character " + std::to_string(c) + " (and perhaps others)");
         f->warned_missing_char = true;
         status = status_warned;
@@ -337,6 +338,12 @@ class Renderer : public dviformat::Visitor {
     pass = 2;
     page = 0;
     return true;
+  }
+
+  // Readies the one pass that surveys and draws at once.
+  void start_single() {
+    single = true;
+    pass = 2;
   }
 
   // Opens the PDF's file at path and writes its header; false (with failure set) when it
@@ -426,6 +433,7 @@ class Renderer : public dviformat::Visitor {
   std::vector<cairo_glyph_t> glyphs;
 
   bool drawing() const { return pass == 2 && page >= first && page <= last; }
+  bool surveying() const { return pass == 1 || single; }
   double x_of(int64_t h) const { return 72.0 + double(h) * conv; }
   double y_of(int64_t v) const { return 72.0 + double(v) * conv; }
   // A position of the page file in the PDF's thousandths of a big point (across from the
@@ -449,7 +457,7 @@ class Renderer : public dviformat::Visitor {
   void special(const std::string& text) {
     using specials::kind;
     specials::special s = specials::parse(text.data(), text.size());
-    if (pass == 1) {
+    if (surveying()) {
       if (s.what == kind::papersize) {
         // The page's own paper when nothing is drawn on it yet, and the next pages'.
         next_paper = {s.width, s.height};
@@ -465,7 +473,7 @@ class Renderer : public dviformat::Visitor {
       } else if (s.what == kind::image) {
         drawn = true;
       }
-      return;
+      if (pass == 1) return;
     }
     if (s.what == kind::unknown || s.what == kind::bad) return;
     const bool follows = s.what == kind::papersize || s.what == kind::colour_push || s.what == kind::colour_pop;
@@ -944,35 +952,37 @@ int main(int argc, char** argv) {
   }
 #endif
   if (r.want_pdf) r.make_pdf();
-  // The first pass checks the whole file, finds the fonts and each page's paper; nothing
-  // is written unless it is sound.
   dviformat::Fault fault;
-  if (!dviformat::read_dvi(file, r, fault)) {
-    std::fprintf(stderr, "%s: byte %ld: %s\n", in.c_str(), fault.offset, fault.reason.c_str());
+  // Each refusal: its line on standard error, nothing written.
+  auto refuse = [&](const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
     r.release();
     return status_refused;
+  };
+  auto bad_file = [&] { return in + ": byte " + std::to_string(fault.offset) + ": " + fault.reason; };
+  auto none_in_range = [&] {
+    return std::string(program) + ": " + in + " has " + std::to_string(r.paper.size()) +
+           " pages; none is in the range asked for";
+  };
+  if (!r.want_png) {
+    // A PDF alone is drawn in one pass: it goes to a temporary that is dropped when the
+    // file turns out bad or no page is in the range, so nothing is written unless it is
+    // sound (reading the file twice took a quarter of the time).
+    r.start_single();
+    if (!r.open_pdf(out_pdf)) return refuse(std::string(program) + ": " + r.failure);
+    if (!dviformat::read_dvi(file, r, fault)) return refuse(bad_file());
+    if (r.pages_drawn == 0) return refuse(none_in_range());
+  } else {
+    // The first pass checks the whole file, finds the fonts and each page's paper; nothing
+    // is written unless it is sound.
+    if (!dviformat::read_dvi(file, r, fault)) return refuse(bad_file());
+    if (const std::string why = r.images_too_large(); !why.empty()) return refuse(std::string(program) + ": " + why);
+    if (!r.start()) return refuse(none_in_range());
+    if (!make_folders(r.png_dir))
+      return refuse(std::string(program) + ": cannot make the folder " + r.png_dir + ": " + std::strerror(errno));
+    if (r.want_pdf && !r.open_pdf(out_pdf)) return refuse(std::string(program) + ": " + r.failure);
+    dviformat::read_dvi(file, r, fault);
   }
-  if (const std::string why = r.images_too_large(); !why.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
-    r.release();
-    return status_refused;
-  }
-  if (!r.start()) {
-    std::fprintf(stderr, "%s: %s has %zu pages; none is in the range asked for\n", program, in.c_str(), r.paper.size());
-    r.release();
-    return status_refused;
-  }
-  if (r.want_png && !make_folders(r.png_dir)) {
-    std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", program, r.png_dir.c_str(), std::strerror(errno));
-    r.release();
-    return status_refused;
-  }
-  if (r.want_pdf && !r.open_pdf(out_pdf)) {
-    r.warn(r.failure);
-    r.release();
-    return status_refused;
-  }
-  dviformat::read_dvi(file, r, fault);
   bool ok = r.finish(out_pdf);
   if (!ok) r.warn(r.failure);
   int status = ok ? r.status : status_refused;
