@@ -300,10 +300,9 @@ lig_start:
   // The left character's program: its instruction for the pair, or none.
   if (char_tag(maini) != lig_tag) goto wrapup_and_move;
   {
-    const int k = ligkernofchar(mainf, rem_byte(maini), curr);
+    const int k = ligkernofchar(mainf, rem_byte(maini), curr, mainj);
     if (k < 0) goto wrapup_and_move;
     maink = k;
-    mainj = fontinfo[k];
   }
   goto lig_found;
 
