@@ -19,6 +19,7 @@
 #include "memory/mem.h"
 #include "memory/nodes.h"
 #include "search/ryl-file.h"
+#include "search/ryl-make.h"
 #include "files/transcript.h"
 #include "frame/host.h"
 #include "frame/sizes.h"
@@ -65,12 +66,7 @@ constexpr int kern_base_offset = 32768;   // 256 * kern_flag
 
 template <class T>
 static T* zeroed(int n) {
-  T* p = static_cast<T*>(std::calloc(size_t(n), sizeof(T)));
-  if (p == nullptr) {
-    std::fputs("! Out of memory for the font arrays\n", stderr);
-    uexit(1);
-  }
-  return p;
+  return zeroedarray<T>(static_cast<std::size_t>(n));
 }
 
 // Sized afresh on each call; the arrays of an earlier call are released.
@@ -327,6 +323,7 @@ int readfontinfo(int u, str_number nom, str_number aire, scaled s) {
   int space = 0, bchar = non_char, bchlabel = 32767;
   glyreader in;
   packfilename(nom, aire, s_empty);
+  skw_make_ryl_reason_clear();
   if (!open_input(in.f, skw_gly_format, "rb")) {
     result = notfound;
     goto done;
@@ -500,7 +497,14 @@ int readfontinfo(int u, str_number nom, str_number aire, scaled s) {
     result = loaded;
   }
 done:
-  if (result == bad || result == noroom || result == notfound) {
+  if (result == notfound && *skw_make_ryl_reason() != 0) {
+    // The generator said why it could not make the file: that is the error.
+    fontloaderror(u, nom, aire, s, s_font_not_made);
+    for (const char* p = skw_make_ryl_reason(); *p; ++p) printchar(static_cast<unsigned char>(*p));
+    print(s_font_not_made_end);
+    help(s_font_not_made_help1, s_font_not_found_help2, s_font_not_found_help3, s_font_not_made_help2);
+    error();
+  } else if (result == bad || result == noroom || result == notfound) {
     static const str_number text[] = {0, s_font_bad_file, s_font_no_room, s_font_not_found};
     fontloaderror(u, nom, aire, s, text[result]);
     if (result == noroom)

@@ -2,11 +2,13 @@
 // (format/undump.cpp), with a line of statistics for each part. Relies on the owners of
 // the pool, memory, equivalents, hash, fonts and hyphenation tables for their layout.
 #include "format/dump.h"
+#include <vector>
 #include "frame/utf8input.h"
 #include "files/filenames.h"
 #include "files/fonts.h"
 #include "files/transcript.h"
 #include "format/fmtio.h"
+#include "format/triecheck.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
 #include "input/expand.h"
@@ -229,7 +231,8 @@ void dumpexceptions() {
 }
 
 // The packed trie (packed now if no line was broken yet), the operations in language
-// order, and how many operations each language has, from the highest language down.
+// order, how many operations each language has, from the highest language down, and the
+// table of the trie's families (when it can be made).
 void dumptrie() {
   if (trienotready) inittrie();
   dumpint(triemax);
@@ -266,6 +269,17 @@ void dumptrie() {
       dumpint(k);
       dumpint(trieused[k]);
     }
+  // The table of the trie's families, with which loading checks the lookups in one pass.
+  std::vector<uint8_t> depth, language;
+  std::vector<uint64_t> shared;
+  const bool table = triefamilytable(depth, language, shared);
+  dumpint(table ? 1 : 0);
+  if (table) {
+    dumpint(static_cast<int32_t>(shared.size()));
+    do_dump(shared.data(), 8, static_cast<int>(shared.size()), fmtfile);
+    do_dump(depth.data(), 1, triemax + 1, fmtfile);
+    do_dump(language.data(), 1, triemax + 1, fmtfile);
+  }
 }
 
 }  // namespace

@@ -34,8 +34,11 @@ enum class listkind : uint8_t { box, disc, chars, leader };
 constexpr int max_math_subtype = 11;  // the end of a right-to-left run
 constexpr int max_mark_class = 32767;
 
+// The tables below have one entry per word of the two used areas of memory, 0 .. lomemmax
+// and himemmin .. memtop, and none for the unused words between them: a format fills only
+// a small part of memory, and these tables are made at every start.
 struct walker {
-  std::vector<uint8_t> owners;   // one per word of 0 .. memtop
+  std::vector<uint8_t> owners;   // one per used word
   std::vector<int64_t> holders;  // glue specifications and token lists: holders found
   std::vector<uint8_t> sparse;   // sparse register elements met in the trees
   std::vector<int64_t> sparseholders;
@@ -45,11 +48,17 @@ struct walker {
   };
   std::vector<pending> lists;  // node lists still to walk
 
+  static std::size_t usedwords() {
+    return static_cast<std::size_t>(lomemmax) + 1 + static_cast<std::size_t>(memtop - himemmin) + 1;
+  }
   walker()
-      : owners(static_cast<std::size_t>(memtop) + 1),
-        holders(static_cast<std::size_t>(memtop) + 1),
-        sparse(static_cast<std::size_t>(memtop) + 1),
-        sparseholders(static_cast<std::size_t>(memtop) + 1) {}
+      : owners(usedwords()), holders(usedwords()), sparse(usedwords()), sparseholders(usedwords()) {}
+
+  // The entry of word p, which lies in one of the used areas.
+  static std::size_t at(pointer p) {
+    return p <= lomemmax ? static_cast<std::size_t>(p)
+                         : static_cast<std::size_t>(p - himemmin) + static_cast<std::size_t>(lomemmax) + 1;
+  }
 
   // Claims words p .. p+n-1 of the lower area for a node; false when any is out of the
   // used part of the area or already owned.
@@ -57,25 +66,26 @@ struct walker {
     if (p <= lo_mem_stat_max && o != glue_word) return false;
     if (p < 0 || int64_t{p} + n > lomemmax) return false;
     for (pointer k = p; k < p + n; ++k) {
-      if (owners[static_cast<std::size_t>(k)] != unclaimed) return false;
-      owners[static_cast<std::size_t>(k)] = o;
+      if (owners[at(k)] != unclaimed) return false;
+      owners[at(k)] = o;
     }
     return true;
   }
   bool claimupper(pointer p, owner o) {
-    if (p < himemmin || p > memtop || owners[static_cast<std::size_t>(p)] != unclaimed) return false;
-    owners[static_cast<std::size_t>(p)] = o;
+    if (p < himemmin || p > memtop || owners[at(p)] != unclaimed) return false;
+    owners[at(p)] = o;
     return true;
   }
 
   // A glue specification: never null; claimed the first time, counted every time.
   bool glue(pointer p) {
-    if (p < 0 || p >= himemmin) return false;
-    if (holders[static_cast<std::size_t>(p)]++ > 0)
-      return owners[static_cast<std::size_t>(p)] == glue_word;
+    // Only the fixed specifications and the lower area can hold one.
+    if (p < 0 || int64_t{p} + glue_spec_size > lomemmax) return false;
+    if (holders[at(p)]++ > 0)
+      return owners[at(p)] == glue_word;
     if (p > lo_mem_stat_max && !claimlower(p, glue_spec_size, glue_word)) return false;
     if (p <= lo_mem_stat_max && p % glue_spec_size != 0) return false;
-    owners[static_cast<std::size_t>(p)] = glue_word;
+    owners[at(p)] = glue_word;
     if (stretch_order(p) > filll || shrink_order(p) > filll) return false;
     for (scaled d : {width(p), stretch(p), shrink(p)})
       if (d < -max_dimen || d > max_dimen) return false;
@@ -87,8 +97,8 @@ struct walker {
   bool tokens(pointer p, bool macro) {
     if (p == null) return !macro;
     if (p < himemmin || p > memtop) return false;
-    if (holders[static_cast<std::size_t>(p)]++ > 0)
-      return owners[static_cast<std::size_t>(p)] == token_word;
+    if (holders[at(p)]++ > 0)
+      return owners[at(p)] == token_word;
     if (!claimupper(p, token_word)) return false;
     bool parameters = macro;  // still in the parameter text
     int count = 0;            // parameters of the macro
@@ -329,7 +339,7 @@ struct walker {
       if (t == kind_toks && !tokens(value_ptr(q), false)) return false;
     }
     if (ref_count(q) < null) return false;  // counted from null, none held
-    sparse[static_cast<std::size_t>(q)] = 1;
+    sparse[at(q)] = 1;
     return true;
   }
 
@@ -377,10 +387,10 @@ struct walker {
     if (findprimitive(t, e) >= 0) return true;
     // A register defined above 255 holds its element of the sparse trees.
     if (t == cmd_register || t == cmd_toks_register) {
-      if (e <= lo_mem_stat_max || e > lomemmax || !sparse[static_cast<std::size_t>(e)]) return false;
+      if (e <= lo_mem_stat_max || e > lomemmax || !sparse[at(e)]) return false;
       if (t == cmd_toks_register && sparse_key(e) / 16 != kind_toks) return false;
       if (t == cmd_register && sparse_key(e) / 16 >= kind_toks) return false;
-      ++sparseholders[static_cast<std::size_t>(e)];
+      ++sparseholders[at(e)];
       return true;
     }
     return false;
@@ -418,17 +428,17 @@ struct walker {
   // Every holder counted: a reference count one less than the holders (the convention of
   // glue and token lists) or, for a sparse element, no fewer than its holders.
   bool counts() const {
-    for (pointer p = 0; p <= memtop; ++p) {
-      const int64_t h = holders[static_cast<std::size_t>(p)];
+    for (pointer p = 0; p <= memtop; p = p == lomemmax ? himemmin : p + 1) {
+      const int64_t h = holders[at(p)];
       if (h > 0) {
         // Counts start from null, which stands for one holder.
-        const int64_t stored = int64_t{owners[static_cast<std::size_t>(p)] == glue_word
+        const int64_t stored = int64_t{owners[at(p)] == glue_word
                                            ? glue_ref_count(p)
                                            : token_ref_count(p)} - null;
         if (stored < 0 || stored + 1 < h) return false;
       }
-      if (sparse[static_cast<std::size_t>(p)] &&
-          int64_t{ref_count(p)} - null < sparseholders[static_cast<std::size_t>(p)])
+      if (sparse[at(p)] &&
+          int64_t{ref_count(p)} - null < sparseholders[at(p)])
         return false;
     }
     return true;
@@ -452,18 +462,18 @@ bool loadedstateissound() {
   // The free blocks and the free one-word nodes, whose words nothing else may own.
   pointer q = rover;
   do {
-    for (pointer k = q; k < q + node_size(q); ++k) w.owners[static_cast<std::size_t>(k)] = free_word;
+    for (pointer k = q; k < q + node_size(q); ++k) w.owners[w.at(k)] = free_word;
     q = rlink(q);
   } while (q != rover);
-  for (pointer a = avail; a != null; a = link(a)) w.owners[static_cast<std::size_t>(a)] = free_word;
-  w.owners[static_cast<std::size_t>(lomemmax)] = fixed_word;
+  for (pointer a = avail; a != null; a = link(a)) w.owners[w.at(a)] = free_word;
+  w.owners[w.at(lomemmax)] = fixed_word;
   if (link(lomemmax) != null || info(lomemmax) != null) return false;
   for (pointer k = hi_mem_stat_min(); k <= memtop; ++k)
-    w.owners[static_cast<std::size_t>(k)] = fixed_word;
+    w.owners[w.at(k)] = fixed_word;
   for (pointer k = zero_glue_spec; k <= lo_mem_stat_max; k += glue_spec_size)
     if (!w.glue(k)) return false;
   // The empty token list is the fixed words' own; the end-template meanings hold it.
-  w.owners[static_cast<std::size_t>(empty_token_list())] = token_word;
+  w.owners[w.at(empty_token_list())] = token_word;
 
   for (int t = kind_int; t <= kind_toks; ++t)
     if (!w.sparsetree(t)) return false;

@@ -12,6 +12,7 @@
 #include "format/fmtcheck.h"
 #include "frame/utf8input.h"
 #include "format/fmtio.h"
+#include "format/triecheck.h"
 #include "frame/host.h"
 #include "frame/run.h"
 #include "frame/sizes.h"
@@ -79,7 +80,7 @@ bool expectint(int32_t want) { return undumpint() == want; }
 // Allocated zero-filled; mem is addressed memmin .. memmax.
 template <class T>
 T* zeroed(long n) {
-  return new T[static_cast<std::size_t>(n)]();
+  return zeroedarray<T>(static_cast<std::size_t>(n));
 }
 
 // Items 1 .. 11: the constants, and the sizes of the hash and memory, which are allocated.
@@ -455,74 +456,8 @@ bool undumpexceptions() {
   return true;
 }
 
-// Whether the hyphenator's walks through the packed trie stay inside the word and the
-// operations: every entry a pattern lookup can reach for language L carries an operation
-// number of L whose chain raises values no further left than the word's start, and every
-// stored hyphenation code is a character code. A word of 63 letters and its two edges
-// reach depth 65 at most; a pattern that starts with the left edge matches only at the
-// word's start, so its values may reach one place less far.
-bool trielookupsfit() {
-  constexpr int max_depth = max_hyph_letters + 2;
-  std::vector<int> reach(static_cast<std::size_t>(trieopsize) + 1);  // per-language number
-  std::vector<uint8_t> seen(static_cast<std::size_t>(triemax) + 1);
-  std::vector<int> level, nextlevel;
-  // The members of each family, by base: position z belongs to base z - trietrc[z], so one
-  // pass lists them all, in order of character (a walk then visits each entry's family
-  // without trying all 256 characters, which a trie of several languages makes slow).
-  const std::size_t n = static_cast<std::size_t>(triemax) + 1;
-  std::vector<int> start(n + 1, 0), members(n);
-  for (std::size_t z = 0; z < n; ++z)
-    if (z >= trietrc[z]) ++start[z - trietrc[z] + 1];
-  for (std::size_t b = 0; b < n; ++b) start[b + 1] += start[b];
-  {
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (std::size_t z = 0; z < n; ++z)
-      if (z >= trietrc[z]) members[static_cast<std::size_t>(fill[z - trietrc[z]]++)] = static_cast<int>(z);
-  }
-  // The entries for characters lo .. hi of the family at base b not met before.
-  auto children = [&](int b, int lo, int hi, std::vector<int>& out) {
-    for (int k = start[static_cast<std::size_t>(b)]; k < start[static_cast<std::size_t>(b) + 1]; ++k) {
-      const int z = members[static_cast<std::size_t>(k)];
-      const int c = z - b;
-      if (c >= lo && c <= hi && !seen[static_cast<std::size_t>(z)]) {
-        seen[static_cast<std::size_t>(z)] = 1;
-        out.push_back(z);
-      }
-    }
-  };
-  for (int l = 0; l <= 255; ++l) {
-    if (trietrc[1 + l] != l) continue;
-    // reach[v]: how far left the chain starting at L's operation v raises a value.
-    for (int v = 1; v <= trieused[l]; ++v) {
-      const int g = opstart[l] + v;
-      reach[v] = std::max<int>(hyfdistance[g], hyfnext[g] == 0 ? 0 : reach[hyfnext[g]]);
-    }
-    for (const bool edge : {true, false}) {
-      std::fill(seen.begin(), seen.end(), 0);
-      level.clear();
-      children(trietrl[1 + l], edge ? 0 : 1, edge ? 0 : 255, level);
-      for (int depth = 1; depth <= max_depth && !level.empty(); ++depth) {
-        nextlevel.clear();
-        for (const int z : level) {
-          const int64_t v = trietro[z];
-          if (v > trieused[l]) return false;
-          if (v != 0 && reach[v] > (edge ? depth - 1 : depth)) return false;
-          children(trietrl[z], 0, 255, nextlevel);
-        }
-        level.swap(nextlevel);
-      }
-    }
-  }
-  for (int l = 0; l <= 255; ++l) {
-    if (trietrc[hyphstart + l] != l) continue;
-    const int b = trietrl[hyphstart + l];
-    for (int c = 0; c <= 255; ++c)
-      if (trietrc[b + c] == c && trietro[b + c] > 255) return false;
-  }
-  return true;
-}
-
-// Items 40 .. 45: the packed trie and its operations; the trie counts as built.
+// Items 40 .. 45: the packed trie and its operations, and the table of its families;
+// the trie counts as built.
 bool undumptrie() {
   int32_t x = undumpint();
   debugitem("trie size", x);
@@ -561,8 +496,24 @@ bool undumptrie() {
     for (int k = opstart[l] + 1; k <= opstart[l] + trieused[l]; ++k)
       if (hyfnext[k] >= static_cast<uint32_t>(k - opstart[l])) return false;
   trienotready = false;
+  // The family table, when the format has one: the shared families' pairs, then the
+  // depths and languages, which are checked where they stand in the format, before the
+  // next item is read.
+  if (!rangeint(x, 0, 1)) return false;
+  triefamilies table;
+  std::vector<uint64_t> pairs;
+  if (x == 1) {
+    const int64_t n = int64_t{triemax} + 1;
+    if (!rangeint(x, 0, trie_shared_per_position * n)) return false;
+    pairs.resize(static_cast<std::size_t>(x));
+    do_undump(pairs.data(), 8, x, fmtfile);
+    table.shared = pairs.data();
+    table.sharedcount = pairs.size();
+    table.depth = fmtbytes(2 * static_cast<std::size_t>(n));
+    table.language = table.depth + n;
+  }
   // Every language lookup reads positions up to 256.
-  return triemax >= 256 && packedtrieissound() && trielookupsfit();
+  return triemax >= 256 && packedtrieissound() && trielookupsfit(table);
 }
 
 // Items 46 .. 48, after the input encoding and the missing-character report.
@@ -576,17 +527,17 @@ bool undumptail() {
   formatident = x;
   if (undumpint() != fmt_trailer) return false;
   undumpint();  // the check sum, compared before anything was read
-  return !std::feof(fmtfile);
+  return fmtreadwhole();
 }
 
 // The initialising variant's own tables give way to the format's.
 void releaseinitialtables() {
-  delete[] strpool;
-  delete[] strstart;
-  delete[] hash;
-  delete[] eqtb;
-  delete[] int_region_levels;
-  if (mem) delete[] (mem + memmin);
+  std::free(strpool);
+  std::free(strstart);
+  std::free(hash);
+  std::free(eqtb);
+  std::free(int_region_levels);
+  if (mem) std::free(mem + memmin);
   strpool = nullptr;
   strstart = nullptr;
   hash = nullptr;
@@ -599,9 +550,11 @@ void releaseinitialtables() {
 
 bool loadfmtfile() {
   if (iniversion) releaseinitialtables();
-  const bool ok = fmtchecksumagrees() && undumpconstants() && undumpstrings() && undumpmemory() &&
-                  undumpeqtbandhash() && undumpfonts() && undumpexceptions() && undumptrie() &&
-                  undumptail() && loadedstateissound();
+  bool ok = fmtopenimage() && fmtchecksumagrees() && undumpconstants() && undumpstrings() &&
+            undumpmemory() && undumpeqtbandhash() && undumpfonts() && undumpexceptions() &&
+            undumptrie() && undumptail();
+  fmtcloseimage();
+  ok = ok && loadedstateissound();
   if (!ok) {
     std::printf("(Fatal format file error; I'm stymied)\n");
     return false;

@@ -33,6 +33,16 @@ int namelength = 0;
 int rylinputtype = 1;
 int glytemp = 0;
 
+void* zeroedblock(std::size_t n, std::size_t size) {
+  void* p = std::calloc(n ? n : 1, size);
+  if (p == nullptr) {
+    std::fprintf(stderr, "%s: fatal: no memory for a table of %zu items of %zu bytes\n",
+                 hostprogramname, n, size);
+    uexit(1);
+  }
+  return p;
+}
+
 void setnameoffile(const char* s, std::size_t n) {
   char* copy = static_cast<char*>(xmalloc(n + 1));
   std::memcpy(copy, s, n);

@@ -29,6 +29,17 @@ void setnameoffile(const char* s, std::size_t n);
 
 [[noreturn]] void uexit(int status);  // ends the process with status
 
+// n zeroed items of size bytes for a table the run allocates once, released with std::free.
+// A large block comes from pages the host hands out already zeroed and nothing clears them
+// again, so a table costs only the pages a run touches: plain's format fills a few per cent
+// of memory, and clearing the rest took a quarter of an empty run. No memory ends the
+// process with status 1.
+void* zeroedblock(std::size_t n, std::size_t size);
+template <class T>
+T* zeroedarray(std::size_t n) {
+  return static_cast<T*>(zeroedblock(n, sizeof(T)));
+}
+
 // The value of a configuration variable, or nullptr. The environment answers first
 // (NAME_progname, then NAME), as the search library's variable lookup does.
 const char* hostconfigvalue(const char* name);

@@ -45,7 +45,7 @@ void init_other_runtime_values() {
 
 // The arrays the save stack, the nest and the exception dictionary own.
 void allocate_other_arrays(bool) {
-  savestack = new memory_word[savesize + 1]();
+  savestack = zeroedarray<memory_word>(savesize + 1);
   allocnest();
   allochyphexceptions();
 }

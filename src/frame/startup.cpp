@@ -25,21 +25,21 @@ namespace xryl {
 std::FILE* fmtfile = nullptr;
 
 // Allocates every array of the run once (never freed): those of every variant, then in
-// the initialising variant mem, eqtb, hash and the string pool. Value-initialised, so a
-// table that is read before it is filled reads zeros.
+// the initialising variant mem, eqtb, hash and the string pool. Zeroed, so a table that is
+// read before it is filled reads zeros; pages a run never touches cost nothing.
 void allocatearrays() {
-  buffer = new unsigned char[bufsize + 1]();
+  buffer = zeroedarray<unsigned char>(bufsize + 1);
   allocate_other_arrays(iniversion);
   if (!iniversion) return;
-  mem = new memory_word[memtop + 1]();
+  mem = zeroedarray<memory_word>(memtop + 1);
   eqtbtop = eqtb_fixed_top + hashextra;
-  eqtb = new memory_word[eqtbtop + 1]();
+  eqtb = zeroedarray<memory_word>(eqtbtop + 1);
   hashtop = hashextra == 0 ? undefined_control_sequence : eqtbtop;
   // Indexed by location: entries below hash_base are never used (a few kilobytes).
-  hash = new two_halves[hashtop + 2]();
-  int_region_levels = new unsigned char[eqtb_fixed_top + 1]();  // indexed by location
-  strstart = new pool_pointer[maxstrings + 1]();
-  strpool = new unsigned char[poolsize + 1]();
+  hash = zeroedarray<two_halves>(hashtop + 2);
+  int_region_levels = zeroedarray<unsigned char>(eqtb_fixed_top + 1);  // indexed by location
+  strstart = zeroedarray<pool_pointer>(maxstrings + 1);
+  strpool = zeroedarray<unsigned char>(poolsize + 1);
 }
 
 void initialize() {

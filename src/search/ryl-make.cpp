@@ -1,7 +1,7 @@
 // Seekwell: on-demand generation. The kind's program is started directly (no command
 // interpreter) with the requested name as its last argument; its standard output, less
-// the trailing line ends, names the file it made. Failed font requests go to the
-// missing-font log. Relies on ryl-file.h, variable.h, readable.h, db.h, dir.h, elt-dirs.h
+// the trailing line ends, names the file it made; the last line of its error output says
+// why it failed, when it did. Failed font requests go to the missing-font log. Relies on ryl-file.h, variable.h, readable.h, db.h, dir.h, elt-dirs.h
 // and xfopen.h.
 #include "search/ryl-make.h"
 #include <fcntl.h>
@@ -31,6 +31,7 @@ bool skw_make_ryl_discard_errors = false;
 namespace {
 
 std::FILE* missfont = nullptr;  // the missing-font log once opened; stays open
+std::string failure_reason;     // the last failed run's last line of error output, or ""
 
 // Appends s quoted so that a POSIX shell takes every byte literally.
 void append_quoted(std::string& out, const char* s) {
@@ -100,9 +101,32 @@ void record_missing_font(const std::string& command) {
   }
 }
 
-// Runs program with argv, reading its whole standard output into out. Returns false
-// when it could not be started or exited with a non-zero status.
-bool run_program(const std::vector<std::string>& words, std::string& out) {
+// The last line of a program's error output that holds more than white space, without a
+// leading "PROGRAM: " (the program's own name, which the reader knows already).
+std::string last_reason(const std::string& errors, const std::string& program) {
+  std::string line;
+  size_t end = errors.size();
+  while (end > 0) {
+    size_t start = errors.rfind('\n', end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    line = errors.substr(start, end - start);
+    if (line.find_first_not_of(" \t\r\n") != std::string::npos) break;
+    line.clear();
+    end = start == 0 ? 0 : start - 1;
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  const size_t slash = program.rfind('/');
+  const std::string prefix = program.substr(slash == std::string::npos ? 0 : slash + 1) + ": ";
+  if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+  return line;
+}
+
+// Runs program with argv, reading its whole standard output into out and its error
+// output into errors. The error output goes to a temporary file while the program runs
+// (two pipes read one after the other could stall it) and is copied to ours after it
+// ends, unless errors are discarded. Returns false when the program could not be
+// started or exited with a non-zero status.
+bool run_program(const std::vector<std::string>& words, std::string& out, std::string& errors) {
   int fds[2];
   if (pipe(fds) != 0) {
     skw_perror("seekwell");
@@ -116,7 +140,10 @@ bool run_program(const std::vector<std::string>& words, std::string& out) {
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
-  if (skw_make_ryl_discard_errors)
+  std::FILE* errfile = std::tmpfile();
+  if (errfile)
+    posix_spawn_file_actions_adddup2(&actions, fileno(errfile), 2);
+  else if (skw_make_ryl_discard_errors)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::fflush(stdout);
   std::fflush(stderr);
@@ -140,6 +167,7 @@ bool run_program(const std::vector<std::string>& words, std::string& out) {
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
+    if (errfile) std::fclose(errfile);
     // As a shell would say of a missing program, on the error output the program has.
     if (!skw_make_ryl_discard_errors) {
       std::fprintf(stderr, "seekwell: %s: %s\n", argv[0], std::strerror(rc));
@@ -162,6 +190,16 @@ bool run_program(const std::vector<std::string>& words, std::string& out) {
   int status = 0;
   pid_t w;
   while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (errfile) {
+    std::rewind(errfile);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, errfile)) > 0;) errors.append(buf, n);
+    std::fclose(errfile);
+    if (!skw_make_ryl_discard_errors && !errors.empty()) {
+      std::fwrite(errors.data(), 1, errors.size(), stderr);
+      std::fflush(stderr);
+    }
   }
   if (w < 0) {
     // The status is lost; the output is all there is to go by.
@@ -208,9 +246,10 @@ char* skw_make_ryl(int kind, const char* name) {
   std::vector<std::string> words{k.program};
   for (auto& w : template_words(k.program_args)) words.push_back(w);
   words.push_back(name);
-  std::string out;
+  std::string out, errors;
   char* result = nullptr;
-  if (run_program(words, out)) {
+  failure_reason.clear();
+  if (run_program(words, out, errors)) {
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     if (!out.empty()) {
       result = skw_readable_file(out.c_str());
@@ -226,9 +265,14 @@ char* skw_make_ryl(int kind, const char* name) {
     skw_db_insert(result);
     return result;
   }
+  failure_reason = last_reason(errors, k.program);
   if (k.font) record_missing_font(command);
   return nullptr;
 }
+
+const char* skw_make_ryl_reason() { return failure_reason.c_str(); }
+
+void skw_make_ryl_reason_clear() { failure_reason.clear(); }
 
 void skw_make_ryl_forget() {
   if (missfont) std::fclose(missfont);

@@ -17,6 +17,12 @@ char* skw_make_ryl(int kind, const char* name);
 // backquotes and "$(" defused. This is the line the missing-font log records.
 char* skw_make_ryl_command(const char* program, const char* args, const char* name);
 
+// Why the last generation failed: the last line its program wrote on its error output,
+// without the program's name before it; "" when it said nothing, succeeded, or the reason
+// was cleared since. Kept also while errors are discarded, so the transcript can say it.
+const char* skw_make_ryl_reason();
+void skw_make_ryl_reason_clear();
+
 // Closes the missing-font log and forgets it (a test or a tool starting over).
 void skw_make_ryl_forget();
 

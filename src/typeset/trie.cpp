@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "frame/host.h"
 #include "frame/sizes.h"
 #include "input/expand.h"
 #include "input/inputstack.h"
@@ -63,16 +64,9 @@ int trieptr = 0;
 int triemin[256];
 bool trienotready = false;
 
-// Zeroed arrays of n entries from calloc: a big trie that a run never fills costs only the
-// pages it touches, since the host hands out large blocks already zeroed.
-template <class T> static T* zeroed(std::size_t n) {
-  void* p = std::calloc(n, sizeof(T));
-  if (p == nullptr) {
-    std::fprintf(stderr, "xryl: fatal: no memory for a trie of %zu entries\n", n);
-    std::exit(1);
-  }
-  return static_cast<T*>(p);
-}
+// Zeroed arrays of n entries: a big trie that a run never fills costs only the pages it
+// touches.
+template <class T> static T* zeroed(std::size_t n) { return zeroedarray<T>(n); }
 
 void allocpackedtrie(int n) {
   trietrl = zeroed<uint32_t>(static_cast<std::size_t>(n));

@@ -343,7 +343,7 @@ TEST(AssignRun, FontsWithSizeAndScale) {
        "\\showmeaning\\g\n",
        {"! Font size must be above 0pt and below 2048pt, not -1.0pt.",
         "! Font scale factor must be from 1 to 32768 (40000).",
-        "! Font \\g=nosuchfont cannot be loaded: no metric file was found.",
+        "! Font \\g=nosuchfont cannot be loaded",  // with the generator's reason when it ran
         "> \\g=select font nullfont."}},
   });
 }

@@ -188,9 +188,10 @@ TEST(DocMacrosRun, HeadingNeverEndsAPage) {
   }
 }
 
-// Items and list ends where no list is open, and unknown papers, are errors naming the file and line; the run
-// goes on and sets the text.
-TEST(DocMacrosRun, MisplacedItemsAndUnknownPapersAreErrors) {
+// Items and list ends where no list is open, unknown names of papers, sizes and styles,
+// and margins that leave no room, are errors naming the file and line; the run goes on
+// and sets the text on the page it had (A4 here: 595.28bp by 841.89bp).
+TEST(DocMacrosRun, MisplacedCommandsAndUnknownNamesAreErrors) {
   NEED_PDFTEXT();
   struct Case {
     const char* doc;
@@ -201,6 +202,8 @@ TEST(DocMacrosRun, MisplacedItemsAndUnknownPapersAreErrors) {
       {"Text.\n\\paper{A3}{1in}\n\\bye\n", "doc.ryl:2: Unknown paper A3"},
       {"Text.\n\\typesize{13pt}\n\\bye\n", "doc.ryl:2: Unknown type size 13pt"},
       {"Text.\n\\pagestyle{fancy}\n\\bye\n", "doc.ryl:2: Unknown page style fancy"},
+      {"Text.\n\\paper{A5}{70mm}\n\\bye\n", "doc.ryl:2: Margins of 70mm leave the text less than 1in"},
+      {"Text.\n\\custompaper{2.5in}{10in}{0.9in}\n\\bye\n", "doc.ryl:2: Margins of 0.9in leave the text less than 1in"},
       {"Text.\n\\thispagestyle{none}\n\\bye\n", "doc.ryl:2: Unknown page style none"},
   };
   for (const auto& c : cases) {
@@ -208,7 +211,15 @@ TEST(DocMacrosRun, MisplacedItemsAndUnknownPapersAreErrors) {
     Result r = run_xryl(dir, c.doc);
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(has(r.out + r.err, c.error)) << r.out << r.err;
-    EXPECT_TRUE(file_exists(dir + "/doc.pdf"));
+    ASSERT_TRUE(file_exists(dir + "/doc.pdf"));
+    if (!file_exists("/usr/bin/pdfinfo")) continue;
+    Result info = run("/usr/bin/pdfinfo", {"doc.pdf"}, dir, plaindoc::env_for(dir));
+    double w = 0, h = 0;
+    const size_t at = info.out.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    ASSERT_EQ(std::sscanf(info.out.c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << info.out;
+    EXPECT_NEAR(w, 210 / 25.4 * 72, 0.05) << c.doc;
+    EXPECT_NEAR(h, 297 / 25.4 * 72, 0.05) << c.doc;
   }
 }
 
@@ -559,8 +570,21 @@ TEST(DocMacrosRun, ArticleExampleSettlesInTwoRuns) {
   EXPECT_FALSE(has(joined(lines), "??")) << joined(lines);
   EXPECT_TRUE(has(joined(lines), "Section 2 on page 1 says")) << joined(lines);
   EXPECT_TRUE(has(joined(lines), "Step 2 matters most for small seeds2.")) << joined(lines);
-  for (const char* entry : {"1 Planning .", "1.1 The beds .", "2 Sowing ."})
-    EXPECT_NE(line_starting(lines, entry), "") << entry << "\n" << joined(lines);
+  // Each entry of the contents ends with the page its heading is on.
+  for (const std::string heading : {"1 Planning", "1.1 The beds", "2 Sowing"}) {
+    SCOPED_TRACE(heading);
+    int page = 1, heading_page = 0;
+    for (const auto& l : lines) {
+      if (l == "<page>") page++;
+      if (l == heading) heading_page = page;
+    }
+    ASSERT_GT(heading_page, 0) << joined(lines);
+    const std::string entry = line_starting(lines, heading + " .");
+    const std::string number = " " + std::to_string(heading_page);
+    EXPECT_TRUE(entry.size() > number.size() &&
+                entry.compare(entry.size() - number.size(), number.size(), number) == 0)
+        << entry << "\n" << joined(lines);
+  }
 }
 
 // The letter and the chapter of examples/: each settles with no warning, no overfull line

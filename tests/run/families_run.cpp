@@ -179,8 +179,13 @@ TEST(Families, MisspeltFamilySuggestsTheNearestAndKeepsTheFaces) {
   EXPECT_NE(r.err.find("\"Nimbus Sans\""), std::string::npos) << r.err;
   EXPECT_EQ(count_of(r.err, "Running"), 1u) << r.err;
   std::string log = read_file(dir + "/doc.log");
-  // The error names the command and the family as the author typed them.
-  EXPECT_NE(log.find("Font \\fontfamily{Nimbus Sanz}=family:NimbusSanz:regular cannot be loaded"),
+  // The error names the command and the family as the author typed them, and says why
+  // with the generator's words, also in the transcript.
+  std::string unwrapped;
+  for (char ch : log)
+    if (ch != '\n') unwrapped += ch;
+  EXPECT_NE(unwrapped.find("Font \\fontfamily{Nimbus Sanz}=family:NimbusSanz:regular cannot be loaded (no "
+                           "installed font family is called \"NimbusSanz\"; did you mean \"Nimbus Sans\"?)."),
             std::string::npos) << log;
   if (plaindoc::build_made_faces()) {
     FontNames pages = read_pages<FontNames>(dir + "/doc.dvi");

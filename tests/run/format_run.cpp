@@ -370,12 +370,12 @@ TEST(FormatRun, ItemsAreBigEndian) {
   EXPECT_EQ(be32(f, 52), 0u);  // the first string starts the pool
   EXPECT_EQ(be32(f, f.size() - 8), 69069u);
   EXPECT_EQ(be32(f, f.size() - 16), 1u);  // dumped in nonstop mode
-  // The last item is the cyclic redundancy check (reflected polynomial 0xEDB88320, all
-  // ones in and out) of every byte before it.
+  // The last item is the cyclic redundancy check (reflected Castagnoli polynomial
+  // 0x82F63B78, all ones in and out) of every byte before it.
   uint32_t crc = 0xFFFFFFFFu;
   for (size_t i = 0; i + 4 < f.size(); ++i) {
     crc ^= static_cast<uint8_t>(f[i]);
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0x82F63B78u ^ (crc >> 1) : crc >> 1;
   }
   EXPECT_EQ(be32(f, f.size() - 4), crc ^ 0xFFFFFFFFu);
 }

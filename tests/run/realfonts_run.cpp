@@ -165,14 +165,21 @@ TEST(RealFonts, TwoSizesShareOneGeneratedFileAndTheNextRunMakesNothing) {
 
 TEST(RealFonts, ANameNoInstalledFontHasIsAMissingFontWithItsHelp) {
   if (!file_exists(bin("mkrylgly"))) GTEST_SKIP() << "mkrylgly was not built";
-  const std::string error =
-      "! Font \\x=NoSuchFontXyzzy at 12.0pt cannot be loaded: no metric file was found.\n";
+  // The error quotes the generator's reason, so the transcript says why; the help says
+  // the generator could not make the file.
+  const std::string error = "! Font \\x=NoSuchFontXyzzy at 12.0pt cannot be loaded (";
   const std::string help =
-      "No metric file of that name is on the font search path\n"
-      "The run goes on with this control sequence meaning the null font,\n"
-      "so characters set in it are left out of the output\n"
-      "Check the spelling of the name and the search path,\n"
-      "or install the metric file and run again\n";
+      "The font generator was asked to make it and could not, for the reason given"
+      "The run goes on with this control sequence meaning the null font,"
+      "so characters set in it are left out of the output"
+      "Correct the name as the reason says, or install the font it needs";
+  auto unwrapped = [](const std::string& s) {
+    std::string t;
+    for (char c : s)
+      if (c != '\n') t += c;
+    return t;
+  };
+  std::string reason_told;
   struct Case {
     const char* mode;
     bool told;  // the attempt is announced, mkrylgly's reason shown and the request logged
@@ -182,22 +189,28 @@ TEST(RealFonts, ANameNoInstalledFontHasIsAMissingFontWithItsHelp) {
     std::string dir = fresh_dir();
     Result r = typeset(dir, "\\font\\x=NoSuchFontXyzzy at 12pt \\shipout\\hbox{\\x A}\n", c.mode);
     EXPECT_EQ(r.status, 1);
-    std::string log = transcript(dir);
-    EXPECT_TRUE(has(log, error + "line 2 \\font\\x=NoSuchFontXyzzy at 12pt")) << log;
+    const std::string log = unwrapped(transcript(dir));
+    const size_t at = log.find(error);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t close = log.find(").line 2 \\font\\x=NoSuchFontXyzzy at 12pt", at);
+    ASSERT_NE(close, std::string::npos) << log;
+    const std::string reason = log.substr(at + error.size(), close - at - error.size());
+    EXPECT_TRUE(has(reason, "NoSuchFontXyzzy")) << reason;
     EXPECT_TRUE(has(log, help)) << log;
     PageFile p = read_pages<PageFile>(dir + "/doc.dvi");  // \x is the null font: A is left out
     EXPECT_EQ(p.pages, 1);
     EXPECT_TRUE(p.fonts.empty());
     EXPECT_TRUE(p.chars.empty());
-    EXPECT_EQ(has(r.out, error), c.told) << r.out;
+    EXPECT_EQ(has(unwrapped(r.out), error + reason + ")."), c.told) << r.out;
     if (c.told) {
       EXPECT_TRUE(has(r.err, "seekwell: Running mkrylgly  'NoSuchFontXyzzy'\n")) << r.err;
-      EXPECT_TRUE(has(r.err, "mkrylgly: ")) << r.err;  // the reason, from mkrylgly itself
-      EXPECT_TRUE(has(r.err, "NoSuchFontXyzzy'")) << r.err;
+      EXPECT_TRUE(has(r.err, "\nmkrylgly: " + reason + "\n")) << r.err;  // mkrylgly's own words
       EXPECT_EQ(read_file(dir + "/missfont.log"), "mkrylgly  'NoSuchFontXyzzy'\n");
+      reason_told = reason;
     } else {
       EXPECT_EQ(r.err, "");
       EXPECT_FALSE(file_exists(dir + "/missfont.log"));
+      EXPECT_EQ(reason, reason_told);  // the transcript says why in batch mode too
     }
     EXPECT_FALSE(file_exists(dir + "/cache/xryl/NoSuchFontXyzzy.gly"));
   }

@@ -81,29 +81,39 @@ TEST(FormatItemsDeathTest, ShortReadsAndOddSizesStopTheProcess) {
   fmtfile = nullptr;
 }
 
-// The check sum is the usual CRC-32: the nine digits give the published check value, and a
-// sum taken in pieces of every length from 0 to 20 (so the eight-byte steps meet every
-// remainder and every start) equals the bit-by-bit definition worked here.
-TEST(FormatCheckSum, IsTheStandardCrcWhateverThePieces) {
+// The check sum is the Castagnoli CRC-32: the nine digits give its published check value,
+// and a sum taken in pieces of many lengths (so the eight-byte steps meet every remainder
+// and every start, and the instruction's blocks of three lanes are met whole and cut)
+// equals the bit-by-bit definition worked here, both by the processor's instruction (where
+// the host has one) and by the tables.
+TEST(FormatCheckSum, IsTheCastagnoliCrcWhateverThePiecesAndTheWay) {
   const std::string digits = "123456789";
-  EXPECT_EQ(crc32finish(crc32add(crc32start, reinterpret_cast<const unsigned char*>(digits.data()),
-                                 digits.size())),
-            0xCBF43926u);
-  std::string text;
-  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  std::string text;  // long enough for blocks of several lanes, and a tail
+  for (int i = 0; i < 30000; ++i)
+    text.push_back(static_cast<char>((i * 37 + 11 + i / 256) & 0xFF));
   uint32_t bitwise = 0xFFFFFFFFu;
   for (unsigned char b : text) {
     bitwise ^= b;
-    for (int k = 0; k < 8; ++k) bitwise = (bitwise >> 1) ^ ((bitwise & 1) ? 0xEDB88320u : 0);
+    for (int k = 0; k < 8; ++k) bitwise = (bitwise >> 1) ^ ((bitwise & 1) ? 0x82F63B78u : 0);
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t piece = 1; piece <= 20; ++piece) {
-    uint32_t crc = crc32start;
-    for (std::size_t at = 0; at < text.size(); at += piece)
-      crc = crc32add(crc, bytes + at, std::min(piece, text.size() - at));
-    EXPECT_EQ(crc, bitwise) << "in pieces of " << piece;
+  const bool hosts = crc32instruction;
+  for (const bool instruction : {hosts, false}) {
+    crc32instruction = instruction;
+    EXPECT_EQ(crc32finish(crc32add(crc32start,
+                                   reinterpret_cast<const unsigned char*>(digits.data()),
+                                   digits.size())),
+              0xE3069283u);
+    for (std::size_t piece : {1, 2, 3, 5, 7, 8, 9, 13, 16, 17, 20, 12288, 13001, 30000}) {
+      uint32_t crc = crc32start;
+      for (std::size_t at = 0; at < text.size(); at += piece)
+        crc = crc32add(crc, bytes + at, std::min(piece, text.size() - at));
+      EXPECT_EQ(crc, bitwise) << "in pieces of " << piece
+                              << (instruction ? " by the instruction" : " by the tables");
+    }
+    EXPECT_EQ(crc32add(crc32start, bytes, 0), crc32start);
   }
-  EXPECT_EQ(crc32add(crc32start, bytes, 0), crc32start);
+  crc32instruction = hosts;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "typeset/hyphenate.h"
 #include "typeset/linebreak.h"
 #include "typeset/trie.h"
+#include "format/triecheck.h"
 
 namespace {
 
@@ -484,6 +486,65 @@ TEST_F(HyphTest, OperationsFromAFileStayInsideTheirArrays) {
   for (int h = 0; h < hyph_prime; ++h)
     if (hyphlist[h] != null) info(hyphlist[h]) = 500;
   EXPECT_EQ(points("cana"), "cana");
+}
+
+// ---- The loaded trie's check and the family table a format carries ----
+
+// Languages 1 and 3 share their families (equal patterns), language 0 has a pattern at the
+// left edge. The table proves what the walk proves, and every table that claims more than
+// the trie gives is refused: a family given to a language it is not reached by, or at a
+// depth larger than it is reached at, a reached family marked unreached or empty, a shared
+// family's pairs out of order or one missing.
+TEST_F(HyphTest, TheFamilyTableChecksWhatTheWalkChecks) {
+  int_par(current_language) = 0;
+  patterns("{.ab1c 1na}");
+  for (int lang : {1, 3}) {
+    int_par(current_language) = lang;
+    patterns("{1na 1ca}");
+  }
+  pack();
+  ASSERT_TRUE(packedtrieissound());
+  std::vector<uint8_t> depth, language;
+  std::vector<uint64_t> shared;
+  ASSERT_TRUE(triefamilytable(depth, language, shared));
+  ASSERT_FALSE(shared.empty());
+  auto fits = [&](const std::vector<uint8_t>& d, const std::vector<uint8_t>& l,
+                  const std::vector<uint64_t>& s) {
+    return trielookupsfit(triefamilies{d.data(), l.data(), s.data(), s.size()});
+  };
+  EXPECT_TRUE(fits(depth, language, shared));
+  EXPECT_TRUE(trielookupsfit(triefamilies{}));
+  const uint32_t root0 = trietrl[1 + 0], root1 = trietrl[1 + 1];
+  const uint32_t afterdot = trietrl[root0];  // the family after the left edge: depth 1
+  const uint32_t aftera = trietrl[afterdot + 'a'];  // after ".a": depth 2
+  ASSERT_EQ(depth[root0], 1);
+  ASSERT_EQ(depth[afterdot], 1);
+  ASSERT_EQ(depth[aftera], 2);
+  ASSERT_EQ(depth[root1], trie_family_shared);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&, std::vector<uint8_t>&, std::vector<uint64_t>&)> change;
+  } cases[] = {
+      {"the root at depth 2", [&](auto& d, auto&, auto&) { d[root0] = 2; }},
+      {"a family deeper than met", [&](auto& d, auto&, auto&) { d[aftera] = 3; }},
+      {"a family of another language", [&](auto&, auto& l, auto&) { l[aftera] = 1; }},
+      {"a reached family unreached", [&](auto& d, auto&, auto&) { d[aftera] = trie_family_unreached; }},
+      {"a family with members empty", [&](auto& d, auto&, auto&) { d[aftera] = trie_family_empty; }},
+      {"a shared family deeper", [&](auto&, auto&, auto& s) { s.front() += 1; }},
+      {"a shared family's language missing", [&](auto&, auto&, auto& s) { s.erase(s.begin()); }},
+      {"shared pairs out of order", [&](auto&, auto&, auto& s) { std::swap(s.front(), s.back()); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> d = depth, l = language;
+    std::vector<uint64_t> s = shared;
+    c.change(d, l, s);
+    EXPECT_FALSE(fits(d, l, s)) << c.what;
+  }
+  // An operation that raises a value further left than its entry's depth allows is caught
+  // both ways.
+  for (int g = 1; g <= trieopptr; ++g) hyfdistance[g] = 3;
+  EXPECT_FALSE(fits(depth, language, shared));
+  EXPECT_FALSE(trielookupsfit(triefamilies{}));
 }
 
 // ---- The exception dictionary ----

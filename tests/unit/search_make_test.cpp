@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include "search_fixture.h"
+#include "search/ryl-make.h"
 
 using namespace xryl;
 using skwtest::take;
@@ -159,6 +160,44 @@ TEST_F(Generation, FailedFontsGoToTheMissingFontLog) {
             "seekwell: Appending font creation commands to missfont.log.\n"
             "seekwell: Running mkrylgly  'cmy'\ncomplaint\n");
   EXPECT_EQ(read(at("work/missfont.log")), "mkrylgly  'cmx'\nmkrylgly  'cmy'\n");
+}
+
+// The last line a failed program wrote on its error output is kept as the reason, without
+// the program's name before it; it is kept also while errors are discarded (nothing shows
+// then), and a request that succeeds, or a clear, leaves none.
+TEST_F(Generation, AFailedProgramLeavesItsReason) {
+  struct Case {
+    std::string body;
+    bool discard;
+    std::string reason, shown;
+  } cases[] = {
+      {"echo 'mkrylgly: first' >&2; echo 'mkrylgly: no such family; did you mean \"Aa\"?' >&2; exit 1\n", false,
+       "no such family; did you mean \"Aa\"?", "mkrylgly: first\nmkrylgly: no such family; did you mean \"Aa\"?\n"},
+      {"echo 'other words' >&2; echo >&2; exit 1\n", false, "other words", "other words\n\n"},
+      {"echo 'mkrylgly: quiet' >&2; exit 1\n", true, "quiet", ""},
+      {"exit 1\n", false, "", ""},
+  };
+  setenv("MISSFONT_LOG", "0", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    script("mkrylgly", c.body);
+    skw_make_ryl_discard_errors = c.discard;
+    capture();
+    EXPECT_EQ(take(skw_make_ryl(skw_gly_format, "cmz")), "<null>");
+    const std::string err = stop_capture();
+    skw_make_ryl_discard_errors = false;
+    EXPECT_EQ(skw_make_ryl_reason(), c.reason);
+    EXPECT_EQ(err, c.discard ? "" : "seekwell: Running mkrylgly  'cmz'\n" + c.shown);
+  }
+  skw_make_ryl_reason_clear();
+  EXPECT_STREQ(skw_make_ryl_reason(), "");
+  script("mkrylgly", "echo 'mkrylgly: odd' >&2; exit 1\n");
+  capture();
+  take(skw_make_ryl(skw_gly_format, "cmz"));
+  script("mkrylgly", "mkdir -p " + at("cache") + "\necho made > " + at("cache/cmz.gly") + "\necho " + at("cache/cmz.gly") + "\n");
+  EXPECT_EQ(take(skw_make_ryl(skw_gly_format, "cmz")), at("cache/cmz.gly"));
+  stop_capture();
+  EXPECT_STREQ(skw_make_ryl_reason(), "");
 }
 
 TEST_F(Generation, MissingFontLogNames) {
