@@ -18,22 +18,6 @@ namespace {
 
 using plaindoc::typeset;
 
-// The characters a page file sets, in order, each with the name of its font.
-struct Setting : dviformat::Visitor {
-  std::map<int64_t, std::string> fonts;
-  int64_t current = -1;
-  std::vector<int> codes;
-  std::vector<std::string> faces;
-  void font_defined(int64_t k, const dviformat::FontDef& d) override { fonts[k] = d.name; }
-  void command(const dviformat::Command& c) override {
-    if (c.kind == dviformat::Kind::select_font) current = c.a;
-    if (c.kind == dviformat::Kind::set_char) {
-      codes.push_back(int(c.a));
-      faces.push_back(fonts[current]);
-    }
-  }
-};
-
 // The document's pages as set, with the page number left out.
 Setting set_pages(const std::string& doc, Result* result = nullptr) {
   const std::string dir = fresh_dir();
@@ -172,16 +156,21 @@ TEST(ScriptsRun, AccentCommandsGiveCentralEuropeanLetters) {
   EXPECT_EQ(built.faces, typed.faces);
 }
 
-// A letter of another layout in a formula is an error that says where such letters go; a
-// document that writes them and reads them back gets them as typed.
+// A letter of another layout in a formula is an error that says where such letters go;
+// messages, the error context and the files a document writes show the letters as typed,
+// and they may be part of a name made with \makecs.
 TEST(ScriptsRun, FormulasRefuseThemAndWritingKeepsThem) {
   NEED_FACES();
   const std::string dir = fresh_dir();
   Result r = typeset(dir, "$x ж$ \\message{Привет αβγ żółw}\n"
                           "\\immediate\\openwrite1=words.txt \\immediate\\write1{Привет αβγ żółw}"
-                          "\\immediate\\closewrite1 \\bye\n");
+                          "\\immediate\\closewrite1\n"
+                          "\\expandafter\\def\\makecs глава\\endmakecs{named}\\message{\\makecs глава\\endmakecs}\n"
+                          "\\undefinedcommand Ωμέγα\n\\bye\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r.out, "! A character of the text's other layouts cannot go in a formula.")) << r.out;
+  EXPECT_TRUE(has(r.out, " named")) << r.out;
+  EXPECT_TRUE(has(r.out, "line 4 \\undefinedcommand\n                         Ωμέγα\n")) << r.out;
   EXPECT_TRUE(has(r.out, "Привет αβγ żółw")) << r.out;
   EXPECT_EQ(read_file(dir + "/words.txt"), "Привет αβγ żółw\n");
 }
