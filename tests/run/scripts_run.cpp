@@ -75,6 +75,13 @@ TEST(ScriptsRun, ParagraphsOfSixLanguagesComeBackAsTyped) {
     Result t = run("/usr/bin/pdftotext", {"doc.pdf", "-"}, dir, isolated_env(dir));
     const std::string want = std::string(paragraphs) + "Łódź Ёжик Ωμέγα Łódź Ёжик Ωμέγα Łódź Ёжик";
     EXPECT_EQ(solid(t.out), solid(want));
+    // The engine's own PDF too, whose text maps come from the companions' glyph maps.
+    if (plaindoc::build_writes_pdf()) {
+      ASSERT_EQ(run(bin("xvirryl"), {"-interaction=nonstopmode", "-output-format=pdf", "doc"}, dir,
+                    plaindoc::env_for(dir)).status, 0);
+      Result e = run("/usr/bin/pdftotext", {"doc.pdf", "-"}, dir, isolated_env(dir));
+      EXPECT_EQ(solid(e.out), solid(want));
+    }
     // Each layout's faces were loaded: the page file names the companions.
     const Setting s = read_pages<Setting>(dir + "/doc.dvi");
     for (const std::string layout : {"-centraleuropean", "-greek", "-cyrillic"}) {
