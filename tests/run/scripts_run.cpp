@@ -115,7 +115,7 @@ TEST(ScriptsRun, MixedTextSetsInTheRightFaces) {
   ASSERT_NE(from, std::string::npos) << log;
   const std::string box = log.substr(from, log.find("OK", from) - from);
   EXPECT_FALSE(has(box, "\\glue")) << box;
-  EXPECT_TRUE(has(box, ".\\tenrm d\n.\\tenrm γ\n.\\tenrm i\n")) << box;
+  EXPECT_TRUE(has(box, ".\\tenrm/greek d\n.\\tenrm/greek γ\n.\\tenrm/greek i\n")) << box;
   const Setting w = set_pages("wordγinside");
   EXPECT_EQ(w.codes, (std::vector<int>{'w', 'o', 'r', 'd', 0xE3, 'i', 'n', 's', 'i', 'd', 'e'}));
   for (const std::string& f : w.faces) EXPECT_EQ(f, "plain-serif-greek");
