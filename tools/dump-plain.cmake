@@ -61,6 +61,21 @@ if(GENERATOR AND EXISTS "${GENERATOR}")
   endforeach()
 endif()
 
+# The faces' companions in the other layouts (FACE-greek ...), which the engine loads when
+# a document first sets a letter of that layout; one that cannot be made is only told.
+if(real)
+  foreach(face ${faces})
+    foreach(layout centraleuropean greek cyrillic)
+      execute_process(COMMAND ${env} ${GENERATOR} ${face}-${layout} WORKING_DIRECTORY ${WORK}
+                      RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE why)
+      if(NOT rc EQUAL 0)
+        string(STRIP "${why}" why)
+        message(STATUS "plain: the face ${face}-${layout} could not be made (${why})")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+
 # The math fonts of STIX Math (letters, symbols, extension) go beside the faces; without
 # them the format has the math commands but no math fonts.
 set(mathfonts "")

@@ -4,6 +4,8 @@
 // expansion, the font tables, the node constructors and the command routines.
 #include "control/maincontrol.h"
 #include "files/ligkern.h"
+#include "files/companions.h"
+#include "files/fonts.h"
 #include "control/extensions.h"
 #include <cstdlib>
 #include "control/mathcmds.h"
@@ -35,6 +37,9 @@
 namespace xryl {
 
 int mainf = 0;
+// The layout of the character the dispatch hands to the character loop: 0, or the layout
+// (1 .. 3) of a layout character command's character.
+static int pendinglayout = 0;
 font_word maini{};
 font_word mainj{};
 int maink = 0;
@@ -207,7 +212,10 @@ inline bool ischarcmd(int c) {
 // curq and tail consistent.
 static bool charloop() {
   adjustspacefactor(curchr);
-  mainf = cur_font();
+  // A run of another layout's characters is set in the current face's companion.
+  const int runlayout = pendinglayout;
+  pendinglayout = 0;
+  mainf = runlayout == 0 ? cur_font() : companionfont(cur_font(), runlayout);
   bchar = fontbchar[mainf];
   falsebchar = fontfalsebchar[mainf];
   if (mode() > 0 && int_par(current_language) != par_language()) fixlanguage();
@@ -255,15 +263,27 @@ move_check: {
 }
 
 lookahead:
+  // The run goes on through characters of its layout; ASCII is every layout's.
   getnext();
-  if (ischarcmd(curcmd)) goto lookahead_char;
+  if (ischarcmd(curcmd)) {
+    if (runlayout == 0 || curchr < 128) goto lookahead_char;
+    goto end_run;
+  }
   xtoken();
-  if (ischarcmd(curcmd)) goto lookahead_char;
-  if (curcmd == cmd_char_num) {
-    scancharnum();
-    curchr = curval;
+  if (ischarcmd(curcmd)) {
+    if (runlayout == 0 || curchr < 128) goto lookahead_char;
+    goto end_run;
+  }
+  if (curcmd == cmd_char_num && curchr == runlayout) {
+    if (runlayout == 0) {
+      scancharnum();
+      curchr = curval;
+    } else {
+      curchr = scanlayoutchar();
+    }
     goto lookahead_char;
   }
+end_run:
   if (curcmd == cmd_no_boundary) bchar = not_a_char;
   curr = bchar;
   ligstack = null;
@@ -492,6 +512,21 @@ next_step dispatch() {
     case cmd_char_num:
       if (V) {
         backtopar();
+      } else if (curchr != 0) {  // a character of another layout
+        if (M) {
+          layoutcharinmath();
+          break;
+        }
+        const int l = curchr;
+        curchr = scanlayoutchar();
+        // The face is found before the run begins, so that loading it (and any error
+        // that brings) happens outside the character loop.
+        if (companionfont(cur_font(), l) == null_font) {
+          charwarning(null_font, curchr);
+          break;
+        }
+        pendinglayout = l;
+        return next_step::characters;
       } else {
         scancharnum();
         curchr = curval;

@@ -446,6 +446,10 @@ reswitch:
       }
       break;
     case cmd_char_num:
+      if (curchr != 0) {  // another layout's character
+        layoutcharinmath();
+        goto restart;
+      }
       scancharnum();
       curchr = curval;
       curcmd = cmd_char_given;

@@ -2,6 +2,7 @@
 // groups. Relies on the box commands (control/boxcmds.h), the scanners, the save stack,
 // packaging, fonts, the assignments (doassignments) and, through their headers, the nest, line breaker, page builder, math and alignment.
 #include "control/paragraph.h"
+#include "files/companions.h"
 #include <cstdlib>
 #include "control/boxcmds.h"
 #include "control/mathcmds.h"
@@ -319,6 +320,13 @@ void makeaccent() {
   f = cur_font();
   if (curcmd == cmd_letter || curcmd == cmd_other_char || curcmd == cmd_char_given) {
     q = newcharacter(f, curchr);
+  } else if (curcmd == cmd_char_num && curchr != 0) {
+    // A letter of another layout, in the face's companion; the accent stays in the face.
+    const int l = curchr;
+    const int c = scanlayoutchar();
+    f = companionfont(f, l);
+    if (f != null_font) q = newcharacter(f, c);
+    else charwarning(null_font, c);
   } else if (curcmd == cmd_char_num) {
     scancharnum();
     q = newcharacter(f, curval);

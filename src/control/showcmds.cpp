@@ -2,6 +2,7 @@
 // semantic nest, the page and the open groups. Relies on the scanners, the token-list
 // builders, file names, the host's file opening, the displays, the nest and the page builder.
 #include "control/showcmds.h"
+#include "mkrylgly/layouts.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,11 +96,24 @@ void issuemessage() {
 void shiftcase() {
   const int b = curchr;
   scantoks(false, false);
+  int layout = 0;  // the layout a layout's character command puts the next character in
   for (pointer p = link(defref); p != null; p = link(p)) {
     const halfword t = info(p);
+    const int was = layout;
+    layout = 0;
     if (t < cs_token_flag + single_base) {  // a character, or an active character's name
       const int c = t % 256;
-      if (equiv(b + c) != 0) info(p) = t - c + equiv(b + c);
+      if (was != 0 && t < cs_token_flag && c >= 128) {
+        // That layout's letters have case pairs of their own.
+        const int d = b == uc_code_base ? mkrylgly::upper_in(was, c) : mkrylgly::lower_in(was, c);
+        if (d != 0) info(p) = t - c + d;
+      } else if (equiv(b + c) != 0) {
+        info(p) = t - c + equiv(b + c);
+      }
+    }
+    if (t >= cs_token_flag && eq_type(t - cs_token_flag) == cmd_char_num) {
+      const int l = equiv(t - cs_token_flag);
+      if (l >= 1 && l < mkrylgly::layout_count) layout = l;
     }
   }
   backlist(link(defref));

@@ -3,6 +3,7 @@
 // character warning and the character-substitution layer. Relies on file names, the pool,
 // printing and errors, the equivalents, the scanners and the nodes.
 #include "files/fonts.h"
+#include "files/companions.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,7 @@ void allocfontarrays() {
   remake(kernbase, n);
   remake(extenbase, n);
   remake(parambase, n);
+  alloccompanions(n);
 }
 
 void allocfontused() {
@@ -665,7 +667,7 @@ void charwarning(int f, int c) {
   if (first || (Xrylmode == 1 && int_par(trace_missing_chars) > 1)) int_par(trace_to_terminal) = 1;
   begindiagnostic();
   printnl(s_missing_char);
-  print(c);
+  printlayoutchar(fontlayout(f), c);
   print(s_in_font);
   print(fontname[f]);
   printchar('!');

@@ -83,7 +83,7 @@ bool input_line(std::FILE* f) {
   }
   while (last > first && (buffer[last - 1] == ' ' || buffer[last - 1] == '\t')) --last;
   if (unicodeinput > 0) {
-    // A character of several bytes becomes one code, so the line only shrinks.
+    // A character of several bytes becomes one code (two, marked, for another layout).
     last = decodeutf8line(first, last);
     buffer[last] = xord[' '];
     return true;

@@ -116,7 +116,11 @@ void mainbody() {
   if (Xrylmode == 1) std::printf("entering extended mode\n");
   // The format may ask for UTF-8 input: the first line is read again as UTF-8 (it went
   // through xord already).
-  if (unicodeinput > 0) curlimit() = decodeutf8line(curloc(), curlimit(), false);
+  if (unicodeinput > 0) {
+    curlimit() = decodeutf8line(curloc(), curlimit(), false);
+    // Marked characters of other layouts may make the line longer.
+    if (first <= curlimit()) first = curlimit() + 1;
+  }
 
   if (int_par(end_of_line_character) < 0 || int_par(end_of_line_character) > 255)
     --curlimit();

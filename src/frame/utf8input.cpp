@@ -1,8 +1,14 @@
 // UTF-8 input lines and the printed forms of layout codes. The layout's characters come
 // from the one table the font generator and the renderer use, so the three never disagree.
 #include "frame/utf8input.h"
+#include <cstdlib>
+#include <cstring>
+
 #include "frame/lineinput.h"
-#include "mkrylgly/encoding.h"
+#include "frame/sizes.h"
+#include "memory/commands.h"
+#include "memory/eqtb.h"
+#include "mkrylgly/layouts.h"
 
 namespace xryl {
 
@@ -50,6 +56,16 @@ int layoutcode(uint32_t u) {
   for (const mkrylgly::Slot& s : mkrylgly::extra_slots)
     if ((s.text[1] == 0 && s.text[0] == u) || s.fallback == u) return s.code;
   return -1;
+}
+
+bool layoutmarker(int c) {
+  return c >= 1 && c <= layout_marker_count && cat_code(c) == cmd_active_char &&
+         eq_type(active_base + c) == cmd_char_num && equiv(active_base + c) == c;
+}
+
+uint32_t layoutcodepoint(int layout, int c) {
+  if (layout <= 0 || layout > layout_marker_count || c < 128 || c > 255) return printedcodepoint(c);
+  return mkrylgly::layout_table(layout).point[c];
 }
 
 uint32_t printedcodepoint(int c) {
@@ -111,6 +127,151 @@ int utf8next(const unsigned char* s, int n, uint32_t& u, int& kind) {
   return k;
 }
 
+namespace {
+
+// The codes of the other layouts' characters, by code point, filled once: the three
+// layouts hold nothing outside U+00A0 .. U+045F but the G with upturn and the numero sign.
+struct other_layouts {
+  static constexpr uint32_t low = 0xA0, high = 0x460;
+  int16_t code[layout_marker_count + 1][high - low] = {};  // 0 for none (no letter is 0)
+  int16_t extra[layout_marker_count + 1][3] = {};          // U+0490, U+0491, U+2116
+  other_layouts() {
+    for (int l = 1; l <= layout_marker_count; ++l) {
+      const mkrylgly::LayoutTable& t = mkrylgly::layout_table(l);
+      for (int c = 128; c < 256; ++c) {
+        const uint32_t u = t.point[c];
+        if (u >= low && u < high) code[l][u - low] = int16_t(c);
+        else if (u == 0x490 || u == 0x491) extra[l][u - 0x490] = int16_t(c);
+        else if (u == 0x2116) extra[l][2] = int16_t(c);
+      }
+    }
+  }
+  // The code of u in layout l (1 .. 3), or 0.
+  int of(int l, uint32_t u) const {
+    if (u >= low && u < high) return code[l][u - low];
+    if (u == 0x490 || u == 0x491) return extra[l][u - 0x490];
+    return u == 0x2116 ? extra[l][2] : 0;
+  }
+};
+const other_layouts others;
+
+// The layouts holding code point u, one bit each (bit L for layout L); 0 for none.
+unsigned layoutmask(uint32_t u) {
+  const int c = layoutcode(u);
+  if (c >= 0 && c < 128) return (2u << layout_marker_count) - 1;  // the shared half
+  unsigned m = c >= 0 ? 1u : 0u;
+  for (int l = 1; l <= layout_marker_count; ++l)
+    if (others.of(l, u) != 0) m |= 1u << l;
+  return m;
+}
+
+inline bool asciiletter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
+
+unsigned char* scratch = nullptr;  // bufsize + 1 bytes, made on first use: a line to decode
+
+// Writes code c at out, failing the line when it would reach the end of the buffer.
+inline void put(int& out, int c) {
+  if (out >= bufsize - 1) bufferoverflow();
+  buffer[out++] = static_cast<unsigned char>(c);
+}
+
+// The layouts a document can use now: the text layout, and each layout whose marker
+// is set up.
+unsigned usablelayouts() {
+  unsigned m = 1;
+  for (int l = 1; l <= layout_marker_count; ++l)
+    if (layoutmarker(l)) m |= 1u << l;
+  return m;
+}
+
+// Decodes a line that has a character of another layout, word by word, into buffer from
+// ws on: first the decoded codes buffer[ws .. out-1] of the word that character is in
+// (ASCII letters and text-layout codes, turned back into UTF-8), then the bytes
+// buffer[k .. to-1]. Returns the new end.
+int decodewithlayouts(int ws, int out, int k, int to, bool translate, unsigned usable) {
+  if (scratch == nullptr) {
+    scratch = static_cast<unsigned char*>(std::malloc(size_t(bufsize) + 1));
+    if (scratch == nullptr) bufferoverflow();
+  }
+  int n = 0;
+  for (int p = ws; p < out; ++p) {
+    const uint32_t u = buffer[p] < 0x80 ? buffer[p] : layout.point[buffer[p]];
+    unsigned char e[4];
+    const int len = utf8encode(u, e);
+    for (int q = 0; q < len && n < bufsize; ++q) scratch[n++] = e[q];
+  }
+  if (n + (to - k) > bufsize) bufferoverflow();
+  std::memcpy(scratch + n, &buffer[k], size_t(to - k));
+  n += to - k;
+  out = ws;
+  int i = 0;
+  while (i < n) {
+    const unsigned char b = scratch[i];
+    if (b < 0x80 && !asciiletter(b)) {
+      put(out, translate ? xord[b] : b);
+      ++i;
+      continue;
+    }
+    // A word: ASCII letters and the characters beyond ASCII. First the layout that holds
+    // all of its characters (-1 when no one layout does).
+    int j = i;
+    unsigned all = usable;
+    while (j < n && (scratch[j] >= 0x80 || asciiletter(scratch[j]))) {
+      if (scratch[j] < 0x80) {
+        ++j;
+        continue;
+      }
+      uint32_t u;
+      int kind;
+      j += utf8next(&scratch[j], n - j, u, kind);
+      if (kind == utf8_ok || kind == utf8_outside) all &= layoutmask(u);
+    }
+    int word = 0;
+    if (all == 0) word = -1;
+    else while (!(all & (1u << word))) ++word;
+    // The leading ASCII letters join the word's face.
+    if (word > 0 && scratch[i] < 0x80) put(out, word);
+    while (i < j) {
+      const unsigned char c = scratch[i];
+      if (c < 0x80) {
+        put(out, translate ? xord[c] : c);
+        ++i;
+        continue;
+      }
+      uint32_t u;
+      int kind;
+      const int len = utf8next(&scratch[i], n - i, u, kind);
+      const unsigned m = kind == utf8_ok || kind == utf8_outside ? layoutmask(u) & usable : 0;
+      // A character of the shared half (a quote, a dash) is every layout's: it needs no
+      // marker.
+      int l = m == usable && layoutcode(u) < 128 ? 0 : word;
+      if (l < 0 && m != 0) {
+        l = 0;
+        while (!(m & (1u << l))) ++l;
+      }
+      if (m == 0) {
+        record(out, kind == utf8_ok ? utf8_outside : kind, u, &scratch[i], len);
+      } else if (l == 0) {
+        const int code = layoutcode(u);
+        if (layout.letters[code][0] == 0) {
+          put(out, code);
+        } else {
+          for (const unsigned char* t = layout.letters[code]; *t != 0; ++t)
+            put(out, translate ? xord[*t] : *t);
+        }
+      } else {
+        const int code = others.of(l, u);
+        put(out, l);
+        put(out, code);
+      }
+      i += len;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 int decodeutf8line(int from, int to, bool translate) {
   linefaultcount = 0;
   int out = from;
@@ -125,6 +286,15 @@ int decodeutf8line(int from, int to, bool translate) {
     uint32_t u;
     int kind;
     const int n = utf8next(&buffer[k], to - k, u, kind);
+    if (kind == utf8_outside && layoutmask(u) > 1) {
+      if (const unsigned usable = usablelayouts(); (layoutmask(u) & usable) != 0) {
+        // A character of another layout: the line goes word by word from the start of
+        // the word it is in.
+        int ws = out;
+        while (ws > from && (buffer[ws - 1] >= 0x80 || asciiletter(buffer[ws - 1]))) --ws;
+        return decodewithlayouts(ws, out, k, to, translate, usable);
+      }
+    }
     if (kind != utf8_ok) {
       record(out, kind, u, &buffer[k], n);
     } else if (const int c = layoutcode(u); layout.letters[c][0] == 0) {

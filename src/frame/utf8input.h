@@ -44,6 +44,18 @@ int utf8next(const unsigned char* s, int n, uint32_t& u, int& kind);
 
 // The layout code of code point u, or -1 when the layout has none.
 int layoutcode(uint32_t u);
+
+// The other layouts. A character of layout L (1 .. 3) is written in the line as the
+// marker code L followed by its code in L; the marker, an active character that plain
+// makes the layout's character command, sets it in the current face's companion for L.
+// A word whose letters the text layout does not all hold goes into one other layout
+// whole, its leading ASCII letters marked too, so that it is set in one face.
+constexpr int layout_marker_count = 3;  // markers 1 .. 3
+// True when code c (1 .. 3) is a marker: an active character meaning its layout's
+// character command. Without markers, the other layouts' characters are faults.
+bool layoutmarker(int c);
+// The code point of code c of layout L (0 for none); for L = 0 as printedcodepoint.
+uint32_t layoutcodepoint(int layout, int c);
 // The code point printed for layout code c in UTF-8 output: 0 for the ASCII codes and the
 // control codes, which keep their usual printed forms.
 uint32_t printedcodepoint(int c);

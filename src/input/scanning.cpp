@@ -173,6 +173,29 @@ void scancharnum() {
               s_bad_character_code_help2);
 }
 
+int scanlayoutchar() {
+  gettoken();
+  if (curcs == 0 && (curcmd == cmd_letter || curcmd == cmd_other_char)) {
+    // A digit or a radix sign begins a number.
+    const bool number = curchr == '\'' || curchr == '"' || curchr == '`' || (curchr >= '0' && curchr <= '9');
+    if (!number) return curchr;
+  } else if (curcs >= active_base && curcs < active_base + 256) {
+    return curcs - active_base;
+  } else if (curcmd == cmd_char_given) {
+    return curchr;
+  }
+  backinput();
+  scancharnum();
+  return curval;
+}
+
+void layoutcharinmath() {
+  scanlayoutchar();
+  printerr(s_layout_char_in_math);
+  help(s_layout_char_in_math_help1, s_layout_char_in_math_help2);
+  error();
+}
+
 void scanfourbitint() {
   scanint();
   check_range(15, s_bad_number, s_bad_number_help1, s_bad_number_help2);

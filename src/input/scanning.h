@@ -37,6 +37,12 @@ bool scankeyword(str_number s);
 // Integers in a fixed range; a value outside is reported and becomes 0.
 void scaneightbitint();        // 0 .. 255
 void scancharnum();            // 0 .. 255
+// The character a layout's character command (\greekchar ...) sets: the next character
+// token as it stands (an active character by its code; how UTF-8 input's marked
+// characters come), or else a number 0 .. 255, as \char takes it.
+int scanlayoutchar();
+// A layout's character in a formula: scans it and says it is left out.
+void layoutcharinmath();
 void scanfourbitint();         // 0 .. 15
 void scanfifteenbitint();      // 0 .. 32767
 void scantwentysevenbitint();  // 0 .. 134217727

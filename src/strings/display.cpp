@@ -2,6 +2,7 @@
 // the printers and the pool, the node layouts (memory/nodes.h), the equivalents layout,
 // printcmdchr (memory/cmdchr.h) and the input stack's context split.
 #include "strings/display.h"
+#include "files/companions.h"
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -419,7 +420,7 @@ void shortdisplay(int p) {
           printchar(' ');
           fontinshortdisplay = font(p);
         }
-        print(character(p));
+        printlayoutchar(fontlayout(font(p)), character(p));
       }
     } else {
       switch (type(p)) {
@@ -455,7 +456,7 @@ void printfontandchar(int p) {
   }
   print_font_identifier(font(p));
   printchar(' ');
-  print(character(p));
+  printlayoutchar(fontlayout(font(p)), character(p));
 }
 
 void printmark(int p) {

@@ -11,6 +11,7 @@
 namespace xryl {
 
 int selector = sel_terminal;
+int printlayout = 0;
 int tally = 0;
 int termoffset = 0;
 int fileoffset = 0;
@@ -105,10 +106,18 @@ void printchar(int c) {
     println();
     return;
   }
+  const int layout = printlayout;
+  printlayout = 0;
+  if (unicodeinput > 0 && c >= 1 && c <= layout_marker_count && layoutmarker(c)) {
+    // The marker of another layout's character: it prints as nothing, and the next
+    // character in its layout.
+    printlayout = c;
+    return;
+  }
   if (unicodeinput > 0 && c >= 16) {
     // With UTF-8 input the layout's characters go out as UTF-8 too, so what a document
     // writes reads back as it was typed.
-    if (const uint32_t u = printedcodepoint(c); u != 0) {
+    if (const uint32_t u = layoutcodepoint(layout, c); u != 0) {
       unsigned char b[4];
       printunit(c, b, utf8encode(u, b));
       return;
@@ -129,6 +138,12 @@ void printchar(int c) {
     return;
   }
   printvisiblechar(c);
+}
+
+void printlayoutchar(int l, int c) {
+  printlayout = l;
+  print(c);
+  printlayout = 0;
 }
 
 void print(int s) {

@@ -25,10 +25,13 @@ extern unsigned char dig[23];  // digits of the number printers
 extern std::FILE* termout;   // the terminal (standard output)
 extern std::FILE* logfile;   // the transcript, once open
 extern std::FILE* writefile[16];  // the write streams
+extern int printlayout;      // layout (1 .. 3) of the next character printed; 0: the text layout
 
 void println();
 void printvisiblechar(int c);
 void printchar(int c);
+// Prints code c of layout l (0 for the text layout), as UTF-8 when input is UTF-8.
+void printlayoutchar(int l, int c);
 void print(int s);
 void printnl(int s);
 void printesc(int s);

@@ -2,6 +2,8 @@
 // ligatures and kerns around breaks, and the exception dictionary.
 // Relies on the packed trie, the nodes, the fonts and the character loop's ligature state.
 #include "typeset/hyphenate.h"
+#include "files/companions.h"
+#include "mkrylgly/layouts.h"
 
 #include <cstring>
 #include "control/maincontrol.h"
@@ -63,8 +65,14 @@ void inithyphexceptions() {
 
 // ---- Finding a word ----
 
+// The layout of the word's font hf: a letter of another layout (code 128 and above) has
+// that layout's own lower-case code; the shared ASCII half, the document's.
+static int hflayout = 0;
+
 // The code of c for the current language, 0 when c is not a letter.
-static inline int code(int c) { return hyphcode(c); }
+static inline int code(int c) {
+  return hflayout != 0 && c >= 128 ? mkrylgly::lower_in(hflayout, c) : hyphcode(c);
+}
 
 void hyphenatefollowingword() {
   // Look for the first letter after the glue: skip non-letters, font kerns and extension
@@ -77,10 +85,12 @@ void hyphenatefollowingword() {
     if (is_char_node(s)) {
       c = character(s);
       hf = font(s);
+      hflayout = fontlayout(hf);
     } else if (type(s) == ligature_node) {
       if (lig_ptr(s) == null) continue;
       c = character(lig_ptr(s));
       hf = font(lig_ptr(s));
+      hflayout = fontlayout(hf);
     } else if (type(s) == kern_node && subtype(s) == normal) {
       continue;
     } else if (type(s) == whatsit_node) {
@@ -650,7 +660,13 @@ void newhyphexceptions() {
   pointer p = null;
   for (;;) {
     getxtoken();
-    if (curcmd == cmd_char_num) {
+    // A letter of another layout has its layout's lower-case code.
+    hflayout = 0;
+    if (curcmd == cmd_char_num && curchr != 0) {
+      hflayout = curchr;
+      curchr = scanlayoutchar();
+      curcmd = cmd_char_given;
+    } else if (curcmd == cmd_char_num) {
       scancharnum();
       curchr = curval;
       curcmd = cmd_char_given;

@@ -132,19 +132,14 @@ TEST(TextRun, AsciiFormsAndAccentCommandsGiveTheSamePagesAsUtf8) {
   NEED_FACES();
   const std::string ascii =
       "``Caf\\'e,'' L'\\oe il -- na\\\"\\i ve --- fa\\c cade. ?`Qu\\'e? !`Ol\\'e! "
-      ",,Gru\\ss'' `Ma\\~nana' \\L\\'od\\.z, \\AE r\\o, \\v Sto\\v r, \\euro 5.";
+      ",,Gru\\ss'' `Ma\\~nana' \\L\\'od, \\AE r\\o, \\v Sto, \\euro 5.";
   const std::string typed =
-      "“Café,” L’œil – naïve — façade. ¿Qué? ¡Olé! „Gruß” ‘Mañana’ Łódż, Ærø, Štoř, €5.";
+      "“Café,” L’œil – naïve — façade. ¿Qué? ¡Olé! „Gruß” ‘Mañana’ Łód, Ærø, Što, €5.";
   const std::string a = fresh_dir();
   ASSERT_EQ(typeset(a, ascii + "\n\\bye\n").status, 0);
   const std::string u = fresh_dir();
-  ASSERT_EQ(typeset(u, typed + "\n\\bye\n").status, 1);  // ż and ř are not in the layout
-  // The letters outside the layout are the difference: compare with them built.
-  const std::string b = fresh_dir();
-  const std::string built =
-      "“Café,” L’œil – naïve — façade. ¿Qué? ¡Olé! „Gruß” ‘Mañana’ Łód\\.z, Ærø, Što\\v r, €5.";
-  ASSERT_EQ(typeset(b, built + "\n\\bye\n").status, 0);
-  EXPECT_EQ(pages_without_comment(a), pages_without_comment(b));
+  ASSERT_EQ(typeset(u, typed + "\n\\bye\n").status, 0);
+  EXPECT_EQ(pages_without_comment(a), pages_without_comment(u));
 }
 
 // Bytes that are no UTF-8 character, and characters the layout lacks: each one error
@@ -152,8 +147,8 @@ TEST(TextRun, AsciiFormsAndAccentCommandsGiveTheSamePagesAsUtf8) {
 TEST(TextRun, BadInputIsAnErrorWithTheLineAndTheCharacter) {
   NEED_FACES();
   const struct { const char* name; std::string bytes; std::string message; } cases[] = {
-      {"cjk", utf8(0x4E2D), "The character U+4E2D is not in the text layout."},
-      {"emoji", utf8(0x1F600), "The character U+1F600 is not in the text layout."},
+      {"cjk", utf8(0x4E2D), "The character U+4E2D is in none of the text faces' layouts."},
+      {"emoji", utf8(0x1F600), "The character U+1F600 is in none of the text faces' layouts."},
       {"lone continuation", "\x80", "Invalid UTF-8 input: byte 0x80 starts no character."},
       {"no lead byte", "\xFF", "Invalid UTF-8 input: byte 0xFF starts no character."},
       {"cut by the line end", "\xC3\n",
@@ -250,9 +245,10 @@ TEST(TextRun, AuthorCommandsSetTheirCharacters) {
       {"\\c c", {231}}, {"\\r A", {197}}, {"\\v s", {132}}, {"\\\"y", {255}}, {"\\\"Y", {135}},
       {"\\'\\i", {237}}, {"\\^{\\i}", {238}}, {"\\'{E}", {201}},
       // Built: the accent above the letter, or below it for the cedilla and the ogonek.
-      {"\\u a", {144, 'a'}}, {"\\H o", {146, 'o'}}, {"\\.z", {148, 'z'}}, {"\\=a", {175, 'a'}},
-      {"\\v r", {145, 'r'}}, {"\\'n", {180, 'n'}}, {"\\r u", {147, 'u'}},
-      {"\\c s", {184, 's'}}, {"\\k a", {149, 'a'}},
+      // (Letters of the Central European layout are its own: see scripts_run.cpp.)
+      {"\\u e", {144, 'e'}}, {"\\H a", {146, 'a'}}, {"\\.x", {148, 'x'}}, {"\\=y", {175, 'y'}},
+      {"\\v x", {145, 'x'}}, {"\\'w", {180, 'w'}}, {"\\r e", {147, 'e'}},
+      {"\\c x", {184, 'x'}}, {"\\k x", {149, 'x'}},
       // An empty argument: the accent alone.
       {"\\'{}", {180}}, {"\\~{}", {143}}, {"\\c{}", {184}},
   };

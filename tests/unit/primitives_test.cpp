@@ -28,9 +28,9 @@ struct Prims : TablesFixture {
 // The per-command counts of compatibility mode and what extended mode adds.
 std::map<int, int> expected(bool extended, bool subst) {
   const struct { std::vector<int> cmds; int compat, ext; } rows[] = {
-      {{0, 4, 13, 15, 16, 17, 32, 34, 35, 36, 37, 38, 39, 40, 41, 42, 44, 45, 46, 54, 55, 56,
+      {{0, 4, 13, 15, 17, 32, 34, 35, 36, 37, 38, 39, 40, 41, 42, 44, 45, 46, 54, 55, 56,
         61, 62, 63, 64, 65, 66, 67, 71, 77, 80, 87, 88, 90, 91, 92, 98, 103, 107}, 1, 0},
-      {{5, 14, 21, 22, 23, 43, 47, 48, 58, 60, 78, 79, 94}, 2, 0}, {{99}, 4, 0},
+      {{5, 14, 21, 22, 23, 43, 47, 48, 58, 60, 78, 79, 94}, 2, 0}, {{99}, 4, 0}, {{16}, 4, 0},
       {{18}, 1, 1}, {{19}, 4, 3}, {{20}, 7, 0}, {{24}, 2, 2}, {{25, 51, 83, 86}, 3, 0},
       {{26, 27}, 5, 0}, {{28, 29, 30}, 1, 0}, {{31, 53}, 4, 0}, {{33}, 1, 4}, {{49}, 2, 1},
       {{50}, 10, 0}, {{52, 59, 85}, 6, 0}, {{57}, 2, 0}, {{70}, 6, 24}, {{72}, 9, 1},
@@ -50,12 +50,13 @@ TEST_F(Prims, CountsPerCommand) {
   EXPECT_EQ(counts(), expected(false, false));
   // 327 (the classic engine and the text layer's two) with the output format parameter
   // (command 82), the two image-size commands (108), the two pattern commands (99), and
-  // the input's file name (108) and error form (70).
-  EXPECT_EQ(total(counts()), 334);
+  // the input's file name (108) and error form (70), and the character commands of the
+  // three other layouts (16, beside \char).
+  EXPECT_EQ(total(counts()), 337);
   EXPECT_FALSE(subrylenabledp);
   init_extended_primitives();
   EXPECT_EQ(counts(), expected(true, false));
-  EXPECT_EQ(total(counts()), 334 + 66);
+  EXPECT_EQ(total(counts()), 337 + 66);
   EXPECT_TRUE(nonewcontrolsequence);
 }
 
@@ -63,7 +64,7 @@ TEST_F(Prims, CountsWithTheSubstitutionExtension) {
   subrylp = true;
   initprim();
   EXPECT_EQ(counts(), expected(false, true));
-  EXPECT_EQ(total(counts()), 337);  // the three of the substitution extension too
+  EXPECT_EQ(total(counts()), 340);  // the three of the substitution extension too
   EXPECT_TRUE(subrylenabledp);
   const int p = find("charsubdef");
   EXPECT_EQ(eq_type(p), cmd_shorthand_def);
@@ -127,7 +128,7 @@ TEST_F(Prims, EveryPrimitivePrintsAsItsName) {
     if (eq_level(p) == 1) check(p, std::string(1, static_cast<char>(p - single_base)));
   for (int p = hash_base; p < frozen_control_sequence; ++p)
     if (text(p) != 0) check(p, str(text(p)));
-  EXPECT_EQ(seen, 337 + 66);
+  EXPECT_EQ(seen, 340 + 66);
 }
 
 TEST_F(Prims, OtherMeaningsInWords) {

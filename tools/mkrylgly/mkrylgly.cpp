@@ -30,6 +30,7 @@
 #include "toolhelp.h"
 
 #include "encoding.h"
+#include "layouts.h"
 #include "family.h"
 #include "genoutput.h"
 #include "glyformat.h"
@@ -232,12 +233,12 @@ bool open_face(const FontRef& ref, Face& f) {
 }
 
 // Fills the glyph and its measurements for every code the font can give.
-void measure_codes(Face& f, Code codes[256]) {
+void measure_codes(Face& f, int layout, Code codes[256]) {
   hb_buffer_t* buf = hb_buffer_create();
   for (int c = 0; c < 256; c++) {
     Code& k = codes[c];
     uint32_t fallback;
-    if (!mkrylgly::slot_of(c, k.text, fallback)) continue;
+    if (!mkrylgly::slot_in(layout, c, k.text, fallback)) continue;
     while (k.length < 3 && k.text[k.length]) k.length++;
     if (k.length == 1) {
       if (!hb_font_get_nominal_glyph(f.hb_font, k.text[0], &k.glyph)) continue;
@@ -272,24 +273,33 @@ using mkrylgly::Step;
 // single character, as the character loop meets them) and records what the font does:
 // a single glyph that some code stands for is a ligature, two unchanged glyphs with a
 // moved second one a kern. Pairs the font changes otherwise are left alone.
-void shape_pairs(Face& f, const Code codes[256], std::vector<Step> steps[256]) {
+void shape_pairs(Face& f, int layout, const Code codes[256], std::vector<Step> steps[256]) {
   std::map<hb_codepoint_t, int> code_of_glyph;
   for (int c = 255; c >= 0; c--)
     if (codes[c].present) code_of_glyph[codes[c].glyph] = c;
   std::vector<int> lefts, rights;
   for (int c = 0; c < 256; c++) {
-    if (!codes[c].present || c == 32 || c == 160) continue;
+    if (!codes[c].present || c == 32 || (c == 160 && layout == mkrylgly::layout_text)) continue;
     lefts.push_back(c);
     if (codes[c].length == 1) rights.push_back(c);
   }
   hb_buffer_t* buf = hb_buffer_create();
-  hb_language_t en = hb_language_from_string("en", 2);
-  hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
-  props.direction = HB_DIRECTION_LTR;
-  props.script = HB_SCRIPT_LATIN;
-  props.language = en;
-  hb_buffer_set_segment_properties(buf, &props);
-  hb_shape_plan_t* plan = hb_shape_plan_create_cached(f.hb_face, &props, nullptr, 0, nullptr);
+  // A pair with a letter of a Greek or Cyrillic layout's own half is shaped as that
+  // script (the font's kerning and local forms for it); the shared ASCII half as Latin.
+  hb_segment_properties_t latin = HB_SEGMENT_PROPERTIES_DEFAULT;
+  latin.direction = HB_DIRECTION_LTR;
+  latin.script = HB_SCRIPT_LATIN;
+  latin.language = hb_language_from_string("en", 2);
+  hb_segment_properties_t own = latin;
+  if (layout == mkrylgly::layout_greek) {
+    own.script = HB_SCRIPT_GREEK;
+    own.language = hb_language_from_string("el", 2);
+  } else if (layout == mkrylgly::layout_cyrillic) {
+    own.script = HB_SCRIPT_CYRILLIC;
+    own.language = hb_language_from_string("ru", 2);
+  }
+  hb_shape_plan_t* latin_plan = hb_shape_plan_create_cached(f.hb_face, &latin, nullptr, 0, nullptr);
+  hb_shape_plan_t* own_plan = hb_shape_plan_create_cached(f.hb_face, &own, nullptr, 0, nullptr);
   uint32_t text[4];
   for (int a : lefts) {
     const Code& l = codes[a];
@@ -297,8 +307,10 @@ void shape_pairs(Face& f, const Code codes[256], std::vector<Step> steps[256]) {
     for (int b : rights) {
       const Code& r = codes[b];
       text[l.length] = r.text[0];
+      const bool ours = a >= 128 || b >= 128;
+      hb_shape_plan_t* plan = ours ? own_plan : latin_plan;
       hb_buffer_clear_contents(buf);
-      hb_buffer_set_segment_properties(buf, &props);
+      hb_buffer_set_segment_properties(buf, ours ? &own : &latin);
       hb_buffer_add_codepoints(buf, text, l.length + 1, 0, l.length + 1);
       hb_shape_plan_execute(plan, f.hb_font, buf, nullptr, 0);
       unsigned n = 0;
@@ -321,7 +333,8 @@ void shape_pairs(Face& f, const Code codes[256], std::vector<Step> steps[256]) {
       }
     }
   }
-  hb_shape_plan_destroy(plan);
+  hb_shape_plan_destroy(own_plan);
+  hb_shape_plan_destroy(latin_plan);
   hb_buffer_destroy(buf);
 }
 
@@ -505,12 +518,17 @@ std::string glyph_map_head(const FontRef& ref, int upem, uint32_t sum) {
 
 // The glyph map: which glyph of which face draws each code, tied to the metric file by
 // its check sum.
-std::string glyph_map_text(const FontRef& ref, int upem, uint32_t sum, const Code codes[256]) {
+// In a layout other than the text layout, each code of the layout's own half names its
+// character, for the text of a page.
+std::string glyph_map_text(const FontRef& ref, int upem, uint32_t sum, int layout, const Code codes[256]) {
   std::string t = glyph_map_head(ref, upem, sum);
   char line[64];
   for (int c = 0; c < 256; c++) {
     if (!codes[c].present) continue;
-    std::snprintf(line, sizeof line, "%d %u\n", c, unsigned(codes[c].glyph));
+    if (layout != mkrylgly::layout_text && c >= 128)
+      std::snprintf(line, sizeof line, "%d %u U+%04X\n", c, unsigned(codes[c].glyph), unsigned(codes[c].text[0]));
+    else
+      std::snprintf(line, sizeof line, "%d %u\n", c, unsigned(codes[c].glyph));
     t += line;
   }
   return t;
@@ -569,6 +587,18 @@ int main(int argc, char** argv) {
   std::string name = requested;
   if (ends_with_nocase(name, ".gly")) name.resize(name.size() - 4);
   if (is_family_request(name)) name = family_file_name(name);
+  // NAME-centraleuropean, NAME-greek and NAME-cyrillic are the font NAME in another layout.
+  int layout = mkrylgly::layout_text;
+  std::string base_name = name, base_requested = requested;
+  if (ends_with_nocase(base_requested, ".gly")) base_requested.resize(base_requested.size() - 4);
+  for (int l = 1; l < mkrylgly::layout_count; l++) {
+    const std::string tag = std::string("-") + mkrylgly::layout_names[l];
+    if (name.size() > tag.size() && name.compare(name.size() - tag.size(), tag.size(), tag) == 0) {
+      layout = l;
+      base_name = name.substr(0, name.size() - tag.size());
+      if (base_requested.size() > tag.size()) base_requested.resize(base_requested.size() - tag.size());
+    }
+  }
   if (!plain_name(name)) {
     complain("`%s' cannot be a metric file name", requested.c_str());
     return 1;
@@ -582,11 +612,11 @@ int main(int argc, char** argv) {
     if (is_family_request(n)) return from_family(n, ref.file, ref.index, why);
     return from_font_map(as_requested.c_str(), ref) || from_fontconfig(n, ref);
   };
-  MathKind kind = math_kind_of(name, font_name);
+  MathKind kind = layout == mkrylgly::layout_text ? math_kind_of(name, font_name) : MathKind::none;
   bool located = kind != MathKind::none && locate(font_name, font_name);
   if (!located) {
     kind = MathKind::none;
-    located = locate(name, requested);
+    located = locate(base_name, base_requested);
   }
   FcFini();
   if (!located) {
@@ -613,16 +643,17 @@ int main(int argc, char** argv) {
     for (const std::string& note : math.notes) complain("%s: %s", name.c_str(), note.c_str());
     g = math.gly;
   } else if (ok) {
-    measure_codes(face, codes);
-    shape_pairs(face, codes, steps);
+    measure_codes(face, layout, codes);
+    shape_pairs(face, layout, codes, steps);
     // Program text keeps every ASCII character as typed: only proportional faces get
     // the typographic ligatures.
     if (!FT_IS_FIXED_WIDTH(face.ft_face)) {
       bool present[256];
       for (int c = 0; c < 256; c++) present[c] = codes[c].present;
-      mkrylgly::add_typographic_ligatures(present, steps);
+      mkrylgly::add_typographic_ligatures(present, steps, layout == mkrylgly::layout_text);
     }
-    sum = check_sum(face, ref.index);
+    // A face in another layout gets a check sum of its own.
+    sum = check_sum(face, ref.index + (layout << 28));
     ok = build_gly(face, codes, steps, sum, g);
   }
   int upem = face.upem;
@@ -637,7 +668,7 @@ int main(int argc, char** argv) {
   std::string base = dir + (dir == "/" ? "" : "/") + name;
   // The glyph map first: a metric file is never there without its map.
   std::string map = kind != MathKind::none ? math_glyph_map_text(ref, upem, sum, math)
-                                            : glyph_map_text(ref, upem, sum, codes);
+                                            : glyph_map_text(ref, upem, sum, layout, codes);
   std::vector<uint8_t> bytes = glyformat::write_gly(g);
   if (!wholefile::write_whole(base + ".glm", map.data(), map.size()) ||
       !wholefile::write_whole(base + ".gly", bytes.data(), bytes.size())) {

@@ -21,7 +21,7 @@ void put_first(std::vector<Step>& program, const Step& s) {
 
 }  // namespace
 
-void add_typographic_ligatures(const bool present[256], std::vector<Step> steps[256]) {
+void add_typographic_ligatures(const bool present[256], std::vector<Step> steps[256], bool marks) {
   // A letter before ' or ` is kerned as before the curly quote the pair turns into, so
   // that typing the quote and typing its ASCII form give the same line.
   const struct { int quote, curly; } singles[] = {{'`', left_single}, {'\'', right_single}};
@@ -51,9 +51,11 @@ void add_typographic_ligatures(const bool present[256], std::vector<Step> steps[
       {'-', '-', en_dash},     {en_dash, '-', em_dash},   {'?', '`', inverted_question},
       {'!', '`', inverted_exclamation},
   };
-  for (auto [left, right, result] : pairs)
-    if (present[left] && present[right] && present[result])
+  for (auto [left, right, result] : pairs) {
+    const bool mark = result == inverted_question || result == inverted_exclamation;
+    if (present[left] && present[right] && present[result] && (marks || !mark))
       put_first(steps[left], {right, true, result});
+  }
 }
 
 bool uses_word_boundary(const std::vector<Step> steps[256]) {
