@@ -36,23 +36,10 @@
 
 namespace xryl {
 
-int mainf = 0;
+ligatureflags ligflags;
 // The layout of the character the dispatch hands to the character loop: 0, or the layout
 // (1 .. 3) of a layout character command's character.
 static int pendinglayout = 0;
-font_word maini{};
-font_word mainj{};
-int maink = 0;
-pointer mainp = null;
-int mains = 0;
-int bchar = not_a_char;
-int falsebchar = not_a_char;
-int curl = 0, curr = 0;
-pointer curq = null;
-pointer ligstack = null;
-bool ligaturepresent = false;
-bool lfthit = false, rthit = false;
-bool insdisc = false;
 bool cancelboundary = false;
 
 // ---- errors of the dispatch ----
@@ -145,12 +132,12 @@ void appspace() {
     const int f = cur_font();
     pointer base = glue_par(interword_glue);
     if (base == zero_glue_spec) base = interwordspec(f);
-    mainp = newspec(base);
-    if (sf >= 2000) width(mainp) += fontinfo[parambase[f] + extra_space_code].sc;
-    stretch(mainp) = xnoverd(stretch(mainp), sf, 1000);
-    shrink(mainp) = xnoverd(shrink(mainp), 1000, sf);
-    q = newglue(mainp);
-    glue_ref_count(mainp) = null;  // the glue node is the copy's only owner
+    const pointer spec = newspec(base);
+    if (sf >= 2000) width(spec) += fontinfo[parambase[f] + extra_space_code].sc;
+    stretch(spec) = xnoverd(stretch(spec), sf, 1000);
+    shrink(spec) = xnoverd(shrink(spec), 1000, sf);
+    q = newglue(spec);
+    glue_ref_count(spec) = null;  // the glue node is the copy's only owner
   }
   tail_append(q);
 }
@@ -161,7 +148,7 @@ namespace {
 
 // The space factor after character c.
 inline void adjustspacefactor(int c) {
-  mains = sf_code(c);
+  const int mains = sf_code(c);
   if (mains == 1000) {
     space_factor() = 1000;
   } else if (mains < 1000) {
@@ -170,32 +157,6 @@ inline void adjustspacefactor(int c) {
     space_factor() = 1000;
   } else {
     space_factor() = mains;
-  }
-}
-
-// Finishes the left character curl: makes the pending ligature (applying the right-boundary
-// rule when rightrule is set) and the discretionary after a hyphen character.
-inline void wrapup(bool rightrule) {
-  if (curl >= not_a_char) return;
-  if (link(curq) != null && character(tail()) == hyphenchar[mainf]) insdisc = true;
-  if (ligaturepresent) {
-    mainp = newligature(static_cast<quarterword>(mainf), static_cast<quarterword>(curl),
-                        link(curq));
-    if (lfthit) {
-      subtype(mainp) = 2;
-      lfthit = false;
-    }
-    if (rightrule && rthit && ligstack == null) {
-      ++subtype(mainp);
-      rthit = false;
-    }
-    link(curq) = mainp;
-    tail() = mainp;
-    ligaturepresent = false;
-  }
-  if (insdisc) {
-    insdisc = false;
-    if (mode() > 0) tail_append(newdisc());
   }
 }
 
@@ -211,13 +172,55 @@ inline bool ischarcmd(int c) {
 // The labels follow the steps of the ligature/kern automaton; every jump keeps ligstack,
 // curq and tail consistent.
 static bool charloop() {
-  adjustspacefactor(curchr);
+  // The loop's state in locals, which the compiler keeps in registers across the stores
+  // into mem; the ligature flags are taken from ligflags and given back at every exit.
   // A run of another layout's characters is set in the current face's companion.
   const int runlayout = pendinglayout;
   pendinglayout = 0;
-  mainf = runlayout == 0 ? cur_font() : companionfont(cur_font(), runlayout);
-  bchar = fontbchar[mainf];
-  falsebchar = fontfalsebchar[mainf];
+  const int mainf = runlayout == 0 ? cur_font() : companionfont(cur_font(), runlayout);
+  font_word maini{};  // character information of curl
+  font_word mainj{};  // the current ligature/kern instruction
+  int maink = 0;      // fontinfo index of mainj; 0 when there is no boundary program
+  pointer mainp = null;
+  int bchar = fontbchar[mainf];  // right-boundary character, not_a_char once used up
+  const int falsebchar = fontfalsebchar[mainf];  // counts as not_a_char on the right
+  int curl = 0, curr = 0;     // left and right characters of the pair being looked up
+  pointer curq = null;        // the ligature being made is linked after this node
+  pointer ligstack = null;    // pending right-hand items: a character node or ligature items
+  bool ligaturepresent = ligflags.present, lfthit = ligflags.lefthit, rthit = ligflags.righthit;
+  bool insdisc = false;       // an empty discretionary follows the current character
+  struct giveback {
+    bool &present, &left, &right;
+    ~giveback() { ligflags = {present, left, right}; }
+  } flags{ligaturepresent, lfthit, rthit};
+
+  // Finishes the left character curl: makes the pending ligature (applying the right-
+  // boundary rule when rightrule is set) and the discretionary after a hyphen character.
+  auto wrapup = [&](bool rightrule) {
+    if (curl >= not_a_char) return;
+    if (link(curq) != null && character(tail()) == hyphenchar[mainf]) insdisc = true;
+    if (ligaturepresent) {
+      mainp = newligature(static_cast<quarterword>(mainf), static_cast<quarterword>(curl),
+                          link(curq));
+      if (lfthit) {
+        subtype(mainp) = 2;
+        lfthit = false;
+      }
+      if (rightrule && rthit && ligstack == null) {
+        ++subtype(mainp);
+        rthit = false;
+      }
+      link(curq) = mainp;
+      tail() = mainp;
+      ligaturepresent = false;
+    }
+    if (insdisc) {
+      insdisc = false;
+      if (mode() > 0) tail_append(newdisc());
+    }
+  };
+
+  adjustspacefactor(curchr);
   if (mode() > 0 && int_par(current_language) != par_language()) fixlanguage();
   ligstack = getavail();
   font(ligstack) = static_cast<quarterword>(mainf);
@@ -320,10 +323,9 @@ lig_start:
   // The left character's program: its instruction for the pair, or none.
   if (char_tag(maini) != lig_tag) goto wrapup_and_move;
   {
-    const int k = ligkernofchar(mainf, rem_byte(maini), curr);
+    const int k = ligkernofchar(mainf, rem_byte(maini), curr, mainj);
     if (k < 0) goto wrapup_and_move;
     maink = k;
-    mainj = fontinfo[k];
   }
   goto lig_found;
 

@@ -11,21 +11,16 @@ namespace xryl {
 
 constexpr int not_a_char = non_char;  // a boundary in the ligature/kern program
 
-// The character loop's state, valid only while a run of characters is being set.
-extern int mainf;            // the font of the whole run
-extern font_word maini;   // character information of curl
-extern font_word mainj;   // the current ligature/kern instruction
-extern int maink;            // fontinfo index of mainj; 0 when there is no boundary program
-extern pointer mainp;        // scratch; also the interword glue being built
-extern int mains;            // space factor code of the character just read
-extern int bchar;            // right-boundary character, or not_a_char once it is used up
-extern int falsebchar;       // a real character that counts as not_a_char on the right
-extern int curl, curr;       // left and right characters of the pair being looked up
-extern pointer curq;         // the ligature being made is linked after this node
-extern pointer ligstack;     // pending right-hand items: a character node or ligature items
-extern bool ligaturepresent; // a ligature must be made for curl
-extern bool lfthit, rthit;   // a ligature was formed with the left or right boundary
-extern bool insdisc;         // an empty discretionary follows the current character
+// The ligature flags that the character loop and the hyphenation rebuild both keep: they
+// outlast a run of characters (one cut short by a missing character can leave them set,
+// and the next run or rebuild then starts from them). Every other part of the loop's
+// state lives in the loop, and the rebuild has its own.
+struct ligatureflags {
+  bool present = false;  // a ligature must be made for the left character
+  bool lefthit = false;  // a ligature was formed with the left boundary
+  bool righthit = false;  // a ligature was formed with the right boundary
+};
+extern ligatureflags ligflags;
 extern bool cancelboundary;  // the next word gets no left boundary program
 
 // Runs the document until the stop command ends the job; returns the stop command's

@@ -72,16 +72,16 @@ void buildligkern(int f) {
     for (int& k : found) k = -1;
     metricfile::lk_each_first(lkword_at, t.first + s, end, [&](int k, metricfile::lkword w) {
       found[w.next] = k;
-      row.bits[w.next >> 6] |= uint64_t{1} << (w.next & 63);
+      row.bits[w.next >> 3] = static_cast<uint8_t>(row.bits[w.next >> 3] | 1u << (w.next & 7));
     });
-    row.first = static_cast<int32_t>(t.at.size());
+    t.rowfirst.push_back(static_cast<int32_t>(t.at.size()));
     int below = 0;
-    for (int q = 0; q < 4; ++q) {
-      row.before[q] = static_cast<uint16_t>(below);
-      below += bitsset(row.bits[q]);
+    for (int q = 0; q < 32; ++q) {
+      row.rank[q] = static_cast<uint8_t>(below);  // at most 248: eight codes are left
+      below += bitsinbyte.n[row.bits[q]];
     }
     for (int r = 0; r < 256; ++r)
-      if (found[r] >= 0) t.at.push_back(found[r]);
+      if (found[r] >= 0) t.at.push_back({found[r], fontinfo[found[r]]});
     t.rows.push_back(row);
     if (t.at.size() > limit) {
       const int first = t.first, count = t.count;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/fonts.h"
+
 namespace xryl {
 
 // Forgets the table of font f (every font when f < 0): its program is being replaced.
@@ -15,13 +17,17 @@ void buildligkern(int f);
 
 // One font's table. Each place a scan can start from (a character's first instruction,
 // after a redirect, and the left boundary's program) has a row: a bit per right character
-// that the scan from there stops for, and where those characters' instructions begin in
-// at, in the order of their codes. A lookup is a bit test and a count of the bits below.
+// that the scan from there stops for, and for each eight codes how many of the row's
+// characters come before them; the instructions follow in at, in the order of their right
+// characters. A lookup is a bit test and a count of the bits below, all in one cache line.
 struct ligkerntable {
-  struct row {
-    uint64_t bits[4];    // bit r % 64 of word r / 64: the scan stops for right character r
-    int32_t first;       // index in at of the row's lowest right character
-    uint16_t before[4];  // the bits set in the words below each word
+  struct alignas(64) row {
+    uint8_t bits[32];  // bit r % 8 of byte r / 8: the scan stops for right character r
+    uint8_t rank[32];  // the bits set in the bytes below byte r / 8
+  };
+  struct hit {
+    int32_t k;         // the instruction's fontinfo index
+    font_word w;       // the instruction
   };
   bool built = false;           // the fields below describe the font's program
   bool scan = false;            // the starts reach too many pairs: scan as the program reads
@@ -30,19 +36,20 @@ struct ligkerntable {
   int16_t rowofrem[256] = {};   // when built: the row of the program whose first word is
                                 // instruction rem (a redirect followed), or -1
   std::vector<row> rows;
-  std::vector<int32_t> at;      // fontinfo indices of the instructions the rows lead to
+  std::vector<int32_t> rowfirst;  // per row: where its instructions begin in at
+  std::vector<hit> at;            // the instructions the rows lead to
 };
 
 extern std::vector<ligkerntable> ligkerntables;  // by font number; grown on demand
 
-// The number of bits set in x, without a library call on processors the build does not
-// assume to count them in one instruction.
-inline int bitsset(uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555u);
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-  return static_cast<int>((x * 0x0101010101010101u) >> 56);
-}
+// The number of bits set in each byte value.
+struct bytebits {
+  uint8_t n[256];
+  constexpr bytebits() : n() {
+    for (int b = 0; b < 256; ++b) n[b] = static_cast<uint8_t>((b & 1) + (b >> 1 & 1) + (b >> 2 & 1) + (b >> 3 & 1) + (b >> 4 & 1) + (b >> 5 & 1) + (b >> 6 & 1) + (b >> 7 & 1));
+  }
+};
+inline constexpr bytebits bitsinbyte{};
 
 // The scan from fontinfo index s for right character r bounded by font f's program.
 int ligkernscan(int f, int s, int r);
@@ -50,14 +57,14 @@ int ligkernscan(int f, int s, int r);
 // The fontinfo index where the program of a glyph word with remainder rem starts.
 int ligkernstartofrem(int f, int rem);
 
-// Row w's instruction for right character r (0 .. 255), or -1.
-inline int ligkernrowfind(const ligkerntable& t, int w, int r) {
+// Row w's instruction for right character r (0 .. 255), or null.
+inline const ligkerntable::hit* ligkernrowfind(const ligkerntable& t, int w, int r) {
   const ligkerntable::row& row = t.rows[static_cast<std::size_t>(w)];
-  const uint64_t bits = row.bits[r >> 6];
-  const uint64_t bit = uint64_t{1} << (r & 63);
-  if ((bits & bit) == 0) return -1;
-  const int n = row.first + row.before[r >> 6] + bitsset(bits & (bit - 1));
-  return t.at[static_cast<std::size_t>(n)];
+  const unsigned byte = row.bits[r >> 3];
+  const unsigned below = byte & ((1u << (r & 7)) - 1);
+  if (((byte >> (r & 7)) & 1) == 0) return nullptr;
+  const int n = t.rowfirst[static_cast<std::size_t>(w)] + row.rank[r >> 3] + bitsinbyte.n[below];
+  return &t.at[static_cast<std::size_t>(n)];
 }
 
 // The fontinfo index of the first instruction for right character r in font f's program
@@ -73,21 +80,34 @@ inline int ligkernfind(int f, int s, int r) {
   if (t.scan || i < 0 || i >= t.count) return ligkernscan(f, s, r);
   const int w = t.rowof[static_cast<std::size_t>(i)];
   if (w < 0) return ligkernscan(f, s, r);
-  return ligkernrowfind(t, w, r);
+  const ligkerntable::hit* h = ligkernrowfind(t, w, r);
+  return h ? h->k : -1;
 }
 
 // The same for the program of a character whose glyph word has the ligature tag and
-// remainder byte rem: its first instruction is rem, or where that word redirects to. The
-// chief loop asks this for the left character of every pair, so that the row comes from
-// a small array instead of through the program's first word. Inline for that loop.
-inline int ligkernofchar(int f, int rem, int r) {
+// remainder byte rem: its first instruction is rem, or where that word redirects to; w
+// receives the instruction. The chief loop asks this for the left character of every
+// pair, so the row comes from a small array and the instruction with its index, instead
+// of through the program's words. Inline for that loop.
+inline int ligkernofchar(int f, int rem, int r, font_word& w) {
   if (static_cast<unsigned>(r) > 255u) return -1;
   if (static_cast<std::size_t>(f) < ligkerntables.size()) {
     const ligkerntable& t = ligkerntables[static_cast<std::size_t>(f)];
-    const int w = t.built ? t.rowofrem[rem & 255] : -1;
-    if (w >= 0) return ligkernrowfind(t, w, r);
+    const int row = t.built ? t.rowofrem[rem & 255] : -1;
+    if (row >= 0) {
+      const ligkerntable::hit* h = ligkernrowfind(t, row, r);
+      if (h == nullptr) return -1;
+      w = h->w;
+      return h->k;
+    }
   }
-  return ligkernfind(f, ligkernstartofrem(f, rem), r);
+  const int k = ligkernfind(f, ligkernstartofrem(f, rem), r);
+  if (k >= 0) w = fontinfo[k];
+  return k;
+}
+inline int ligkernofchar(int f, int rem, int r) {
+  font_word w;
+  return ligkernofchar(f, rem, r, w);
 }
 
 }  // namespace xryl

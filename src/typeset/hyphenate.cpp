@@ -279,7 +279,7 @@ static void lookuppatterns() {
 
 // ---- Rebuilding the word ----
 
-static inline void setcurr(int j, int n, int b, int h, int& testhyphen) {
+static inline void setcurr(int& curr, int j, int n, int b, int h, int& testhyphen) {
   curr = j < n ? hu[j + 1] : b;
   testhyphen = hyf[j] % 2 == 1 ? h : non_char;
 }
@@ -297,9 +297,14 @@ int reconstitute(int j, int n, int b, int h) {
   pointer t = hold_list_head();
   scaled w = 0;
   link(hold_list_head()) = null;
-  // The cursor follows position j; ligaturepresent, lfthit and rthit are false here.
-  curl = hu[j];
-  curq = t;
+  // The cursor follows position j; the pair and the pending items are the rebuild's own,
+  // the ligature flags the character loop's (false here, unless a run was cut short).
+  bool& ligaturepresent = ligflags.present;
+  bool& lfthit = ligflags.lefthit;
+  bool& rthit = ligflags.righthit;
+  int curl = hu[j], curr = 0;
+  pointer curq = t;
+  pointer ligstack = null;
   if (j == 0) {
     ligaturepresent = initlig;
     if (ligaturepresent) lfthit = initlft;
@@ -307,9 +312,8 @@ int reconstitute(int j, int n, int b, int h) {
   } else if (curl < non_char) {
     t = appendchar(t, curl);
   }
-  ligstack = null;
   int testhyphen = non_char;
-  setcurr(j, n, b, h, testhyphen);
+  setcurr(curr, j, n, b, h, testhyphen);
 
   auto poplig = [&]() {
     if (lig_ptr(ligstack) != null) {
@@ -320,7 +324,7 @@ int reconstitute(int j, int n, int b, int h) {
     const pointer p = ligstack;
     ligstack = link(p);
     freenode(p, small_node_size);
-    if (ligstack == null) setcurr(j, n, b, h, testhyphen);
+    if (ligstack == null) setcurr(curr, j, n, b, h, testhyphen);
     else curr = character(ligstack);
   };
   auto wraplig = [&](bool rt) {
@@ -426,7 +430,7 @@ int reconstitute(int j, int n, int b, int h) {
             } else {
               t = appendchar(t, curr);
               ++j;
-              setcurr(j, n, b, h, testhyphen);
+              setcurr(curr, j, n, b, h, testhyphen);
             }
             break;
         }

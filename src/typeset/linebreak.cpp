@@ -386,10 +386,28 @@ void sweep() {
   while (curp != null && link(active_sentinel()) != active_sentinel()) {
     if (is_char_node(curp)) {
       prevp = curp;
-      do {
-        activewidth[1] = wadd(activewidth[1], charnodewidth(curp));
-        curp = link(curp);
-      } while (curp != null && is_char_node(curp));
+      // A run of characters, summed in a local; without substitution through the tables of
+      // the run's font looked up once.
+      scaled w = activewidth[1];
+      pointer p = curp;
+      if (!subrylenabledp) {
+        do {
+          const int f = font(p);
+          const font_word* const glyphs = fontinfo + charbase[f];
+          const font_word* const widths = fontinfo + widthbase[f];
+          do {
+            w = wadd(w, widths[glyphs[character(p)].qqqq.b0].sc);
+            p = link(p);
+          } while (p != null && is_char_node(p) && font(p) == f);
+        } while (p != null && is_char_node(p));
+      } else {
+        do {
+          w = wadd(w, charnodewidth(p));
+          p = link(p);
+        } while (p != null && is_char_node(p));
+      }
+      activewidth[1] = w;
+      curp = p;
       if (curp == null) break;
     }
     switch (type(curp)) {

@@ -196,7 +196,28 @@ pointer hpack(pointer p, scaled w, int m) {
   if (bidi) pushLR(0);
   while (p != null) {
     if (is_char_node(p)) {
-      // A run of characters; the common case, kept tight.
+      // A run of characters; the common case, kept tight: without substitution the font's
+      // tables are looked up once for the run's font.
+      if (!subrylenabledp) {
+        const int f = font(p);
+        const font_word* const glyphs = fontinfo + charbase[f];
+        const font_word* const widths = fontinfo + widthbase[f];
+        const font_word* const heights = fontinfo + heightbase[f];
+        const font_word* const depths = fontinfo + depthbase[f];
+        do {
+          if (font(p) != f) break;
+          const font_word ci = glyphs[character(p)];
+          const int hd = height_depth(ci);
+          addto(x, widths[ci.qqqq.b0].sc);
+          scaled s = heights[hd / 16].sc;
+          if (s > h) h = s;
+          s = depths[hd % 16].sc;
+          if (s > d) d = s;
+          q = p;
+          p = link(p);
+        } while (p != null && is_char_node(p));
+        continue;
+      }
       do {
         const int f = font(p);
         const font_word ci = glyph_info(f, character(p));
