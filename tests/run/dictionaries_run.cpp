@@ -67,6 +67,16 @@ TEST(Dictionaries, DamagedOnesGiveMessagesAndTheGoodLines) {
       // A Latin-1 letter keeps its code (228), a Latin-9 one gets the layout's (oe is 130).
       {"latin1", "ISO8859-1\n\xe4" "1b\n", true, {}, {"^^e41b"}},
       {"latin9", "ISO8859-15\n\xbd" "1b\n", true, {}, {"^^821b"}},
+      // One-byte sets of other scripts, and the layout that holds the most patterns: а1б
+      // of KOI8-R in the Cyrillic layout's codes; a lone ł in the text layout's (141),
+      // which holds it as well; beside ą, which only the Central European one has, there
+      // (182, 162). A byte the set leaves undefined is no text.
+      {"koi8", "KOI8-R\n\xc1" "1\xc2\n", true, {}, {"^^e01^^e1"}},
+      {"latin2tie", "ISO8859-2\n\xb3" "1b\n", true, {}, {"^^8d1b"}},
+      {"latin2", "ISO8859-2\n\xb3" "1b\n\xb1" "1c\n", true, {}, {"^^b61b", "^^a21c"}},
+      {"greek7undefined", "ISO8859-7\n\xe1" "1\n\xae" "1\n", true,
+       {"mkrylhyph: DIR/greek7undefined.dic:3: bytes that are not ISO8859-7; line left out"},
+       {"^^e11"}},
       // A pattern with a hyphen is left out, but its letters before the hyphen stay as a
       // pattern without values: the library reading "xan" stops at them and never applies
       // a1n there.

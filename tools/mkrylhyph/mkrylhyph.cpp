@@ -78,7 +78,7 @@ bool decode(const Charset& cs, const std::string& s, std::vector<uint32_t>& out)
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (!multibyte || c < 0x80) {
       const uint32_t cp = c < cs.first ? c : cs.upper[c - cs.first];
-      if (cp == 0) return false;  // a byte the set leaves undefined
+      if (c >= cs.first && cp == 0) return false;  // a byte the set leaves undefined
       out.push_back(cp);
       ++i;
       continue;
