@@ -659,7 +659,7 @@ static bool firstmissing(int f, int c) {
   return true;
 }
 
-void charwarning(int f, int c) {
+void charwarning(int f, int c, int layout) {
   const bool first = reportmissingchars > 0 && firstmissing(f, c);
   if (first) ++missingcharcount;
   if (int_par(trace_missing_chars) <= 0 && !first) return;
@@ -667,7 +667,7 @@ void charwarning(int f, int c) {
   if (first || (Xrylmode == 1 && int_par(trace_missing_chars) > 1)) int_par(trace_to_terminal) = 1;
   begindiagnostic();
   printnl(s_missing_char);
-  printlayoutchar(fontlayout(f), c);
+  printlayoutchar(layout < 0 ? fontlayout(f) : layout, c);
   print(s_in_font);
   print(fontname[f]);
   printchar('!');
