@@ -244,6 +244,59 @@ TEST_F(Dvi, ExpandedLeadersSpreadTheRemainder) {
     EXPECT_TRUE(has(l, at)) << at << "\n" << l;
 }
 
+// The page's characters and kerns are freed while it is drawn, so a leader box's own
+// characters must still be there for each of its copies; the page is freed whole, the
+// memory checks out, and the usage shown before the page is freed is the page's own.
+TEST_F(Dvi, ShippingFreesThePageButLeadersDrawEveryCopy) {
+  const int var0 = varused, dyn0 = dynused;
+  pointer lbox = box(hlist_node, {chr(1, 'B')}, 30, 1);
+  pointer g = newglue(zero_glue_spec);
+  pointer spec = newspec(zero_glue_spec);
+  width(spec) = 100;
+  deleteglueref(glue_ptr(g));
+  glue_ptr(g) = spec;
+  subtype(g) = a_leaders;
+  leader_ptr(g) = lbox;
+  pointer line = box(hlist_node, {chr(1, 'A'), newkern(300), chr(1, 'A'), g, chr(1, 'A')}, 200, 1);
+  pointer page = box(vlist_node, {line}, 200, 1);
+  const int var1 = varused, dyn1 = dynused;
+  int_par(trace_statistics) = 2;
+  std::FILE* log = std::tmpfile();
+  logfile = log;
+  logopened = true;
+  selector = sel_log;
+  shipout(page);
+  int_par(trace_statistics) = 0;
+  selector = sel_terminal;
+  logopened = false;
+  logfile = nullptr;
+  std::fflush(log);
+  std::rewind(log);
+  std::string shown;
+  for (int c; (c = std::getc(log)) != EOF;) shown += char(c);
+  std::fclose(log);
+  EXPECT_TRUE(has(shown, "Memory usage before: " + std::to_string(var1) + "&" + std::to_string(dyn1) + ";"))
+      << shown;
+  EXPECT_TRUE(has(shown, "after: " + std::to_string(var0) + "&" + std::to_string(dyn0) + ";")) << shown;
+  EXPECT_EQ(varused, var0);
+  EXPECT_EQ(dynused, dyn0);
+  EXPECT_EQ(checkmem(), nullptr);
+  finishpagefile();
+  const std::string l = dump();
+  // Aligned leaders of 30sp boxes over the glue's 100sp (and the rule's 10sp of slack):
+  // a box at each multiple of 30 from the line's left edge that starts at or after the
+  // glue and ends within it; each copy draws its B.
+  const int64_t start = 2 * int64_t{charwidth(1, raw_glyph_info(1, 'A'))} + 300;
+  int expected = 0;
+  for (int64_t x = 0; x + 30 <= start + 110; x += 30) expected += x >= start;
+  ASSERT_GT(expected, 1);
+  int copies = 0, as = 0;
+  for (std::size_t at = 0; (at = l.find("set-char 66 'B'", at)) != std::string::npos; ++at) ++copies;
+  for (std::size_t at = 0; (at = l.find("set-char 65 'A'", at)) != std::string::npos; ++at) ++as;
+  EXPECT_EQ(copies, expected) << l;
+  EXPECT_EQ(as, 3) << l;
+}
+
 TEST_F(Dvi, SameInputGivesTheSameFile) {
   std::string first;
   for (int run = 0; run < 2; ++run) {
