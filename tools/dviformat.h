@@ -201,7 +201,6 @@ class Reader {
       return bad(cmd_at, "previous-page pointer is " + str(bop.prev) + ", the previous page begins at " + str(last_bop));
     last_bop = cmd_at;
     page_count++;
-    Pos p;
     std::vector<Pos> stack;
     int64_t cur_font = -1;
     static const char* set_names[4] = {"set-char/1", "set-char/2", "set-char/3", "set-char/4"};
@@ -210,8 +209,9 @@ class Reader {
     static const char* xxx_names[4] = {"special/1", "special/2", "special/3", "special/4"};
     // One record for every command of the page: only the fields below change, and each
     // is set again for every command (a record made afresh each time cost a tenth of a
-    // renderer's time).
+    // renderer's time). The position registers live in it, so no command copies them.
     Command c;
+    Pos& p = c.pos;
     for (;;) {
       cmd_at = pos;
       cmd_name = "a command";
@@ -252,7 +252,7 @@ class Reader {
         return bad(cmd_at, "begin-page inside a page");
       } else if (op == 140) {
         if (!stack.empty()) return bad(cmd_at, "page ends with " + str(long(stack.size())) + " push levels open");
-        c.kind = Kind::end_page; c.name = "end-page"; c.pos = p;
+        c.kind = Kind::end_page; c.name = "end-page";
         v.command(c);
         return true;
       } else if (op == 141) {
@@ -325,7 +325,6 @@ class Reader {
       } else {
         return bad(cmd_at, "opcode " + str(op) + " inside a page");
       }
-      c.pos = p;
       v.command(c);
     }
   }

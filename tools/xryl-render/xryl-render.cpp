@@ -268,7 +268,7 @@ class Renderer : public dviformat::Visitor {
         page++;
         if (surveying()) paper.push_back(next_paper), drawn = false;
         if (pass == 2) begin_page();
-        before = dviformat::Pos();
+        before = Before();
         font = nullptr;
         return;
       case Kind::end_page:
@@ -300,7 +300,9 @@ class Renderer : public dviformat::Visitor {
       default:
         break;
     }
-    if (c.in_page && c.kind != Kind::font_def) before = c.pos;
+    // The two registers drawing needs, each alone: a copy of all of them at once, just after
+    // the reader changed one, stalled on every character.
+    if (c.in_page && c.kind != Kind::font_def) before.h = c.pos.h, before.v = c.pos.v;
   }
 
   void font_defined(int64_t k, const FontDef& d) override {
@@ -418,7 +420,9 @@ class Renderer : public dviformat::Visitor {
  private:
   static constexpr double a4_w = 210.0 * 72.0 / 25.4, a4_h = 297.0 * 72.0 / 25.4;
   int page = 0;
-  dviformat::Pos before;           // the position before the command being drawn
+  struct Before {
+    int64_t h = 0, v = 0;
+  } before;                        // the position before the command being drawn
   Font* font = nullptr;            // the selected font
   std::set<std::string> unknown_specials;
   std::vector<specials::colour> colours;           // the colour stack, black below it
