@@ -111,6 +111,17 @@ struct Dvi : memtest::MemFixture {
     }
     return b;
   }
+  // Leaders of the given kind over w scaled points of glue, repeating box b.
+  pointer leaders(quarterword kind, scaled w, pointer b) {
+    pointer g = newglue(zero_glue_spec);
+    pointer spec = newspec(zero_glue_spec);
+    width(spec) = w;
+    deleteglueref(glue_ptr(g));
+    glue_ptr(g) = spec;
+    subtype(g) = kind;
+    leader_ptr(g) = b;
+    return g;
+  }
   bool has(const std::string& listing, const std::string& line) {
     return listing.find(line) != std::string::npos;
   }
@@ -229,14 +240,7 @@ TEST_F(Dvi, TrailerAndPointersOverSeveralBufferHalves) {
 TEST_F(Dvi, ExpandedLeadersSpreadTheRemainder) {
   // 100sp of leaders (110 with the slack) with boxes of 30sp: 3 boxes, remainder 20,
   // gap 20/4 = 5, the first box at 5.
-  pointer lbox = box(hlist_node, {rule(1, 0, 30)}, 30, 1);
-  pointer g = newglue(zero_glue_spec);
-  pointer spec = newspec(zero_glue_spec);
-  width(spec) = 100;
-  deleteglueref(glue_ptr(g));
-  glue_ptr(g) = spec;
-  subtype(g) = x_leaders;
-  leader_ptr(g) = lbox;
+  pointer g = leaders(x_leaders, 100, box(hlist_node, {rule(1, 0, 30)}, 30, 1));
   shipout(box(hlist_node, {g}, 100, 1));
   finishpagefile();
   std::string l = dump();
@@ -249,14 +253,7 @@ TEST_F(Dvi, ExpandedLeadersSpreadTheRemainder) {
 // memory checks out, and the usage shown before the page is freed is the page's own.
 TEST_F(Dvi, ShippingFreesThePageButLeadersDrawEveryCopy) {
   const int var0 = varused, dyn0 = dynused;
-  pointer lbox = box(hlist_node, {chr(1, 'B')}, 30, 1);
-  pointer g = newglue(zero_glue_spec);
-  pointer spec = newspec(zero_glue_spec);
-  width(spec) = 100;
-  deleteglueref(glue_ptr(g));
-  glue_ptr(g) = spec;
-  subtype(g) = a_leaders;
-  leader_ptr(g) = lbox;
+  pointer g = leaders(a_leaders, 100, box(hlist_node, {chr(1, 'B')}, 30, 1));
   pointer line = box(hlist_node, {chr(1, 'A'), newkern(300), chr(1, 'A'), g, chr(1, 'A')}, 200, 1);
   pointer page = box(vlist_node, {line}, 200, 1);
   const int var1 = varused, dyn1 = dynused;
