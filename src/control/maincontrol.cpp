@@ -528,7 +528,7 @@ next_step dispatch() {
         // The face is found before the run begins, so that loading it (and any error
         // that brings) happens outside the character loop.
         if (companionfont(cur_font(), l) == null_font) {
-          charwarning(null_font, curchr);
+          charwarning(null_font, curchr, l);
           break;
         }
         pendinglayout = l;

@@ -189,8 +189,9 @@ TEST(DocMacrosRun, HeadingNeverEndsAPage) {
 }
 
 // Items and list ends where no list is open, unknown names of papers, sizes and styles,
-// and margins that leave no room, are errors naming the file and line; the run goes on
-// and sets the text on the page it had (A4 here: 595.28bp by 841.89bp).
+// and margins that leave no room, are errors naming the file and line (as FILE:LINE: or
+// at the message's end); the run goes on and sets the text on the page it had (A4 here:
+// 595.28bp by 841.89bp).
 TEST(DocMacrosRun, MisplacedCommandsAndUnknownNamesAreErrors) {
   NEED_PDFTEXT();
   struct Case {
@@ -211,6 +212,16 @@ TEST(DocMacrosRun, MisplacedCommandsAndUnknownNamesAreErrors) {
     Result r = run_xryl(dir, c.doc);
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(has(r.out + r.err, c.error)) << r.out << r.err;
+    // Without FILE:LINE: errors the message ends with the line and the file instead.
+    const std::string located = c.error;
+    const size_t colon = located.find(':', 8);
+    const std::string message = located.substr(colon + 2), where = located.substr(8, colon - 8);
+    Result classic = run(bin("xryl"), {"-no-file-line-error", "-interaction=nonstopmode", "doc"}, dir,
+                         plaindoc::env_for(dir));
+    const std::string out = unwrapped(classic.out);
+    const size_t found = out.find("! " + message);
+    ASSERT_NE(found, std::string::npos) << out;
+    EXPECT_NE(out.find("(line " + where + " in doc.ryl).", found), std::string::npos) << out;
     ASSERT_TRUE(file_exists(dir + "/doc.pdf"));
     if (!file_exists("/usr/bin/pdfinfo")) continue;
     Result info = run("/usr/bin/pdfinfo", {"doc.pdf"}, dir, plaindoc::env_for(dir));
@@ -383,11 +394,13 @@ TEST(DocMacrosRun, ShortParagraphsAfterHeadingsFitAtEveryTypeSize) {
 
 // Page styles, page by page: the running head names the section at the top of the page
 // or the first one starting on it, the title's page has the page number at its foot
-// instead, \thispagestyle changes one page, and \pagestyle the pages from there on.
+// instead, \thispagestyle changes the page it stands on (given in a paragraph that goes
+// on to the next page, after the break), and \pagestyle the pages from there on.
 TEST(DocMacrosRun, PageStylesSetHeadAndFootLines) {
   NEED_PDFTEXT();
-  std::string filler;
-  for (int i = 0; i < 70; i++) filler += "Filler.\\endpar\n";
+  std::string filler;  // one paragraph of 70 lines
+  for (int i = 0; i < 70; i++) filler += std::string("Filler.") + (i == 65 ? "\\thispagestyle{empty}" : "") + "\\hfil\\penalty-10000\n";
+  filler += "\\endpar\n";
   const std::string dir = fresh_dir();
   Result r = run_xryl(dir, "\\pagestyle{headings}\n\\maketitle{On Gardens}{Ann Lee}\n\\section{Alpha}\n" +
                                filler +
@@ -403,7 +416,7 @@ TEST(DocMacrosRun, PageStylesSetHeadAndFootLines) {
   pages.pop_back();  // after the last separator
   const std::vector<std::vector<std::string>> want = {
       {"On Gardens", "Ann Lee", "", "1 Alpha", "1"},  // the date is checked elsewhere
-      {"1 Alpha 2"},
+      {},
       {"2 Beta 3", "2 Beta", "Text."},
       {"Quiet page."},
       {"2 Beta 5", "Loud page."},
@@ -412,8 +425,11 @@ TEST(DocMacrosRun, PageStylesSetHeadAndFootLines) {
   for (size_t p = 0; p < want.size(); p++) {
     SCOPED_TRACE("page " + std::to_string(p + 1));
     ASSERT_EQ(pages[p].size(), want[p].size()) << joined(pages[p]);
-    for (size_t i = 0; i < want[p].size(); i++)
-      if (!want[p][i].empty()) EXPECT_EQ(pages[p][i], want[p][i]);
+    for (size_t i = 0; i < want[p].size(); i++) {
+      if (!want[p][i].empty()) {
+        EXPECT_EQ(pages[p][i], want[p][i]);
+      }
+    }
   }
 }
 
