@@ -625,7 +625,7 @@ int main(int argc, char** argv) {
       complain("%s", why.c_str());
     else
       complain("no installed font has the PostScript name `%s', and no font-name map gives a font file for it",
-               name.c_str());
+               base_name.c_str());
     return 1;
   }
   Face face;
