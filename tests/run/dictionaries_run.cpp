@@ -160,6 +160,35 @@ TEST(Dictionaries, PlainTellsItsLanguagesAndRefusesOthers) {
   EXPECT_TRUE(has(r.out, "[0]")) << r.out;
 }
 
+// The languages of the other layouts: each under its number, with 2 and 2 as minima (their
+// dictionaries name none), and the layout of its letters.
+TEST(Dictionaries, PlainHasTheLanguagesOfTheOtherLayouts) {
+  const struct {
+    const char *name, *dic, *number, *layout;
+  } languages[] = {
+      {"polish", "hyph_pl_PL", "9", "centraleuropean"},
+      {"czech", "hyph_cs_CZ", "10", "centraleuropean"},
+      {"hungarian", "hyph_hu_HU", "11", "centraleuropean"},
+      {"russian", "hyph_ru_RU", "12", "cyrillic"},
+      {"ukrainian", "hyph_uk_UA", "13", "cyrillic"},
+      {"greek", "hyph_el_GR", "14", "greek"},
+  };
+  for (const auto& l : languages) {
+    if (!installed(l.dic)) continue;
+    EXPECT_TRUE(has(plainlanguages(), std::string(l.name) + " (language " + l.number + ", "))
+        << plainlanguages();
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", "\\uselanguage{" + std::string(l.name) +
+                                     "}\\message{[\\the\\currentlanguage,\\the\\minlefthyphenfragment,"
+                                     "\\the\\minrighthyphenfragment]}\\stop\n");
+    Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, isolated_env(dir));
+    EXPECT_EQ(r.status, 0) << l.name << r.out;
+    EXPECT_TRUE(has(r.out, "[" + std::string(l.number) + ",2,2]")) << l.name << r.out;
+    const std::string file = read_file(std::string(XRYL_BIN_DIR) + "/../formats/" + l.dic + ".ryl");
+    EXPECT_TRUE(has(file, "\\globaldef\\dictionarylayout{" + std::string(l.layout) + "}")) << l.name;
+  }
+}
+
 // plain's trie (American English, German and French: 179,800 entries, 4,017 operations,
 // 1,727 of them German's compound level) is refused by a run whose sizes are smaller.
 TEST(Dictionaries, AFormatTooBigForTheTrieIsRefused) {
