@@ -35,6 +35,12 @@ reports the ratio of their processor times.
 sha256 of each variant's page file, so that a change meant to keep the output can be checked
 byte for byte against the sums of an earlier build.
 
+Before the documents, an empty production run (xvirryl with plain's format on a document
+that only stops) is timed --empty-runs times (41 by default), each process spawned and
+waited for alone; its median wall time and peak memory are printed beside a process that
+does nothing, with the target of at most 3 ms. After them, the largest peak memory of the
+1000-page runs is printed with its target (under 8 MiB).
+
 Run it by hand on a Release build (the default folder is build/ at the top of the tree).
 """
 import argparse
@@ -163,6 +169,55 @@ def run_once(engine, work, name, extra=()):
     return wall, cpu, rss, int(p.group(1))
 
 
+EMPTY_TARGET_MS = 3.0           # an empty production run, wall time
+MEMORY_TARGET_KB = 8 * 1024      # peak resident memory of each 1000-page run
+
+
+def spawned(argv, cwd, runs):
+    """Median wall milliseconds of runs of argv in cwd, each process spawned directly and
+    waited for alone, so that the time is the process's own."""
+    walls = []
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+                   (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
+        for _ in range(runs):
+            start = time.perf_counter()
+            pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
+            _, status = os.waitpid(pid, 0)
+            walls.append((time.perf_counter() - start) * 1000.0)
+            if status != 0:
+                sys.exit("pages.py: %s failed in %s (status %d)" % (" ".join(argv), cwd, status))
+    finally:
+        os.chdir(here)
+    return statistics.median(walls)
+
+
+def empty_run(bindir, work, runs):
+    """An empty production run: xvirryl loads plain's format and reads a document that
+    only stops. Shown beside a process that does nothing, the floor of any run here; the
+    peak memory is measured as for the documents (a spawned child's own count starts
+    from its parent's)."""
+    with open(os.path.join(work, "empty.ryl"), "w") as f:
+        f.write("\\stop\n")
+    program = os.path.join(bindir, "xvirryl")
+    argv = [program, "-interaction=batchmode", "empty"]
+    spawned(argv, work, 3)  # warm-up: the format into the file cache
+    wall = spawned(argv, work, runs)
+    floor = spawned(["/bin/true"], work, runs)
+    peaks = []
+    for _ in range(3):
+        proc = subprocess.run(["/usr/bin/time", "-v"] + argv, cwd=work,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
+        peaks.append(int(m.group(1)) if m else 0)
+    peak = statistics.median(peaks)
+    print("empty xvirryl run (plain's format, \\stop): %5.2f ms wall (median of %d; "
+          "/bin/true %.2f ms), peak memory %5.1f MB; target at most %.0f ms"
+          % (wall, runs, floor, peak / 1024.0, EMPTY_TARGET_MS))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -175,6 +230,7 @@ def main():
     ap.add_argument("--render", action="store_true")
     ap.add_argument("--render-baseline")
     ap.add_argument("--sums", action="store_true")
+    ap.add_argument("--empty-runs", type=int, default=41)
     args = ap.parse_args()
     extra = ["-output-format=" + args.format]
     if args.sums:
@@ -204,6 +260,7 @@ def main():
     env_cache = os.path.join(work, "cache")
     os.environ["XDG_CACHE_HOME"] = env_cache  # the font's metric file is made once, here
     os.environ["PATH"] = os.path.dirname(engine) + os.pathsep + os.environ.get("PATH", "")
+    empty_run(os.path.dirname(engine), work, args.empty_runs)
     results = {}
     for paragraphs, label in SIZES:
         text = subprocess.run([sys.executable, gentext, "--paragraphs", str(paragraphs)],
@@ -280,6 +337,9 @@ def main():
               "wall) for %.2fx the pages (limit %.1fx)"
               % (variant, growth, wall_growth, page_growth, GROWTH_LIMIT))
         worst = max(worst, growth)
+    peak = max(results[variant, "1000"][2] for variant, _, _ in variants)
+    print("peak memory of the 1000-page runs: %.2f MiB at most (target under %.0f MiB)"
+          % (peak / 1024.0, MEMORY_TARGET_KB / 1024.0))
     print("documents and transcripts left in %s" % work)
     return 0 if worst <= GROWTH_LIMIT else 1
 

@@ -6,9 +6,10 @@ pkgs="libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-
 # Hyphenation dictionaries for plain's languages; the dictionaries' own library and word
 # lists serve only the test that compares our breaks with the library's.
 pkgs="$pkgs hyphen-en-us hyphen-de hyphen-fr libhyphen-dev wamerican wngerman wfrench"
-# Those of Central and Eastern Europe and Greece; Polish and Russian words for the same test
-# come from the spelling dictionaries' word stems.
-pkgs="$pkgs hyphen-pl hyphen-cs hyphen-hu hyphen-ru hyphen-uk hyphen-el hunspell-pl hunspell-ru"
+# Those of Central and Eastern Europe and Greece; their words for the same test come from
+# the spelling dictionaries' word stems.
+pkgs="$pkgs hyphen-pl hyphen-cs hyphen-hu hyphen-ru hyphen-uk hyphen-el"
+pkgs="$pkgs hunspell-pl hunspell-cs hunspell-hu hunspell-ru hunspell-uk hunspell-el"
 # The PDF writers compress their streams with libdeflate when it is there (zlib otherwise).
 pkgs="$pkgs libdeflate-dev"
 

@@ -236,21 +236,6 @@ void put_char(std::string& out, uint32_t cp) {
   }
 }
 
-// The codes of one of our layouts, for typing words in them and reading them back.
-struct Codes {
-  std::map<uint32_t, int> code;
-  uint32_t character[256] = {};
-  explicit Codes(int layout) {
-    for (int c = 255; c >= 0; --c) {  // a character with two codes is typed as the lower
-      uint32_t text[4], fallback;
-      if (mkrylgly::slot_in(layout, c, text, fallback) && text[1] == 0) {
-        code[text[0]] = c;
-        character[c] = text[0];
-      }
-    }
-  }
-};
-
 struct Language {
   const char* name;      // as \uselanguage knows it
   const char* dic;       // the dictionary plain loaded
@@ -260,6 +245,7 @@ struct Language {
   const char* minima;    // left, right, compound left, compound right
   int layout;            // the layout plain sets the language's text in
   size_t count;          // words to compare
+  const char* unlike = "";  // letter groups, space-separated, whose words are left out
 };
 
 // The words of a list in UTF-8: a line each, up to a slash (a spelling dictionary's
@@ -298,6 +284,8 @@ std::vector<std::string> sample(const Language& l) {
       ++n;
       fits = std::find(letters.begin(), letters.end(), cp) != letters.end();
     }
+    std::istringstream groups(l.unlike);
+    for (std::string g; fits && groups >> g;) fits = w.find(g) == std::string::npos;
     if (fits && n >= 2 && n <= 60) all.push_back(w);
   }
   std::vector<std::string> some;
@@ -307,12 +295,11 @@ std::vector<std::string> sample(const Language& l) {
 }
 
 // A word as the engine's input in the layout's codes, ^^xx for each code past ASCII.
-std::string engine_text(const std::string& w, const Codes& codes) {
+std::string engine_text(const std::string& w, int layout) {
   std::string out;
   for (size_t i = 0; i < w.size();) {
-    const uint32_t cp = next_char(w, i);
-    const auto it = codes.code.find(cp);
-    const int c = it == codes.code.end() ? '?' : it->second;
+    int c = mkrylgly::code_in(layout, next_char(w, i));
+    if (c < 0) c = '?';  // no word of the lists has such a letter
     char hex[8];
     std::snprintf(hex, sizeof hex, c < 128 ? "%c" : "^^%02x", c);
     out += hex;
@@ -322,7 +309,7 @@ std::string engine_text(const std::string& w, const Codes& codes) {
 
 // The engine's display of the layout's codes (^^xx past ASCII) back in UTF-8; the
 // hyphens stay.
-std::string from_display(const std::string& s, const Codes& codes) {
+std::string from_display(const std::string& s, int layout) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     int c = static_cast<unsigned char>(s[i]);
@@ -330,58 +317,44 @@ std::string from_display(const std::string& s, const Codes& codes) {
       c = std::stoi(s.substr(i + 2, 2), nullptr, 16);
       i += 3;
     }
-    put_char(out, c == '-' || !codes.character[c] ? c : codes.character[c]);
+    uint32_t text[4], fallback;
+    put_char(out, c != '-' && mkrylgly::slot_in(layout, c, text, fallback) ? text[0] : c);
   }
   return out;
 }
 
-TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
-  if (!file_exists(bin("hyphref"))) GTEST_SKIP() << "no reference library (libhyphen-dev)";
+// Why plain's breaks cannot be compared with the library's here, or null.
+const char* cannot_compare() {
+  if (!file_exists(bin("hyphref"))) return "no reference library (libhyphen-dev)";
   if (!has(read_file(std::string(XRYL_BIN_DIR) + "/../formats/plain.log"), "plain-serif"))
-    GTEST_SKIP() << "plain has no real fonts";
-  // a-z and Latin-1's lowercase letters, for the languages of the text layout.
-  std::string latin1 = "abcdefghijklmnopqrstuvwxyz";
-  for (uint32_t cp = 0xDF; cp <= 0xFF; ++cp)
-    if (cp != 0xF7) put_char(latin1, cp);
-  const std::string french = latin1 + "'";
-  using namespace mkrylgly;
-  // The spelling dictionaries' stems serve as word lists for Polish and Russian.
-  const Language languages[] = {
-      {"english", "hyph_en_US", "/usr/share/dict/american-english", "UTF-8", latin1.c_str(),
-       "2 3 2 2", layout_text, 10000},
-      {"german", "hyph_de_DE", "/usr/share/dict/ngerman", "UTF-8", latin1.c_str(), "2 2 2 2",
-       layout_text, 10000},
-      {"french", "hyph_fr_FR", "/usr/share/dict/french", "UTF-8", french.c_str(), "2 2 2 2",
-       layout_text, 10000},
-      {"polish", "hyph_pl_PL", "/usr/share/hunspell/pl_PL.dic", "ISO-8859-2",
-       "abcdefghijklmnopqrstuvwxyz\u0105\u0107\u0119\u0142\u0144\u00f3\u015b\u017a\u017c",
-       "2 2 2 2", layout_central, 5000},
-      {"russian", "hyph_ru_RU", "/usr/share/hunspell/ru_RU.dic", "UTF-8",
-       "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b"
-       "\u043c\u043d\u043e\u043f\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447"
-       "\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f\u0451",
-       "2 2 2 2", layout_cyrillic, 5000},
-  };
+    return "plain has no real fonts";
+  return nullptr;
+}
+
+// Hyphenates the words of each language's list with plain and with the library (the same
+// dictionary and minima) and expects the same breaks; languages whose dictionary or list
+// is not installed are skipped (and the case when all are).
+void compare_breaks(const Language* languages, size_t count) {
   int compared = 0;
-  for (const Language& l : languages) {
+  for (size_t k = 0; k < count; ++k) {
+    const Language& l = languages[k];
     if (!installed(l.dic) || !file_exists(l.words) || !has(plainlanguages(), l.name)) {
       std::printf("skipping %s: no dictionary or word list\n", l.name);
       continue;
     }
-    const Codes codes(l.layout);
     const std::vector<std::string> words = sample(l);
     ASSERT_GE(words.size(), l.count * 9 / 10) << l.name;
     const std::string dir = fresh_dir();
     // Codes past ASCII are shown as ^^xx once the lines are read as bytes. The letters of
     // another layout's own half get their codes as the pattern file gave them.
     std::string list, doc = "\\unicodeinput=0 \\uselanguage{" + std::string(l.name) + "}\n";
-    for (int c = 128; c < 256 && l.layout != layout_text; ++c)
-      if (const int lc = lower_in(l.layout, c))
+    for (int c = 128; c < 256 && l.layout != mkrylgly::layout_text; ++c)
+      if (const int lc = mkrylgly::lower_in(l.layout, c))
         doc += "\\categorycode" + std::to_string(c) + "=11 \\lowercasecode" + std::to_string(c) +
                "=" + std::to_string(lc) + "\n";
     for (size_t i = 0; i < words.size(); ++i) {
       list += words[i] + "\n";
-      doc += (i % 100 == 0 ? "\\showhyphens{" : i % 10 == 0 ? "\n" : " ") + engine_text(words[i], codes) +
+      doc += (i % 100 == 0 ? "\\showhyphens{" : i % 10 == 0 ? "\n" : " ") + engine_text(words[i], l.layout) +
              (i % 100 == 99 || i + 1 == words.size() ? "}\n" : "");
     }
     write_file(dir + "/doc.ryl", doc + "\\stop\n");
@@ -400,7 +373,7 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
     for (std::string row; std::getline(log, row);) {
       if (row.rfind("[] \\", 0) != 0) continue;
       std::istringstream ws(row.substr(row.find(' ', 4)));
-      for (std::string w; ws >> w;) ours.push_back(from_display(w, codes));
+      for (std::string w; ws >> w;) ours.push_back(from_display(w, l.layout));
     }
     std::vector<std::string> theirs;
     std::istringstream rs(ref.out);
@@ -415,6 +388,120 @@ TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
     ++compared;
   }
   if (compared == 0) GTEST_SKIP() << "no dictionary with a word list is installed";
+}
+
+TEST(Dictionaries, BreaksAgreeWithTheDictionariesOwnLibrary) {
+  if (const char* why = cannot_compare()) GTEST_SKIP() << why;
+  // a-z and Latin-1's lowercase letters, for the languages of the text layout.
+  std::string latin1 = "abcdefghijklmnopqrstuvwxyz";
+  for (uint32_t cp = 0xDF; cp <= 0xFF; ++cp)
+    if (cp != 0xF7) put_char(latin1, cp);
+  const std::string french = latin1 + "'";
+  using namespace mkrylgly;
+  const Language languages[] = {
+      {"english", "hyph_en_US", "/usr/share/dict/american-english", "UTF-8", latin1.c_str(),
+       "2 3 2 2", layout_text, 10000},
+      {"german", "hyph_de_DE", "/usr/share/dict/ngerman", "UTF-8", latin1.c_str(), "2 2 2 2",
+       layout_text, 10000},
+      {"french", "hyph_fr_FR", "/usr/share/dict/french", "UTF-8", french.c_str(), "2 2 2 2",
+       layout_text, 10000},
+  };
+  compare_breaks(languages, std::size(languages));
+}
+
+// The same for the languages of the other layouts, their words typed in the layout's codes.
+TEST(Dictionaries, BreaksInOtherLayoutsAgreeWithTheDictionariesOwnLibrary) {
+  if (const char* why = cannot_compare()) GTEST_SKIP() << why;
+  using namespace mkrylgly;
+  // The spelling dictionaries' stems serve as word lists beyond the text layout. Hungarian
+  // leaves out words with a long double consonant (ssz, nny ...): its dictionary breaks
+  // them with a replacement (ösz-sze), of the kind left out.
+  const Language languages[] = {
+      {"polish", "hyph_pl_PL", "/usr/share/hunspell/pl_PL.dic", "ISO-8859-2",
+       "abcdefghijklmnopqrstuvwxyząćęłńóśźż",
+       "2 2 2 2", layout_central, 5000},
+      {"russian", "hyph_ru_RU", "/usr/share/hunspell/ru_RU.dic", "UTF-8",
+       "абвгдежзийклмнопрстуфхцчшщъыьэюяё",
+       "2 2 2 2", layout_cyrillic, 5000},
+      {"czech", "hyph_cs_CZ", "/usr/share/hunspell/cs_CZ.dic", "UTF-8",
+       "abcdefghijklmnopqrstuvwxyzáčďéěíňóřšťúůýž",
+       "2 2 2 2", layout_central, 2000},
+      {"hungarian", "hyph_hu_HU", "/usr/share/hunspell/hu_HU.dic", "UTF-8",
+       "abcdefghijklmnopqrstuvwxyzáéíóöőúüű",
+       "2 2 3 3", layout_central, 2000, "ssz ccs ddz ggy lly nny tty zzs"},
+      {"ukrainian", "hyph_uk_UA", "/usr/share/hunspell/uk_UA.dic", "UTF-8",
+       "абвгґдеєжзиіїйклмнопрстуфхцчшщьюя",
+       "2 2 2 2", layout_cyrillic, 2000},
+      {"greek", "hyph_el_GR", "/usr/share/hunspell/el_GR.dic", "ISO-8859-7",
+       "αβγδεζηθικλμνξοπρςστυφχψωάέήίόύώϊϋΐΰ",
+       "2 2 2 2", layout_greek, 2000},
+  };
+  compare_breaks(languages, std::size(languages));
+}
+
+// Words of the six languages of other layouts, typed in UTF-8 as an author types them:
+// each is set in the face of its letters' layout and breaks where the library breaks it.
+// (No word with an apostrophe: the library keeps a few letters after one unbroken where
+// the patterns allow a break, п'я-тни-ця, and we follow the patterns.)
+TEST(Dictionaries, WordsTypedInUtf8BreakAsTheLibraryBreaksThem) {
+  if (const char* why = cannot_compare()) GTEST_SKIP() << why;
+  const struct {
+    const char *name, *dic, *words;
+  } languages[] = {
+      {"polish", "hyph_pl_PL",
+       "zażółć gęślą jaźń rzeczywistość "
+       "ogród książka państwo częstotliwość możliwość "
+       "zwierciadło"},
+      {"czech", "hyph_cs_CZ",
+       "příliš žluťoučký středověký "
+       "nejkrásnější vysvětlení čtvrtek "
+       "mládež důležitost základní"},
+      {"hungarian", "hyph_hu_HU",
+       "árvíztűrő tükörfúrógép különböző "
+       "egészségügyi gyönyörű köszönöm "
+       "számítógép fejlesztés"},
+      {"russian", "hyph_ru_RU",
+       "программирование "
+       "достопримечательность "
+       "съешь ещё французских "
+       "булок мягких человек"},
+      {"ukrainian", "hyph_uk_UA",
+       "український ґудзик "
+       "незалежність співпраця "
+       "перевірка чуєш"},
+      {"greek", "hyph_el_GR",
+       "καλημέρα ευχαριστώ "
+       "θάλασσα πρόγραμμα "
+       "λογισμικό αλφάβητο "
+       "ψυχοφθόρα καινούριος"},
+  };
+  for (const auto& l : languages) {
+    if (!installed(l.dic) || !has(plainlanguages(), l.name)) {
+      std::printf("skipping %s: no dictionary\n", l.name);
+      continue;
+    }
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", "\\uselanguage{" + std::string(l.name) + "}\\showhyphens{" +
+                                     l.words + "}\\stop\n");
+    Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir,
+                   isolated_env(dir, {{"max_print_line", "100000"}}));
+    ASSERT_EQ(r.status, 0) << l.name << "\n" << r.out;
+    // The display of the line, without the fonts it names ("\\tenrm "), where the faces
+    // change.
+    std::string shown = line_containing(transcript(dir), "[] \\");
+    for (size_t at; (at = shown.find('\\')) != std::string::npos;)
+      shown.erase(at, shown.find(' ', at) + 1 - at);
+    std::string list;
+    std::istringstream ws(l.words);
+    for (std::string w; ws >> w;) list += w + "\n";
+    Result ref = run(bin("hyphref"), {dictionaries + "/" + l.dic + ".dic", "2", "2", "2", "2"}, dir,
+                     {{"ASAN_OPTIONS", "detect_leaks=0"}}, list);
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    std::string theirs;
+    std::istringstream rs(ref.out);
+    for (std::string w; std::getline(rs, w);) theirs += (theirs.empty() ? "" : " ") + w;
+    EXPECT_EQ(shown.substr(shown.find_first_not_of("[] ")), theirs) << l.name;
+  }
 }
 
 }  // namespace

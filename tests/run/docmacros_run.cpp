@@ -383,11 +383,13 @@ TEST(DocMacrosRun, ShortParagraphsAfterHeadingsFitAtEveryTypeSize) {
 
 // Page styles, page by page: the running head names the section at the top of the page
 // or the first one starting on it, the title's page has the page number at its foot
-// instead, \thispagestyle changes one page, and \pagestyle the pages from there on.
+// instead, \thispagestyle changes the page it stands on (given in a paragraph that goes
+// on to the next page, after the break), and \pagestyle the pages from there on.
 TEST(DocMacrosRun, PageStylesSetHeadAndFootLines) {
   NEED_PDFTEXT();
-  std::string filler;
-  for (int i = 0; i < 70; i++) filler += "Filler.\\endpar\n";
+  std::string filler;  // one paragraph of 70 lines
+  for (int i = 0; i < 70; i++) filler += std::string("Filler.") + (i == 65 ? "\\thispagestyle{empty}" : "") + "\\hfil\\penalty-10000\n";
+  filler += "\\endpar\n";
   const std::string dir = fresh_dir();
   Result r = run_xryl(dir, "\\pagestyle{headings}\n\\maketitle{On Gardens}{Ann Lee}\n\\section{Alpha}\n" +
                                filler +
@@ -403,7 +405,7 @@ TEST(DocMacrosRun, PageStylesSetHeadAndFootLines) {
   pages.pop_back();  // after the last separator
   const std::vector<std::vector<std::string>> want = {
       {"On Gardens", "Ann Lee", "", "1 Alpha", "1"},  // the date is checked elsewhere
-      {"1 Alpha 2"},
+      {},
       {"2 Beta 3", "2 Beta", "Text."},
       {"Quiet page."},
       {"2 Beta 5", "Loud page."},
@@ -412,8 +414,11 @@ TEST(DocMacrosRun, PageStylesSetHeadAndFootLines) {
   for (size_t p = 0; p < want.size(); p++) {
     SCOPED_TRACE("page " + std::to_string(p + 1));
     ASSERT_EQ(pages[p].size(), want[p].size()) << joined(pages[p]);
-    for (size_t i = 0; i < want[p].size(); i++)
-      if (!want[p][i].empty()) EXPECT_EQ(pages[p][i], want[p][i]);
+    for (size_t i = 0; i < want[p].size(); i++) {
+      if (!want[p][i].empty()) {
+        EXPECT_EQ(pages[p][i], want[p][i]);
+      }
+    }
   }
 }
 

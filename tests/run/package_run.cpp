@@ -28,6 +28,10 @@ TEST(PackageRun, TheDebianPackageHoldsTheProgramsTreeAndManualAndRuns) {
   EXPECT_TRUE(has(fields.out, "Package: xryl\n")) << fields.out;
   EXPECT_TRUE(has(fields.out, "libc6")) << fields.out;
   EXPECT_TRUE(has(fields.out, "libstdc++6")) << fields.out;
+#ifdef XRYL_PDF
+  // The PDF writer's libraries, which the program loads only when it writes PDF.
+  EXPECT_TRUE(has(fields.out, "libharfbuzz-subset")) << fields.out;
+#endif
 
   // Unpacked into a scratch root, the programs find their tree from where they lie.
   Result unpacked = run("/usr/bin/dpkg-deb", {"-x", deb, out + "/root"}, out);
