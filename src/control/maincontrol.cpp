@@ -267,6 +267,10 @@ move_check: {
 
 lookahead:
   // The run goes on through characters of its layout; ASCII is every layout's.
+  if (getnextletter()) {
+    if (runlayout == 0 || curchr < 128) goto lookahead_char;
+    goto end_run;
+  }
   getnext();
   if (ischarcmd(curcmd)) {
     if (runlayout == 0 || curchr < 128) goto lookahead_char;
@@ -524,7 +528,7 @@ next_step dispatch() {
         // The face is found before the run begins, so that loading it (and any error
         // that brings) happens outside the character loop.
         if (companionfont(cur_font(), l) == null_font) {
-          charwarning(null_font, curchr);
+          charwarning(null_font, curchr, l);
           break;
         }
         pendinglayout = l;

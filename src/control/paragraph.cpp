@@ -326,7 +326,7 @@ void makeaccent() {
     const int c = scanlayoutchar();
     f = companionfont(f, l);
     if (f != null_font) q = newcharacter(f, c);
-    else charwarning(null_font, c);
+    else charwarning(null_font, c, l);
   } else if (curcmd == cmd_char_num) {
     scancharnum();
     q = newcharacter(f, curval);

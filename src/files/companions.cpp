@@ -88,9 +88,16 @@ int companionfont(int f, int l) {
   } else {
     g = readfontinfo(font_id_base + f, name, fontarea[f], fontsize[f]);
     if (g != null_font) {
-      // Displays name the companion as its face.
+      // Displays name the companion as its face and layout: \tenrm/cyrillic.
       eqtb[font_id_base + g] = eqtb[font_id_base + f];
-      text(font_id_base + g) = text(font_id_base + f);
+      const str_number id = text(font_id_base + f);
+      if (id != 0) {
+        str_room(length(id) + 1 + int(std::strlen(tag)));
+        for (int k = strstart[id]; k < strstart[id + 1]; ++k) append_char(strpool[k]);
+        append_char('/');
+        for (const char* t = tag; *t != 0; ++t) append_char(*t);
+        text(font_id_base + g) = makestring();
+      }
       // It breaks words (or not, as program text) like its face.
       hyphenchar[g] = hyphenchar[f];
       skewchar[g] = skewchar[f];

@@ -167,7 +167,7 @@ extern int missingcharcount;    // the characters told so, for the run's last li
 
 // The missing-character line in the transcript (when trace_missing_chars is positive), and
 // on the terminal too the first time a code of a font is missing when reportmissingchars is.
-void charwarning(int f, int c);
+void charwarning(int f, int c, int layout = -1);  // layout -1: f's own
 // Forgets the characters told missing and their count (a new run).
 void resetmissingchars();
 

@@ -48,14 +48,49 @@ void record(int at, int kind, uint32_t value, const unsigned char* b, int n) {
   ++linefaultcount;
 }
 
-}  // namespace
-
-int layoutcode(uint32_t u) {
+// The text layout's code of u by its table (-1 for none): the slow way, for filling the
+// tables below and for the few characters beyond them.
+int textcodeslowly(uint32_t u) {
   if (u >= 0xA0 && u <= 0xFF) return int(u);
   if (u < 0x100) return -1;  // ASCII is never decoded; U+0080 .. U+009F are controls
   for (const mkrylgly::Slot& s : mkrylgly::extra_slots)
     if ((s.text[1] == 0 && s.text[0] == u) || s.fallback == u) return s.code;
   return -1;
+}
+
+// Every layout's codes of the characters U+00A0 .. U+045F, where all but a few of the
+// other layouts' letters lie, filled once: a decoded letter costs a lookup.
+struct layout_lookup {
+  static constexpr uint32_t low = 0xA0, high = 0x460;
+  int16_t text[high - low];                            // the text layout's code, or -1
+  int16_t code[layout_marker_count + 1][high - low] = {};  // layout l's code, 0 for none
+  int16_t extra[layout_marker_count + 1][3] = {};          // U+0490, U+0491, U+2116
+  layout_lookup() {
+    for (uint32_t u = low; u < high; ++u) text[u - low] = int16_t(textcodeslowly(u));
+    for (int l = 1; l <= layout_marker_count; ++l) {
+      const mkrylgly::LayoutTable& t = mkrylgly::layout_table(l);
+      for (int c = 128; c < 256; ++c) {
+        const uint32_t u = t.point[c];
+        if (u >= low && u < high) code[l][u - low] = int16_t(c);
+        else if (u == 0x490 || u == 0x491) extra[l][u - 0x490] = int16_t(c);
+        else if (u == 0x2116) extra[l][2] = int16_t(c);
+      }
+    }
+  }
+  // The code of u in layout l (1 .. 3), or 0.
+  int of(int l, uint32_t u) const {
+    if (u >= low && u < high) return code[l][u - low];
+    if (u == 0x490 || u == 0x491) return extra[l][u - 0x490];
+    return u == 0x2116 ? extra[l][2] : 0;
+  }
+};
+const layout_lookup others;
+
+}  // namespace
+
+int layoutcode(uint32_t u) {
+  if (u >= layout_lookup::low && u < layout_lookup::high) return others.text[u - layout_lookup::low];
+  return textcodeslowly(u);
 }
 
 bool layoutmarker(int c) {
@@ -129,31 +164,6 @@ int utf8next(const unsigned char* s, int n, uint32_t& u, int& kind) {
 
 namespace {
 
-// The codes of the other layouts' characters, by code point, filled once: the three
-// layouts hold nothing outside U+00A0 .. U+045F but the G with upturn and the numero sign.
-struct other_layouts {
-  static constexpr uint32_t low = 0xA0, high = 0x460;
-  int16_t code[layout_marker_count + 1][high - low] = {};  // 0 for none (no letter is 0)
-  int16_t extra[layout_marker_count + 1][3] = {};          // U+0490, U+0491, U+2116
-  other_layouts() {
-    for (int l = 1; l <= layout_marker_count; ++l) {
-      const mkrylgly::LayoutTable& t = mkrylgly::layout_table(l);
-      for (int c = 128; c < 256; ++c) {
-        const uint32_t u = t.point[c];
-        if (u >= low && u < high) code[l][u - low] = int16_t(c);
-        else if (u == 0x490 || u == 0x491) extra[l][u - 0x490] = int16_t(c);
-        else if (u == 0x2116) extra[l][2] = int16_t(c);
-      }
-    }
-  }
-  // The code of u in layout l (1 .. 3), or 0.
-  int of(int l, uint32_t u) const {
-    if (u >= low && u < high) return code[l][u - low];
-    if (u == 0x490 || u == 0x491) return extra[l][u - 0x490];
-    return u == 0x2116 ? extra[l][2] : 0;
-  }
-};
-const other_layouts others;
 
 // The layouts holding code point u, one bit each (bit L for layout L); 0 for none.
 unsigned layoutmask(uint32_t u) {

@@ -90,15 +90,18 @@ void insertrelax() {
 int scancsname(bool enter) {
   const pointer r = getavail();
   pointer p = r;
-  do {
+  for (;;) {
     getxtoken();
-    if (curcs == 0) {
-      const pointer q = getavail();
-      link(p) = q;
-      info(q) = curtok;
-      p = q;
-    }
-  } while (curcs == 0);
+    // A marked letter of another layout (its marker is an active character meaning the
+    // layout's character command) is part of the name too, marker and all.
+    const bool marker = curcs > active_base && curcs <= active_base + 255 &&
+                        curcmd == cmd_char_num && curchr == curcs - active_base;
+    if (curcs != 0 && !marker) break;
+    const pointer q = getavail();
+    link(p) = q;
+    info(q) = marker ? other_token + curchr : curtok;
+    p = q;
+  }
   if (curcmd != cmd_end_cs_name) {
     printerr(s_missing_cs_end_open);
     printesc(s_prim_endmakecs);

@@ -110,8 +110,9 @@ void printchar(int c) {
   printlayout = 0;
   if (unicodeinput > 0 && c >= 1 && c <= layout_marker_count && layoutmarker(c)) {
     // The marker of another layout's character: it prints as nothing, and the next
-    // character in its layout.
-    printlayout = c;
+    // character in its layout. The context buffer keeps it for when it is printed.
+    if (selector == sel_pseudo) printunit(c, nullptr, 0);
+    else printlayout = c;
     return;
   }
   if (unicodeinput > 0 && c >= 16) {

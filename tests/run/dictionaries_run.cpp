@@ -67,6 +67,16 @@ TEST(Dictionaries, DamagedOnesGiveMessagesAndTheGoodLines) {
       // A Latin-1 letter keeps its code (228), a Latin-9 one gets the layout's (oe is 130).
       {"latin1", "ISO8859-1\n\xe4" "1b\n", true, {}, {"^^e41b"}},
       {"latin9", "ISO8859-15\n\xbd" "1b\n", true, {}, {"^^821b"}},
+      // One-byte sets of other scripts, and the layout that holds the most patterns: а1б
+      // of KOI8-R in the Cyrillic layout's codes; a lone ł in the text layout's (141),
+      // which holds it as well; beside ą, which only the Central European one has, there
+      // (182, 162). A byte the set leaves undefined is no text.
+      {"koi8", "KOI8-R\n\xc1" "1\xc2\n", true, {}, {"^^e01^^e1"}},
+      {"latin2tie", "ISO8859-2\n\xb3" "1b\n", true, {}, {"^^8d1b"}},
+      {"latin2", "ISO8859-2\n\xb3" "1b\n\xb1" "1c\n", true, {}, {"^^b61b", "^^a21c"}},
+      {"greek7undefined", "ISO8859-7\n\xe1" "1\n\xae" "1\n", true,
+       {"mkrylhyph: DIR/greek7undefined.dic:3: bytes that are not ISO8859-7; line left out"},
+       {"^^e11"}},
       // A pattern with a hyphen is left out, but its letters before the hyphen stay as a
       // pattern without values: the library reading "xan" stops at them and never applies
       // a1n there.
@@ -148,6 +158,65 @@ TEST(Dictionaries, PlainTellsItsLanguagesAndRefusesOthers) {
   EXPECT_TRUE(has(r.out, "[0,2,3]")) << r.out;
   EXPECT_TRUE(has(r.out, "! Unknown language `klingon'; this format has english")) << r.out;
   EXPECT_TRUE(has(r.out, "[0]")) << r.out;
+}
+
+// Where a language's patterns hold the apostrophe, the typographic one (U+2019) is the same
+// letter: a word typed with either breaks at the same places.
+TEST(Dictionaries, TheTypographicApostropheIsTheApostrophe) {
+  const struct {
+    const char *name, *dic, *word;
+  } words[] = {
+      {"french", "hyph_fr_FR", "d'administration"},
+      {"ukrainian", "hyph_uk_UA", "п'ятниця"},
+  };
+  for (const auto& w : words) {
+    if (!installed(w.dic) || !has(plainlanguages(), w.name)) continue;
+    std::string curly = w.word;
+    curly.replace(curly.find('\''), 1, "’");
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", "\\uselanguage{" + std::string(w.name) + "}\\showhyphens{" + w.word +
+                                     "}\\showhyphens{" + curly + "}\\stop\n");
+    Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, isolated_env(dir));
+    EXPECT_EQ(r.status, 0) << w.name << r.out;
+    std::vector<std::string> shown;
+    std::istringstream log(transcript(dir));
+    for (std::string row; std::getline(log, row);)
+      if (row.rfind("[] \\", 0) == 0) shown.push_back(row.substr(row.find(' ', 4) + 1));
+    ASSERT_EQ(shown.size(), 2u) << w.name;
+    EXPECT_NE(shown[0].find('-'), std::string::npos) << w.name << ": " << shown[0];
+    const size_t at = shown[1].find("’");
+    ASSERT_NE(at, std::string::npos) << shown[1];
+    EXPECT_EQ(shown[1].replace(at, 3, "'"), shown[0]) << w.name;
+  }
+}
+
+// The languages of the other layouts: each under its number, with 2 and 2 as minima (their
+// dictionaries name none), and the layout of its letters.
+TEST(Dictionaries, PlainHasTheLanguagesOfTheOtherLayouts) {
+  const struct {
+    const char *name, *dic, *number, *layout;
+  } languages[] = {
+      {"polish", "hyph_pl_PL", "9", "centraleuropean"},
+      {"czech", "hyph_cs_CZ", "10", "centraleuropean"},
+      {"hungarian", "hyph_hu_HU", "11", "centraleuropean"},
+      {"russian", "hyph_ru_RU", "12", "cyrillic"},
+      {"ukrainian", "hyph_uk_UA", "13", "cyrillic"},
+      {"greek", "hyph_el_GR", "14", "greek"},
+  };
+  for (const auto& l : languages) {
+    if (!installed(l.dic)) continue;
+    EXPECT_TRUE(has(plainlanguages(), std::string(l.name) + " (language " + l.number + ", "))
+        << plainlanguages();
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", "\\uselanguage{" + std::string(l.name) +
+                                     "}\\message{[\\the\\currentlanguage,\\the\\minlefthyphenfragment,"
+                                     "\\the\\minrighthyphenfragment]}\\stop\n");
+    Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, isolated_env(dir));
+    EXPECT_EQ(r.status, 0) << l.name << r.out;
+    EXPECT_TRUE(has(r.out, "[" + std::string(l.number) + ",2,2]")) << l.name << r.out;
+    const std::string file = read_file(std::string(XRYL_BIN_DIR) + "/../formats/" + l.dic + ".ryl");
+    EXPECT_TRUE(has(file, "\\globaldef\\dictionarylayout{" + std::string(l.layout) + "}")) << l.name;
+  }
 }
 
 // plain's trie (American English, German and French: 179,800 entries, 4,017 operations,

@@ -189,8 +189,9 @@ TEST(DocMacrosRun, HeadingNeverEndsAPage) {
 }
 
 // Items and list ends where no list is open, unknown names of papers, sizes and styles,
-// and margins that leave no room, are errors naming the file and line; the run goes on
-// and sets the text on the page it had (A4 here: 595.28bp by 841.89bp).
+// and margins that leave no room, are errors naming the file and line (as FILE:LINE: or
+// at the message's end); the run goes on and sets the text on the page it had (A4 here:
+// 595.28bp by 841.89bp).
 TEST(DocMacrosRun, MisplacedCommandsAndUnknownNamesAreErrors) {
   NEED_PDFTEXT();
   struct Case {
@@ -211,6 +212,16 @@ TEST(DocMacrosRun, MisplacedCommandsAndUnknownNamesAreErrors) {
     Result r = run_xryl(dir, c.doc);
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(has(r.out + r.err, c.error)) << r.out << r.err;
+    // Without FILE:LINE: errors the message ends with the line and the file instead.
+    const std::string located = c.error;
+    const size_t colon = located.find(':', 8);
+    const std::string message = located.substr(colon + 2), where = located.substr(8, colon - 8);
+    Result classic = run(bin("xryl"), {"-no-file-line-error", "-interaction=nonstopmode", "doc"}, dir,
+                         plaindoc::env_for(dir));
+    const std::string out = unwrapped(classic.out);
+    const size_t found = out.find("! " + message);
+    ASSERT_NE(found, std::string::npos) << out;
+    EXPECT_NE(out.find("(line " + where + " in doc.ryl).", found), std::string::npos) << out;
     ASSERT_TRUE(file_exists(dir + "/doc.pdf"));
     if (!file_exists("/usr/bin/pdfinfo")) continue;
     Result info = run("/usr/bin/pdfinfo", {"doc.pdf"}, dir, plaindoc::env_for(dir));

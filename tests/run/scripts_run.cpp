@@ -18,22 +18,6 @@ namespace {
 
 using plaindoc::typeset;
 
-// The characters a page file sets, in order, each with the name of its font.
-struct Setting : dviformat::Visitor {
-  std::map<int64_t, std::string> fonts;
-  int64_t current = -1;
-  std::vector<int> codes;
-  std::vector<std::string> faces;
-  void font_defined(int64_t k, const dviformat::FontDef& d) override { fonts[k] = d.name; }
-  void command(const dviformat::Command& c) override {
-    if (c.kind == dviformat::Kind::select_font) current = c.a;
-    if (c.kind == dviformat::Kind::set_char) {
-      codes.push_back(int(c.a));
-      faces.push_back(fonts[current]);
-    }
-  }
-};
-
 // The document's pages as set, with the page number left out.
 Setting set_pages(const std::string& doc, Result* result = nullptr) {
   const std::string dir = fresh_dir();
@@ -91,6 +75,13 @@ TEST(ScriptsRun, ParagraphsOfSixLanguagesComeBackAsTyped) {
     Result t = run("/usr/bin/pdftotext", {"doc.pdf", "-"}, dir, isolated_env(dir));
     const std::string want = std::string(paragraphs) + "Łódź Ёжик Ωμέγα Łódź Ёжик Ωμέγα Łódź Ёжик";
     EXPECT_EQ(solid(t.out), solid(want));
+    // The engine's own PDF too, whose text maps come from the companions' glyph maps.
+    if (plaindoc::build_writes_pdf()) {
+      ASSERT_EQ(run(bin("xvirryl"), {"-interaction=nonstopmode", "-output-format=pdf", "doc"}, dir,
+                    plaindoc::env_for(dir)).status, 0);
+      Result e = run("/usr/bin/pdftotext", {"doc.pdf", "-"}, dir, isolated_env(dir));
+      EXPECT_EQ(solid(e.out), solid(want));
+    }
     // Each layout's faces were loaded: the page file names the companions.
     const Setting s = read_pages<Setting>(dir + "/doc.dvi");
     for (const std::string layout : {"-centraleuropean", "-greek", "-cyrillic"}) {
@@ -124,7 +115,7 @@ TEST(ScriptsRun, MixedTextSetsInTheRightFaces) {
   ASSERT_NE(from, std::string::npos) << log;
   const std::string box = log.substr(from, log.find("OK", from) - from);
   EXPECT_FALSE(has(box, "\\glue")) << box;
-  EXPECT_TRUE(has(box, ".\\tenrm d\n.\\tenrm γ\n.\\tenrm i\n")) << box;
+  EXPECT_TRUE(has(box, ".\\tenrm/greek d\n.\\tenrm/greek γ\n.\\tenrm/greek i\n")) << box;
   const Setting w = set_pages("wordγinside");
   EXPECT_EQ(w.codes, (std::vector<int>{'w', 'o', 'r', 'd', 0xE3, 'i', 'n', 's', 'i', 'd', 'e'}));
   for (const std::string& f : w.faces) EXPECT_EQ(f, "plain-serif-greek");
@@ -172,16 +163,21 @@ TEST(ScriptsRun, AccentCommandsGiveCentralEuropeanLetters) {
   EXPECT_EQ(built.faces, typed.faces);
 }
 
-// A letter of another layout in a formula is an error that says where such letters go; a
-// document that writes them and reads them back gets them as typed.
+// A letter of another layout in a formula is an error that says where such letters go;
+// messages, the error context and the files a document writes show the letters as typed,
+// and they may be part of a name made with \makecs.
 TEST(ScriptsRun, FormulasRefuseThemAndWritingKeepsThem) {
   NEED_FACES();
   const std::string dir = fresh_dir();
   Result r = typeset(dir, "$x ж$ \\message{Привет αβγ żółw}\n"
                           "\\immediate\\openwrite1=words.txt \\immediate\\write1{Привет αβγ żółw}"
-                          "\\immediate\\closewrite1 \\bye\n");
+                          "\\immediate\\closewrite1\n"
+                          "\\expandafter\\def\\makecs глава\\endmakecs{named}\\message{\\makecs глава\\endmakecs}\n"
+                          "\\undefinedcommand Ωμέγα\n\\bye\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r.out, "! A character of the text's other layouts cannot go in a formula.")) << r.out;
+  EXPECT_TRUE(has(r.out, " named")) << r.out;
+  EXPECT_TRUE(has(r.out, "line 4 \\undefinedcommand\n                         Ωμέγα\n")) << r.out;
   EXPECT_TRUE(has(r.out, "Привет αβγ żółw")) << r.out;
   EXPECT_EQ(read_file(dir + "/words.txt"), "Привет αβγ żółw\n");
 }

@@ -19,22 +19,6 @@ namespace {
 
 using plaindoc::typeset;
 
-// The characters a page file sets, in order, each with the name of its font.
-struct Setting : dviformat::Visitor {
-  std::map<int64_t, std::string> fonts;
-  int64_t current = -1;
-  std::vector<int> codes;
-  std::vector<std::string> faces;
-  void font_defined(int64_t k, const dviformat::FontDef& d) override { fonts[k] = d.name; }
-  void command(const dviformat::Command& c) override {
-    if (c.kind == dviformat::Kind::select_font) current = c.a;
-    if (c.kind == dviformat::Kind::set_char) {
-      codes.push_back(int(c.a));
-      faces.push_back(fonts[current]);
-    }
-  }
-};
-
 Setting setting_of(const std::string& dir) { return read_pages<Setting>(dir + "/doc.dvi"); }
 
 // The codes a document sets, without the page number at the foot (the last code).

@@ -78,7 +78,7 @@ bool decode(const Charset& cs, const std::string& s, std::vector<uint32_t>& out)
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (!multibyte || c < 0x80) {
       const uint32_t cp = c < cs.first ? c : cs.upper[c - cs.first];
-      if (cp == 0) return false;  // a byte the set leaves undefined
+      if (c >= cs.first && cp == 0) return false;  // a byte the set leaves undefined
       out.push_back(cp);
       ++i;
       continue;
@@ -432,6 +432,12 @@ std::string pattern_file(const std::string& name, const std::string& source, con
     if (u >= 0) {
       std::snprintf(buf, sizeof buf, "\\lowercasecode%d=%d \\uppercasecode%d=%d \\uppercasecode%d=%d",
                     u, c, c, u, u, u);
+      put_item(letters, buf);
+    }
+    // The apostrophe typed as the typographic one (U+2019) is the same letter.
+    const int curly = layout.of(0x2019);
+    if (layout.character[c] == '\'' && curly >= 0 && !d.used[curly]) {
+      std::snprintf(buf, sizeof buf, "\\lowercasecode%d=%d", curly, c);
       put_item(letters, buf);
     }
   }
