@@ -267,6 +267,10 @@ move_check: {
 
 lookahead:
   // The run goes on through characters of its layout; ASCII is every layout's.
+  if (getnextletter()) {
+    if (runlayout == 0 || curchr < 128) goto lookahead_char;
+    goto end_run;
+  }
   getnext();
   if (ischarcmd(curcmd)) {
     if (runlayout == 0 || curchr < 128) goto lookahead_char;

@@ -4,6 +4,7 @@
 // printing and errors, the equivalents, the scanners and the nodes.
 #include "files/fonts.h"
 #include "files/companions.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,22 +208,36 @@ struct fixscaler {
 // further input: the ligature kinds that keep the scan in place (=:|, |=:, |=:| and |=:|>)
 // lead to a new pair; every other outcome (a kern, no instruction, an operation that moves on)
 // ends the program. l = non_char stands for the left boundary.
-static constexpr int lig_states = 257 * 256;
-static int32_t ligsuccessor[lig_states];  // next pair, or -1 when the program ends there
-static uint8_t ligcolour[lig_states];     // 0 unvisited, 1 on the current walk, 2 done
+//
+// The pairs that lead to another, each with the pair it leads to and its mark on the walk
+// (0 unvisited, 1 on the current walk, 2 done), in order of pair. Ligatures that keep the
+// scan in place are rare, so these pairs are few and the walk costs what the program does
+// rather than all 257 * 256 pairs (which took a tenth of an empty run).
+namespace {
+struct ligstep {
+  int32_t from, to;
+  uint8_t colour;
+};
+std::vector<ligstep> ligsteps;
 
-// Fills the successors of every pair with left side l, whose program starts at k (or
-// none when k < 0): one pass over the program, the first instruction for r winning.
-static void fillsuccessors(int l, int k, int last) {
-  int32_t* row = ligsuccessor + l * 256;
-  for (int r = 0; r < 256; ++r) row[r] = -1;
+// The step of pair s, or -1 when the program ends there.
+int ligstepof(int32_t s) {
+  auto it = std::lower_bound(ligsteps.begin(), ligsteps.end(), s,
+                             [](const ligstep& a, int32_t b) { return a.from < b; });
+  return it != ligsteps.end() && it->from == s ? static_cast<int>(it - ligsteps.begin()) : -1;
+}
+}  // namespace
+
+// Adds the steps of the pairs with left side l, whose program starts at k (or none when
+// k < 0): one pass over the program, the first instruction for r winning.
+static void addsuccessors(int l, int k, int last) {
   if (k < 0) return;
   // The load checks keep jumps inside the table; last bounds them defensively.
   metricfile::lk_each_first(lkword_at, k, last + 1, [&](int, metricfile::lkword w) {
     if (w.op == metricfile::lig_keep_right || w.op == metricfile::lig_keep_both_pass)
-      row[w.next] = w.rem * 256 + w.next;
+      ligsteps.push_back({l * 256 + w.next, w.rem * 256 + w.next, 0});
     else if (w.op == metricfile::lig_keep_left || w.op == metricfile::lig_keep_both)
-      row[w.next] = l * 256 + w.rem;
+      ligsteps.push_back({l * 256 + w.next, l * 256 + w.rem, 0});
   });
 }
 
@@ -233,6 +248,7 @@ static bool ligaturecyclewalk(int f, int bc, int ec, int nl, int bchar, int bchl
   bool canbe[256] = {};  // codes that can stand on the right
   for (int c = bc; c <= ec; ++c) canbe[c] = char_exists(fontinfo[charbase[f] + c]);
   if (bchar < 256) canbe[bchar] = true;
+  ligsteps.clear();
   for (int l = 0; l <= 256; ++l) {
     int k = -1;
     if (l == non_char) {
@@ -244,18 +260,21 @@ static bool ligaturecyclewalk(int f, int bc, int ec, int nl, int bchar, int bchl
         if (metricfile::lk_redirects(lkword_at(k))) k = ligkernrestart(f, fontinfo[k]);
       }
     }
-    fillsuccessors(l, k, last);
+    addsuccessors(l, k, last);
   }
-  for (int s = 0; s < lig_states; ++s) ligcolour[s] = 0;
-  for (int s = 0; s < lig_states; ++s) {
-    if (ligcolour[s] != 0 || !canbe[s % 256]) continue;
-    int t = s;
-    while (t >= 0 && ligcolour[t] == 0) {
-      ligcolour[t] = 1;
-      t = ligsuccessor[t];
+  std::sort(ligsteps.begin(), ligsteps.end(),
+            [](const ligstep& a, const ligstep& b) { return a.from < b.from; });
+  for (std::size_t i = 0; i < ligsteps.size(); ++i) {
+    if (ligsteps[i].colour != 0 || !canbe[ligsteps[i].from % 256]) continue;
+    int t = static_cast<int>(i);
+    while (t >= 0 && ligsteps[t].colour == 0) {
+      ligsteps[t].colour = 1;
+      t = ligstepof(ligsteps[t].to);
     }
-    if (t >= 0 && ligcolour[t] == 1) return true;
-    for (int u = s; u >= 0 && ligcolour[u] == 1; u = ligsuccessor[u]) ligcolour[u] = 2;
+    if (t >= 0 && ligsteps[t].colour == 1) return true;
+    for (int u = static_cast<int>(i); u >= 0 && ligsteps[u].colour == 1;
+         u = ligstepof(ligsteps[u].to))
+      ligsteps[u].colour = 2;
   }
   return false;
 }

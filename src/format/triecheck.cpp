@@ -179,14 +179,25 @@ bool tablefits(const triefamilies& t) {
   }
   sharedindex index(t);
   const std::vector<int> reach = operationreach();
+  // Per language, the shared family it last asked about and the depth it is given there
+  // (unreached when none): the entries of a language's leaves mostly link to one.
+  struct asked {
+    uint32_t base = UINT32_MAX;
+    int depth = trie_family_unreached;
+  };
+  asked last[256];
   // Whether the family at base k is given to language l at depth d or less.
   auto given = [&](uint32_t k, int l, int d) {
     if (t.depth[k] == trie_family_empty) return true;
     if (t.depth[k] != trie_family_shared) return t.depth[k] <= d && t.language[k] == l;
-    const sharedindex::slot& s = index.find(k);
-    for (uint32_t i = s.from; i < s.to; ++i)
-      if (((t.shared[i] >> 8) & 0xFF) == static_cast<uint64_t>(l)) return (t.shared[i] & 0xFF) <= uint64_t(d);
-    return false;
+    asked& a = last[l];
+    if (a.base != k) {
+      a = {k, trie_family_unreached};
+      const sharedindex::slot& s = index.find(k);
+      for (uint32_t i = s.from; i < s.to; ++i)
+        if (((t.shared[i] >> 8) & 0xFF) == static_cast<uint64_t>(l)) a.depth = t.shared[i] & 0xFF;
+    }
+    return a.depth <= d;
   };
   // The entry at z of the family at base b, given to language l at depth d: the edge
   // member of l's root family is met at depth 0.
@@ -195,24 +206,45 @@ bool tablefits(const triefamilies& t) {
     return operationfits(reach, l, trietro[z], e) && (e >= max_depth || given(trietrl[z], l, e + 1));
   };
   // The pass also holds every link to a base inside the trie, as packedtrieissound does.
-  if (hyphstart != 0 && hyphstart + 256 > triemax) return false;
+  const uint32_t lastbase = static_cast<uint32_t>(triemax - 256);
+  if (hyphstart > static_cast<int>(lastbase)) return false;
+  // The common entry (of a family given to one language, linking to a family given to
+  // one or to none) is checked with few branches: the pass meets every entry, and
+  // waiting on mispredicted branches was most of its time.
+  uint32_t rootof[256];
+  for (int l = 0; l <= 255; ++l) rootof[l] = haslanguage(l) ? trietrl[1 + l] : UINT32_MAX;
+  bool outside = false;
   for (std::size_t z = 0; z < n; ++z) {
-    if (trietrl[z] != 0 && trietrl[z] + std::size_t{256} > n - 1) return false;
-    if (z < trietrc[z]) continue;
-    const std::size_t b = z - trietrc[z];
+    const uint32_t k = trietrl[z];
+    outside |= k > lastbase;
+    const uint8_t c = trietrc[z];
+    if (c > z) continue;
+    const std::size_t b = z - c;
     const int d = t.depth[b];
-    if (d == trie_family_unreached) continue;
-    if (d == trie_family_empty) return false;  // a member after all
-    if (d == trie_family_shared) {
+    if (d >= trie_family_empty) {
+      if (d == trie_family_unreached) continue;
+      if (d == trie_family_empty || outside) return false;  // a member after all
       const sharedindex::slot& s = index.find(static_cast<uint32_t>(b));
       for (uint32_t i = s.from; i < s.to; ++i)
-        if (!entryfits(z, b, static_cast<int>((t.shared[i] >> 8) & 0xFF), static_cast<int>(t.shared[i] & 0xFF)))
+        if (!entryfits(z, b, static_cast<int>((t.shared[i] >> 8) & 0xFF),
+                       static_cast<int>(t.shared[i] & 0xFF)))
           return false;
       continue;
     }
     const int l = t.language[b];
-    if (d > max_depth || !haslanguage(l) || !entryfits(z, b, l, d)) return false;
+    const int64_t v = trietro[z];
+    const int e = c == 0 && b == rootof[l] ? 0 : d;  // the edge member is met at depth 0
+    const bool used = v <= trieused[l];
+    const int chain = reach[static_cast<std::size_t>(opstart[l] + (used ? v : 0))];
+    bool fits = (rootof[l] != UINT32_MAX) & (d <= max_depth) & used & ((v == 0) | (chain <= e));
+    if (e < max_depth && !outside) {
+      const int dk = t.depth[k];
+      fits &= dk == trie_family_shared ? given(k, l, e + 1)
+                                       : (dk == trie_family_empty) | ((dk <= e + 1) & (t.language[k] == l));
+    }
+    if (!fits) return false;
   }
+  if (outside) return false;
   for (int l = 0; l <= 255; ++l)  // (the links of 1 + l were among those checked above)
     if (haslanguage(l) && !given(trietrl[1 + l], l, 1)) return false;
   return true;

@@ -513,7 +513,7 @@ bool undumptrie() {
     table.language = table.depth + n;
   }
   // Every language lookup reads positions up to 256.
-  return triemax >= 256 && packedtrieissound() && trielookupsfit(table);
+  return triemax >= 256 && trielookupsfit(table);
 }
 
 // Items 46 .. 48, after the input encoding and the missing-character report.

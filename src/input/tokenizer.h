@@ -2,6 +2,10 @@
 // category codes, and fetches lines as they run out. Relies on the input stack
 // (input/inputstack.h), the equivalents table and the hash.
 #pragma once
+#include "frame/lineinput.h"
+#include "input/inputstack.h"
+#include "memory/commands.h"
+#include "memory/eqtb.h"
 #include "memory/word.h"
 
 namespace xryl {
@@ -15,6 +19,22 @@ extern bool stopatendofinput;  // input that ends where no one can type more sto
 // Delivers the next token in curcmd, curchr, curcs without expanding it. At the end of a
 // line read for the read command it returns curcmd = 0, curchr = 0.
 void getnext();
+// getnext for the common case of the character loop: a letter or other character next on
+// the line being read becomes the current token (curcs 0, curchr, curcmd, mid-line state)
+// exactly as getnext would make it, and true is returned; otherwise nothing is read and the
+// answer is false. Inline, so that the run of a word's letters costs no call per letter.
+inline bool getnextletter() {
+  if (curinput.state == st_token_list || curinput.loc > curinput.limit) return false;
+  const int c = buffer[curinput.loc];
+  const int cmd = cat_code(c);
+  if (cmd != cmd_letter && cmd != cmd_other_char) return false;
+  ++curinput.loc;
+  curinput.state = st_mid_line;
+  curcs = 0;
+  curchr = c;
+  curcmd = cmd;
+  return true;
+}
 // getnext with new names entered into the hash, then packs curtok.
 void gettoken();
 // Completes a file line just read into buffer[start .. last - 1]: sets limit, and when

@@ -343,20 +343,33 @@ void leader_start(int kind, int64_t& pos, int64_t s, int64_t l, int64_t origin, 
 // register to reuse. When a side's table fills up, counting stops (every movement then
 // walks its stack) until both stacks are empty again, at the end of the page.
 namespace {
+// Eight bytes a slot, and clearing only the slots a page took, keep the table's part of
+// the processor's nearest cache small (half as many slots fill up on a page of kerns).
 constexpr int move_slots = 1024;  // a power of two per side
 constexpr int move_fill_limit = move_slots * 3 / 4;
 struct movecount {
   scaled amount;
-  int32_t count;
-  bool used;
+  int32_t count;  // movements of the amount on the stack; -1 marks a free slot
 };
 movecount movecounts[2][move_slots];
+int16_t movesused[2][move_fill_limit];  // the slots taken, so that clearing is quick
 int movesfilled[2] = {0, 0};
 bool movesuncounted = false;
 
-void clearmovecounts() {
-  std::memset(movecounts, 0, sizeof movecounts);
+// Every slot free, the table as a run begins.
+void resetmovecounts() {
+  for (auto& side : movecounts)
+    for (movecount& m : side) m = {0, -1};
   movesfilled[0] = movesfilled[1] = 0;
+  movesuncounted = false;
+}
+
+// The taken slots freed, at the end of a page.
+void clearmovecounts() {
+  for (int d = 0; d < 2; ++d) {
+    for (int k = 0; k < movesfilled[d]; ++k) movecounts[d][movesused[d][k]].count = -1;
+    movesfilled[d] = 0;
+  }
   movesuncounted = false;
 }
 
@@ -366,11 +379,13 @@ movecount* movecountof(int d, scaled w, bool add) {
   movecount* side = movecounts[d];
   for (uint32_t h = (uint32_t(w) * 2654435761u) >> 22;; h = (h + 1) & (move_slots - 1)) {
     movecount& m = side[h];
-    if (m.used && m.amount == w) return &m;
-    if (m.used) continue;
+    if (m.count >= 0) {
+      if (m.amount == w) return &m;
+      continue;
+    }
     if (!add || movesfilled[d] >= move_fill_limit) return nullptr;
-    ++movesfilled[d];
-    m = {w, 0, true};
+    movesused[d][movesfilled[d]++] = static_cast<int16_t>(h);
+    m = {w, 0};
     return &m;
   }
 }
@@ -405,7 +420,7 @@ void initdvi() {
   deadcycles = 0;
   doingleaders = false;
   downptr = rightptr = null;
-  clearmovecounts();
+  resetmovecounts();
   dvif = 0;
   outputfixed = false;
 }

@@ -160,6 +160,36 @@ TEST(Dictionaries, PlainTellsItsLanguagesAndRefusesOthers) {
   EXPECT_TRUE(has(r.out, "[0]")) << r.out;
 }
 
+// Where a language's patterns hold the apostrophe, the typographic one (U+2019) is the same
+// letter: a word typed with either breaks at the same places.
+TEST(Dictionaries, TheTypographicApostropheIsTheApostrophe) {
+  const struct {
+    const char *name, *dic, *word;
+  } words[] = {
+      {"french", "hyph_fr_FR", "d'administration"},
+      {"ukrainian", "hyph_uk_UA", "п'ятниця"},
+  };
+  for (const auto& w : words) {
+    if (!installed(w.dic) || !has(plainlanguages(), w.name)) continue;
+    std::string curly = w.word;
+    curly.replace(curly.find('\''), 1, "’");
+    const std::string dir = fresh_dir();
+    write_file(dir + "/doc.ryl", "\\uselanguage{" + std::string(w.name) + "}\\showhyphens{" + w.word +
+                                     "}\\showhyphens{" + curly + "}\\stop\n");
+    Result r = run(bin("xvirryl"), {"-interaction=nonstopmode", "doc"}, dir, isolated_env(dir));
+    EXPECT_EQ(r.status, 0) << w.name << r.out;
+    std::vector<std::string> shown;
+    std::istringstream log(transcript(dir));
+    for (std::string row; std::getline(log, row);)
+      if (row.rfind("[] \\", 0) == 0) shown.push_back(row.substr(row.find(' ', 4) + 1));
+    ASSERT_EQ(shown.size(), 2u) << w.name;
+    EXPECT_NE(shown[0].find('-'), std::string::npos) << w.name << ": " << shown[0];
+    const size_t at = shown[1].find("’");
+    ASSERT_NE(at, std::string::npos) << shown[1];
+    EXPECT_EQ(shown[1].replace(at, 3, "'"), shown[0]) << w.name;
+  }
+}
+
 // The languages of the other layouts: each under its number, with 2 and 2 as minima (their
 // dictionaries name none), and the layout of its letters.
 TEST(Dictionaries, PlainHasTheLanguagesOfTheOtherLayouts) {

@@ -18,6 +18,8 @@ TEST(StartupRun, OnlyARunThatWritesPdfLoadsThePdfLibraries) {
   for (const Case& c : cases) {
     Result r = run(bin("xryl"), {c.format, "doc"}, dir, isolated_env(dir, {{"LD_DEBUG", "libs"}}));
     EXPECT_EQ(r.status, 0) << c.format << r.out;
+    // A function of theirs that src/frame/lazylibs.cpp does not define makes the program
+    // load them at its start again.
     EXPECT_EQ(has(r.err, "libharfbuzz-subset"), c.loads) << c.format;
     EXPECT_EQ(has(r.err, "libharfbuzz"), c.loads) << c.format;
   }

@@ -111,6 +111,17 @@ struct Dvi : memtest::MemFixture {
     }
     return b;
   }
+  // Leaders of the given kind over w scaled points of glue, repeating box b.
+  pointer leaders(quarterword kind, scaled w, pointer b) {
+    pointer g = newglue(zero_glue_spec);
+    pointer spec = newspec(zero_glue_spec);
+    width(spec) = w;
+    deleteglueref(glue_ptr(g));
+    glue_ptr(g) = spec;
+    subtype(g) = kind;
+    leader_ptr(g) = b;
+    return g;
+  }
   bool has(const std::string& listing, const std::string& line) {
     return listing.find(line) != std::string::npos;
   }
@@ -229,19 +240,58 @@ TEST_F(Dvi, TrailerAndPointersOverSeveralBufferHalves) {
 TEST_F(Dvi, ExpandedLeadersSpreadTheRemainder) {
   // 100sp of leaders (110 with the slack) with boxes of 30sp: 3 boxes, remainder 20,
   // gap 20/4 = 5, the first box at 5.
-  pointer lbox = box(hlist_node, {rule(1, 0, 30)}, 30, 1);
-  pointer g = newglue(zero_glue_spec);
-  pointer spec = newspec(zero_glue_spec);
-  width(spec) = 100;
-  deleteglueref(glue_ptr(g));
-  glue_ptr(g) = spec;
-  subtype(g) = x_leaders;
-  leader_ptr(g) = lbox;
+  pointer g = leaders(x_leaders, 100, box(hlist_node, {rule(1, 0, 30)}, 30, 1));
   shipout(box(hlist_node, {g}, 100, 1));
   finishpagefile();
   std::string l = dump();
   for (const char* at : {"width=30  h=35 ", "width=30  h=70 ", "width=30  h=105 "})
     EXPECT_TRUE(has(l, at)) << at << "\n" << l;
+}
+
+// The page's characters and kerns are freed while it is drawn, so a leader box's own
+// characters must still be there for each of its copies; the page is freed whole, the
+// memory checks out, and the usage shown before the page is freed is the page's own.
+TEST_F(Dvi, ShippingFreesThePageButLeadersDrawEveryCopy) {
+  const int var0 = varused, dyn0 = dynused;
+  pointer g = leaders(a_leaders, 100, box(hlist_node, {chr(1, 'B')}, 30, 1));
+  pointer line = box(hlist_node, {chr(1, 'A'), newkern(300), chr(1, 'A'), g, chr(1, 'A')}, 200, 1);
+  pointer page = box(vlist_node, {line}, 200, 1);
+  const int var1 = varused, dyn1 = dynused;
+  int_par(trace_statistics) = 2;
+  std::FILE* log = std::tmpfile();
+  logfile = log;
+  logopened = true;
+  selector = sel_log;
+  shipout(page);
+  int_par(trace_statistics) = 0;
+  selector = sel_terminal;
+  logopened = false;
+  logfile = nullptr;
+  std::fflush(log);
+  std::rewind(log);
+  std::string shown;
+  for (int c; (c = std::getc(log)) != EOF;) shown += char(c);
+  std::fclose(log);
+  EXPECT_TRUE(has(shown, "Memory usage before: " + std::to_string(var1) + "&" + std::to_string(dyn1) + ";"))
+      << shown;
+  EXPECT_TRUE(has(shown, "after: " + std::to_string(var0) + "&" + std::to_string(dyn0) + ";")) << shown;
+  EXPECT_EQ(varused, var0);
+  EXPECT_EQ(dynused, dyn0);
+  EXPECT_EQ(checkmem(), nullptr);
+  finishpagefile();
+  const std::string l = dump();
+  // Aligned leaders of 30sp boxes over the glue's 100sp (and the rule's 10sp of slack):
+  // a box at each multiple of 30 from the line's left edge that starts at or after the
+  // glue and ends within it; each copy draws its B.
+  const int64_t start = 2 * int64_t{charwidth(1, raw_glyph_info(1, 'A'))} + 300;
+  int expected = 0;
+  for (int64_t x = 0; x + 30 <= start + 110; x += 30) expected += x >= start;
+  ASSERT_GT(expected, 1);
+  int copies = 0, as = 0;
+  for (std::size_t at = 0; (at = l.find("set-char 66 'B'", at)) != std::string::npos; ++at) ++copies;
+  for (std::size_t at = 0; (at = l.find("set-char 65 'A'", at)) != std::string::npos; ++at) ++as;
+  EXPECT_EQ(copies, expected) << l;
+  EXPECT_EQ(as, 3) << l;
 }
 
 TEST_F(Dvi, SameInputGivesTheSameFile) {

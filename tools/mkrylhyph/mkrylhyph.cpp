@@ -434,6 +434,12 @@ std::string pattern_file(const std::string& name, const std::string& source, con
                     u, c, c, u, u, u);
       put_item(letters, buf);
     }
+    // The apostrophe typed as the typographic one (U+2019) is the same letter.
+    const int curly = layout.of(0x2019);
+    if (layout.character[c] == '\'' && curly >= 0 && !d.used[curly]) {
+      std::snprintf(buf, sizeof buf, "\\lowercasecode%d=%d", curly, c);
+      put_item(letters, buf);
+    }
   }
   out += "\\globaldef\\dictionaryletters{%\n" + letters + "}\n";
   out += "\\begingroup \\dictionaryletters\n";
