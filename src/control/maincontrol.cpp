@@ -267,8 +267,12 @@ move_check: {
 
 lookahead:
   // The run goes on through characters of its layout; ASCII is every layout's.
-  if (getnextletter()) {
-    if (runlayout == 0 || curchr < 128) goto lookahead_char;
+  if (getnextsimple()) {
+    if (curcmd != cmd_spacer) {
+      if (runlayout == 0 || curchr < 128) goto lookahead_char;
+      goto end_run;
+    }
+    curtok = 256 * curcmd + curchr;  // as xtoken leaves a space
     goto end_run;
   }
   getnext();
@@ -764,7 +768,11 @@ next_step dispatch() {
 int maincontrol() {
   if (equiv(every_job_loc) != null) begintokenlist(equiv(every_job_loc), tl_every_job);
   for (;;) {
-    getxtoken();
+    // A letter or a space of running text needs no expansion: getxtoken's result directly.
+    if (getnextsimple())
+      curtok = 256 * curcmd + curchr;
+    else
+      getxtoken();
   reswitch:
     if (interrupt != 0 && OKtointerrupt) {
       backinput();
