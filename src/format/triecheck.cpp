@@ -211,16 +211,30 @@ bool tablefits(const triefamilies& t) {
   // The common entry (of a family given to one language, linking to a family given to
   // one or to none) is checked with few branches: the pass meets every entry, and
   // waiting on mispredicted branches was most of its time.
+  // (What the loop reads is held in locals: the compiler cannot tell the arrays behind
+  // the shared pointers apart from what a call may change.)
   uint32_t rootof[256];
-  for (int l = 0; l <= 255; ++l) rootof[l] = haslanguage(l) ? trietrl[1 + l] : UINT32_MAX;
+  int64_t usedof[256];
+  int startof[256];
+  for (int l = 0; l <= 255; ++l) {
+    rootof[l] = haslanguage(l) ? trietrl[1 + l] : UINT32_MAX;
+    usedof[l] = trieused[l];
+    startof[l] = opstart[l];
+  }
+  const uint32_t* const trl = trietrl;
+  const uint32_t* const tro = trietro;
+  const uint8_t* const trc = trietrc;
+  const uint8_t* const depth = t.depth;
+  const uint8_t* const language = t.language;
+  const int* const chains = reach.data();
   bool outside = false;
   for (std::size_t z = 0; z < n; ++z) {
-    const uint32_t k = trietrl[z];
+    const uint32_t k = trl[z];
     outside |= k > lastbase;
-    const uint8_t c = trietrc[z];
+    const uint8_t c = trc[z];
     if (c > z) continue;
     const std::size_t b = z - c;
-    const int d = t.depth[b];
+    const int d = depth[b];
     if (d >= trie_family_empty) {
       if (d == trie_family_unreached) continue;
       if (d == trie_family_empty || outside) return false;  // a member after all
@@ -231,16 +245,16 @@ bool tablefits(const triefamilies& t) {
           return false;
       continue;
     }
-    const int l = t.language[b];
-    const int64_t v = trietro[z];
+    const int l = language[b];
+    const int64_t v = tro[z];
     const int e = c == 0 && b == rootof[l] ? 0 : d;  // the edge member is met at depth 0
-    const bool used = v <= trieused[l];
-    const int chain = reach[static_cast<std::size_t>(opstart[l] + (used ? v : 0))];
+    const bool used = v <= usedof[l];
+    const int chain = chains[startof[l] + (used ? v : 0)];
     bool fits = (rootof[l] != UINT32_MAX) & (d <= max_depth) & used & ((v == 0) | (chain <= e));
     if (e < max_depth && !outside) {
-      const int dk = t.depth[k];
+      const int dk = depth[k];
       fits &= dk == trie_family_shared ? given(k, l, e + 1)
-                                       : (dk == trie_family_empty) | ((dk <= e + 1) & (t.language[k] == l));
+                                       : (dk == trie_family_empty) | ((dk <= e + 1) & (language[k] == l));
     }
     if (!fits) return false;
   }

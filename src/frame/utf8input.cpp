@@ -1,9 +1,12 @@
-// UTF-8 input lines and the printed forms of layout codes. The layout's characters come
-// from the one table the font generator and the renderer use, so the three never disagree.
+// UTF-8 input lines and the printed forms of layout codes. The layouts' characters come
+// from the tables the font generator uses (mkrylgly/encoding.h and layouts.h), so the
+// engine and the faces never disagree.
 #include "frame/utf8input.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/host.h"
 #include "frame/lineinput.h"
 #include "frame/sizes.h"
 #include "memory/commands.h"
@@ -164,7 +167,6 @@ int utf8next(const unsigned char* s, int n, uint32_t& u, int& kind) {
 
 namespace {
 
-
 // The layouts holding code point u, one bit each (bit L for layout L); 0 for none.
 unsigned layoutmask(uint32_t u) {
   const int c = layoutcode(u);
@@ -201,11 +203,15 @@ unsigned usablelayouts() {
 int decodewithlayouts(int ws, int out, int k, int to, bool translate, unsigned usable) {
   if (scratch == nullptr) {
     scratch = static_cast<unsigned char*>(std::malloc(size_t(bufsize) + 1));
-    if (scratch == nullptr) bufferoverflow();
+    if (scratch == nullptr) {
+      std::fputs("! Out of memory for the line buffer\n", stderr);
+      uexit(1);
+    }
   }
   int n = 0;
   for (int p = ws; p < out; ++p) {
     const uint32_t u = buffer[p] < 0x80 ? buffer[p] : layout.point[buffer[p]];
+    if (u == 0) continue;  // defensive: every code here was decoded from a character
     unsigned char e[4];
     const int len = utf8encode(u, e);
     for (int q = 0; q < len && n < bufsize; ++q) scratch[n++] = e[q];

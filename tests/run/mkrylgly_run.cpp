@@ -347,3 +347,39 @@ TEST(Mkrylgly, ItalicCorrectionsThatWouldBeNegativeAreZero) {
   }
   EXPECT_GT(inside, 0) << "no letter of the sample stays inside its advance";
 }
+
+// NAME-greek and its kin: the font in another layout, with the layout's letters, the
+// shared ASCII half with the same kerns and ligatures, each own code's character in the
+// glyph map, and a check sum of its own; a layout tag on a font that does not exist fails
+// as that font does.
+TEST(Mkrylgly, FacesInTheOtherLayouts) {
+  NEED_FONT(file, "DejaVuSerif");
+  Made text = generate("DejaVuSerif");
+  const struct { const char* tag; int code; uint32_t u; } cases[] = {
+      {"cyrillic", 224, 0x430},         // а: the Russian rows at 192 and 224
+      {"greek", 0xE1, 0x3B1},           // α at its code point less 0x2D0
+      {"centraleuropean", 0xF3, 0xF3},  // ó at its Latin-1 code
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Made m = generate(std::string("DejaVuSerif-") + c.tag);
+    EXPECT_TRUE(glyformat::exists(m.g, c.code));
+    EXPECT_EQ(ligature(m.g, 'f', 'i'), 12);
+    EXPECT_EQ(kern(m.g, 'A', 'V'), kern(text.g, 'A', 'V'));
+    EXPECT_NE(m.g.header[0], text.g.header[0]);
+    char want[32];
+    std::snprintf(want, sizeof want, "\n%d ", c.code);
+    const std::string map = read_file(m.dir + "/cache/xryl/DejaVuSerif-" + c.tag + ".glm");
+    const size_t at = map.find(want);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = map.substr(at + 1, map.find('\n', at + 1) - at - 1);
+    char u[16];
+    std::snprintf(u, sizeof u, " U+%04X", unsigned(c.u));
+    EXPECT_EQ(line.substr(line.size() - std::strlen(u)), u) << line;
+  }
+  const std::string dir = fresh_dir();
+  Result r = run(bin("mkrylgly"), {"NoSuchFontAnywhere-greek"}, dir, env_for(dir));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(has(r.err, "NoSuchFontAnywhere")) << r.err;
+}

@@ -179,6 +179,31 @@ TEST_F(LayoutLines, MarkedLinesMayGrow) {
   EXPECT_EQ(decoded(line), want);
 }
 
+// Lines of random pieces (letters of every layout, ASCII, faults, signs) never overrun the
+// buffer, and every marker stands before a letter of its layout or an ASCII letter.
+TEST_F(LayoutLines, RandomLinesKeepTheMarkersRules) {
+  markers();
+  const std::string pieces[] = {"a", "Z", " ", ".", "\\", "ж", "Ё", "ґ", "ź", "ó", "ł", "é", "ß", "γ", "ς",
+                                "ώ", "“", "—", "\xA0", "\xAD", "中", "\x80", "\xC3", "\xE2\x82", "ﬁ", "№"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string line;
+    const int n = int(next() % 40);
+    for (int i = 0; i < n; ++i) line += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+    const std::vector<int> codes = decoded(line);
+    ASSERT_LE(codes.size(), line.size() + line.size() / 2 + 1) << line;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] < 1 || codes[i] > 3) continue;
+      ASSERT_LT(i + 1, codes.size()) << line;
+      const int c = codes[i + 1];
+      const bool ascii_letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+      uint32_t text[4], fallback;
+      EXPECT_TRUE(ascii_letter || (c >= 128 && mk::slot_in(codes[i], c, text, fallback))) << line;
+    }
+  }
+}
+
 // Without markers (a format that does not set them up) and for characters no layout has,
 // the character is the fault it always was, and the rest of the line is kept.
 TEST_F(LayoutLines, CharactersOfNoUsableLayoutAreFaults) {

@@ -563,7 +563,8 @@ const char* const help_text =
     "fc-list : postscriptname), or for the font file a font-name map gives for NAME.\n"
     "NAME may also be family:FAMILY:STYLE, the face of an installed family (fc-list :\n"
     "family) nearest to STYLE (regular, italic, bold, bold italic, or a style of the\n"
-    "family's own); spaces in FAMILY and STYLE may be left out.\n"
+    "family's own); spaces in FAMILY and STYLE may be left out. NAME-centraleuropean,\n"
+    "NAME-greek and NAME-cyrillic make the font NAME in that script's layout.\n"
     "The engine runs it by itself when a document asks for a font that has no metric\n"
     "file yet. The files go to the cache folder GLYCACHE (~/.cache/xryl by default).\n"
     "\n"
@@ -624,7 +625,7 @@ int main(int argc, char** argv) {
       complain("%s", why.c_str());
     else
       complain("no installed font has the PostScript name `%s', and no font-name map gives a font file for it",
-               name.c_str());
+               base_name.c_str());
     return 1;
   }
   Face face;
