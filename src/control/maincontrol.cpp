@@ -180,7 +180,7 @@ static bool charloop() {
   const int mainf = runlayout == 0 ? cur_font() : companionfont(cur_font(), runlayout);
   font_word maini{};  // character information of curl
   font_word mainj{};  // the current ligature/kern instruction
-  int maink = 0;      // fontinfo index of mainj; 0 when there is no boundary program
+  int maink = 0;      // where the boundary program starts in fontinfo; 0 when none
   pointer mainp = null;
   int bchar = fontbchar[mainf];  // right-boundary character, not_a_char once used up
   const int falsebchar = fontfalsebchar[mainf];  // counts as not_a_char on the right
@@ -267,8 +267,12 @@ move_check: {
 
 lookahead:
   // The run goes on through characters of its layout; ASCII is every layout's.
-  if (getnextletter()) {
-    if (runlayout == 0 || curchr < 128) goto lookahead_char;
+  if (getnextsimple()) {
+    if (curcmd != cmd_spacer) {
+      if (runlayout == 0 || curchr < 128) goto lookahead_char;
+      goto end_run;
+    }
+    curtok = 256 * curcmd + curchr;  // as xtoken leaves a space
     goto end_run;
   }
   getnext();
@@ -327,9 +331,7 @@ lig_start:
   // The left character's program: its instruction for the pair, or none.
   if (char_tag(maini) != lig_tag) goto wrapup_and_move;
   {
-    const int k = ligkernofchar(mainf, rem_byte(maini), curr, mainj);
-    if (k < 0) goto wrapup_and_move;
-    maink = k;
+    if (!ligkernofchar(mainf, rem_byte(maini), curr, mainj)) goto wrapup_and_move;
   }
   goto lig_found;
 
@@ -764,7 +766,11 @@ next_step dispatch() {
 int maincontrol() {
   if (equiv(every_job_loc) != null) begintokenlist(equiv(every_job_loc), tl_every_job);
   for (;;) {
-    getxtoken();
+    // A letter or a space of running text needs no expansion: getxtoken's result directly.
+    if (getnextsimple())
+      curtok = 256 * curcmd + curchr;
+    else
+      getxtoken();
   reswitch:
     if (interrupt != 0 && OKtointerrupt) {
       backinput();

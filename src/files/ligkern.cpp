@@ -81,7 +81,10 @@ void buildligkern(int f) {
       below += bitsinbyte.n[row.bits[q]];
     }
     for (int r = 0; r < 256; ++r)
-      if (found[r] >= 0) t.at.push_back({found[r], fontinfo[found[r]]});
+      if (found[r] >= 0) {
+        t.at.push_back(fontinfo[found[r]]);
+        t.atk.push_back(found[r]);
+      }
     t.rows.push_back(row);
     if (t.at.size() > limit) {
       const int first = t.first, count = t.count;

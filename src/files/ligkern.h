@@ -25,10 +25,6 @@ struct ligkerntable {
     uint8_t bits[32];  // bit r % 8 of byte r / 8: the scan stops for right character r
     uint8_t rank[32];  // the bits set in the bytes below byte r / 8
   };
-  struct hit {
-    int32_t k;         // the instruction's fontinfo index
-    font_word w;       // the instruction
-  };
   bool built = false;           // the fields below describe the font's program
   bool scan = false;            // the starts reach too many pairs: scan as the program reads
   int first = 0, count = 0;     // the program: fontinfo indices first .. first + count - 1
@@ -36,8 +32,10 @@ struct ligkerntable {
   int16_t rowofrem[256] = {};   // when built: the row of the program whose first word is
                                 // instruction rem (a redirect followed), or -1
   std::vector<row> rows;
-  std::vector<int32_t> rowfirst;  // per row: where its instructions begin in at
-  std::vector<hit> at;            // the instructions the rows lead to
+  std::vector<int32_t> rowfirst;  // per row: where its instructions begin in at and atk
+  std::vector<font_word> at;      // the instructions the rows lead to (what the character
+                                  // loop reads, four bytes each)
+  std::vector<int32_t> atk;       // their fontinfo indices
 };
 
 extern std::vector<ligkerntable> ligkerntables;  // by font number; grown on demand
@@ -57,14 +55,13 @@ int ligkernscan(int f, int s, int r);
 // The fontinfo index where the program of a glyph word with remainder rem starts.
 int ligkernstartofrem(int f, int rem);
 
-// Row w's instruction for right character r (0 .. 255), or null.
-inline const ligkerntable::hit* ligkernrowfind(const ligkerntable& t, int w, int r) {
+// Where row w's instruction for right character r (0 .. 255) stands in at, or -1.
+inline int ligkernrowfind(const ligkerntable& t, int w, int r) {
   const ligkerntable::row& row = t.rows[static_cast<std::size_t>(w)];
   const unsigned byte = row.bits[r >> 3];
   const unsigned below = byte & ((1u << (r & 7)) - 1);
-  if (((byte >> (r & 7)) & 1) == 0) return nullptr;
-  const int n = t.rowfirst[static_cast<std::size_t>(w)] + row.rank[r >> 3] + bitsinbyte.n[below];
-  return &t.at[static_cast<std::size_t>(n)];
+  if (((byte >> (r & 7)) & 1) == 0) return -1;
+  return t.rowfirst[static_cast<std::size_t>(w)] + row.rank[r >> 3] + bitsinbyte.n[below];
 }
 
 // The fontinfo index of the first instruction for right character r in font f's program
@@ -80,34 +77,35 @@ inline int ligkernfind(int f, int s, int r) {
   if (t.scan || i < 0 || i >= t.count) return ligkernscan(f, s, r);
   const int w = t.rowof[static_cast<std::size_t>(i)];
   if (w < 0) return ligkernscan(f, s, r);
-  const ligkerntable::hit* h = ligkernrowfind(t, w, r);
-  return h ? h->k : -1;
+  const int n = ligkernrowfind(t, w, r);
+  return n < 0 ? -1 : t.atk[static_cast<std::size_t>(n)];
 }
 
-// The same for the program of a character whose glyph word has the ligature tag and
-// remainder byte rem: its first instruction is rem, or where that word redirects to; w
-// receives the instruction. The chief loop asks this for the left character of every
-// pair, so the row comes from a small array and the instruction with its index, instead
-// of through the program's words. Inline for that loop.
-inline int ligkernofchar(int f, int rem, int r, font_word& w) {
-  if (static_cast<unsigned>(r) > 255u) return -1;
+// Whether the program of a character whose glyph word has the ligature tag and remainder
+// byte rem (its first instruction is rem, or where that word redirects to) has an
+// instruction for right character r; w receives it. The chief loop asks this for the left
+// character of every pair, so the row comes from a small array and the instruction from
+// the table, not through the program's words. Inline for that loop.
+inline bool ligkernofchar(int f, int rem, int r, font_word& w) {
+  if (static_cast<unsigned>(r) > 255u) return false;
   if (static_cast<std::size_t>(f) < ligkerntables.size()) {
     const ligkerntable& t = ligkerntables[static_cast<std::size_t>(f)];
     const int row = t.built ? t.rowofrem[rem & 255] : -1;
     if (row >= 0) {
-      const ligkerntable::hit* h = ligkernrowfind(t, row, r);
-      if (h == nullptr) return -1;
-      w = h->w;
-      return h->k;
+      const int n = ligkernrowfind(t, row, r);
+      if (n < 0) return false;
+      w = t.at[static_cast<std::size_t>(n)];
+      return true;
     }
   }
   const int k = ligkernfind(f, ligkernstartofrem(f, rem), r);
   if (k >= 0) w = fontinfo[k];
-  return k;
+  return k >= 0;
 }
+// The same as a fontinfo index, or -1.
 inline int ligkernofchar(int f, int rem, int r) {
-  font_word w;
-  return ligkernofchar(f, rem, r, w);
+  if (static_cast<unsigned>(r) > 255u) return -1;
+  return ligkernfind(f, ligkernstartofrem(f, rem), r);
 }
 
 }  // namespace xryl

@@ -19,19 +19,26 @@ extern bool stopatendofinput;  // input that ends where no one can type more sto
 // Delivers the next token in curcmd, curchr, curcs without expanding it. At the end of a
 // line read for the read command it returns curcmd = 0, curchr = 0.
 void getnext();
-// getnext for the common case of the character loop: a letter or other character next on
-// the line being read becomes the current token (curcs 0, curchr, curcmd, mid-line state)
-// exactly as getnext would make it, and true is returned; otherwise nothing is read and the
-// answer is false. Inline, so that the run of a word's letters costs no call per letter.
-inline bool getnextletter() {
+// getnext for the common cases of running text: a letter or other character next on the
+// line being read, or a space in the middle of a line, becomes the current token (curcs 0,
+// curchr, curcmd and the new state) exactly as getnext would make it, and true is
+// returned; otherwise nothing is read and the answer is false. Inline, so that the letters
+// and spaces of a paragraph cost no call each.
+inline bool getnextsimple() {
   if (curinput.state == st_token_list || curinput.loc > curinput.limit) return false;
   const int c = buffer[curinput.loc];
   const int cmd = cat_code(c);
-  if (cmd != cmd_letter && cmd != cmd_other_char) return false;
+  if (cmd == cmd_letter || cmd == cmd_other_char) {
+    curinput.state = st_mid_line;
+    curchr = c;
+  } else if (cmd == cmd_spacer && curinput.state == st_mid_line) {
+    curinput.state = st_skip_blanks;
+    curchr = ' ';
+  } else {
+    return false;
+  }
   ++curinput.loc;
-  curinput.state = st_mid_line;
   curcs = 0;
-  curchr = c;
   curcmd = cmd;
   return true;
 }

@@ -64,6 +64,7 @@ constexpr int32_t unit_num = 25400000, unit_den = 473628672;
 // Movement nodes: the amount, the offset of its opcode, and its state in info.
 constexpr int movement_node_size = 3;
 inline scaled& move_amount(pointer p) { return intval(p + 1); }
+inline int32_t& move_slot(pointer p) { return info(p + 1); }  // its count's slot, or -1
 inline int32_t& move_hi(pointer p) { return info(p + 2); }  // offset, high and low halves
 inline int32_t& move_lo(pointer p) { return link(p + 2); }
 inline int64_t location(pointer p) { return (int64_t(move_hi(p)) << 31) | move_lo(p); }
@@ -478,16 +479,20 @@ void dvifontdef(int f) {
 
 void movement(scaled w, int o) {
   bool earlier = true;  // whether the stack may hold a movement of this amount
+  int slot = -1;        // its count's slot
   if (!movesuncounted) {
-    if (movecount* m = movecountof(o == down1 ? 0 : 1, w, true)) {
+    const int side = o == down1 ? 0 : 1;
+    if (movecount* m = movecountof(side, w, true)) {
       earlier = m->count > 0;
       ++m->count;
+      slot = static_cast<int>(m - movecounts[side]);
     } else {
       movesuncounted = true;
     }
   }
   pointer q = getnode(movement_node_size);
   move_amount(q) = w;
+  move_slot(q) = slot;
   set_location(q, here());
   if (o == down1) {
     link(q) = downptr;
@@ -583,8 +588,10 @@ void prunemovements(int64_t l) {
     while (top != null && location(top) >= l) {
       pointer p = top;
       top = link(p);
-      if (!movesuncounted)
-        if (movecount* m = movecountof(side, move_amount(p), false); m && m->count > 0) --m->count;
+      if (!movesuncounted && move_slot(p) >= 0) {
+        movecount& m = movecounts[side][move_slot(p)];
+        if (m.count > 0) --m.count;
+      }
       freenode(p, movement_node_size);
     }
   }
