@@ -6,8 +6,10 @@
 #include "output/dvi.h"
 #include "output/pdf.h"
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "files/filenames.h"
 #include "files/fonts.h"
 #include "files/transcript.h"
@@ -47,7 +49,6 @@ int totalpages = 0;
 scaled maxv = 0, maxh = 0;
 int deadcycles = 0;
 bool doingleaders = false;
-pointer downptr = null, rightptr = null;
 scaled ruleht = 0, ruledp = 0, rulewd = 0;
 int32_t lq = 0, lr = 0;
 str_number outputfilename = 0;
@@ -61,17 +62,18 @@ constexpr int fnt_num_0 = 171, fnt1 = 235, fnt2 = 236, fnt_def1 = 243, fnt_def2 
 constexpr int pre = 247, post = 248, post_post = 249, id_byte = 2;
 constexpr int32_t unit_num = 25400000, unit_den = 473628672;
 
-// Movement nodes: the amount, the offset of its opcode, and its state in info.
-constexpr int movement_node_size = 3;
-inline scaled& move_amount(pointer p) { return intval(p + 1); }
-inline int32_t& move_slot(pointer p) { return info(p + 1); }  // its count's slot, or -1
-inline int32_t& move_hi(pointer p) { return info(p + 2); }  // offset, high and low halves
-inline int32_t& move_lo(pointer p) { return link(p + 2); }
-inline int64_t location(pointer p) { return (int64_t(move_hi(p)) << 31) | move_lo(p); }
-inline void set_location(pointer p, int64_t l) {
-  move_hi(p) = int32_t(l >> 31);
-  move_lo(p) = int32_t(l & 0x7FFFFFFF);
-}
+// The two movement stacks (0 down, 1 right), the latest movement last: its amount, the
+// offset of its opcode, its state, and its count's slot (or -1). Kept in arrays of their
+// own rather than in linked nodes, so that the search for a reusable register reads
+// neighbouring entries and a movement costs no node; a stack grows only when a page nests
+// more movements than any page before it.
+struct moveentry {
+  int64_t location;
+  scaled amount;
+  int16_t slot;
+  int16_t state;
+};
+std::vector<moveentry> movestack[2];
 constexpr int uses_y = 1, uses_z = 2, either_ok = 3, only_y_ok = 4, only_z_ok = 5, frozen = 6;
 constexpr int seen_none = 0, seen_y = 6, seen_z = 12;
 
@@ -420,7 +422,10 @@ void initdvi() {
   maxv = maxh = 0;
   deadcycles = 0;
   doingleaders = false;
-  downptr = rightptr = null;
+  for (auto& stack : movestack) {
+    stack.clear();
+    stack.reserve(256);
+  }
   resetmovecounts();
   dvif = 0;
   outputfixed = false;
@@ -478,10 +483,10 @@ void dvifontdef(int f) {
 }
 
 void movement(scaled w, int o) {
+  const int side = o == down1 ? 0 : 1;
   bool earlier = true;  // whether the stack may hold a movement of this amount
   int slot = -1;        // its count's slot
   if (!movesuncounted) {
-    const int side = o == down1 ? 0 : 1;
     if (movecount* m = movecountof(side, w, true)) {
       earlier = m->count > 0;
       ++m->count;
@@ -490,40 +495,33 @@ void movement(scaled w, int o) {
       movesuncounted = true;
     }
   }
-  pointer q = getnode(movement_node_size);
-  move_amount(q) = w;
-  move_slot(q) = slot;
-  set_location(q, here());
-  if (o == down1) {
-    link(q) = downptr;
-    downptr = q;
-  } else {
-    link(q) = rightptr;
-    rightptr = q;
-  }
+  std::vector<moveentry>& stack = movestack[side];
+  stack.push_back({here(), w, static_cast<int16_t>(slot), either_ok});
+  moveentry* const e = stack.data();
+  const int top = static_cast<int>(stack.size()) - 1;  // the new movement's entry
   // Look for an older move of the same amount whose register can still be used.
-  pointer p = earlier ? link(q) : null;
+  int p = earlier ? top - 1 : -1;
   int seen = seen_none;
   bool found = false;
-  while (p != null) {
-    int sum = seen + info(p);
-    if (move_amount(p) == w) {
+  for (; p >= 0; --p) {
+    const int sum = seen + e[p].state;
+    if (e[p].amount == w) {
       if (sum == either_ok || sum == only_y_ok || sum == seen_z + either_ok ||
           sum == seen_z + only_y_ok) {
-        if (location(p) < dvigone) break;
-        int64_t k = location(p) - dvioffset;
+        if (e[p].location < dvigone) break;
+        int64_t k = e[p].location - dvioffset;
         if (k < 0) k += dvibufsize;
         dvibuf[k] = uint8_t(dvibuf[k] + 5);
-        info(p) = uses_y;
+        e[p].state = uses_y;
         found = true;
         break;
       }
       if (sum == only_z_ok || sum == seen_y + either_ok || sum == seen_y + only_z_ok) {
-        if (location(p) < dvigone) break;
-        int64_t k = location(p) - dvioffset;
+        if (e[p].location < dvigone) break;
+        int64_t k = e[p].location - dvioffset;
         if (k < 0) k += dvibufsize;
         dvibuf[k] = uint8_t(dvibuf[k] + 10);
-        info(p) = uses_z;
+        e[p].state = uses_z;
         found = true;
         break;
       }
@@ -540,30 +538,28 @@ void movement(scaled w, int o) {
         break;
       }
     }
-    p = link(p);
   }
   if (found) {
-    info(q) = info(p);
-    if (info(q) == uses_y) {
+    e[top].state = e[p].state;
+    if (e[top].state == uses_y) {
       dviout(o + 4);
-      for (pointer r = link(q); r != p; r = link(r)) {
-        if (info(r) == either_ok)
-          info(r) = only_z_ok;
-        else if (info(r) == only_y_ok)
-          info(r) = frozen;
+      for (int r = top - 1; r > p; --r) {
+        if (e[r].state == either_ok)
+          e[r].state = only_z_ok;
+        else if (e[r].state == only_y_ok)
+          e[r].state = frozen;
       }
     } else {
       dviout(o + 9);
-      for (pointer r = link(q); r != p; r = link(r)) {
-        if (info(r) == either_ok)
-          info(r) = only_y_ok;
-        else if (info(r) == only_z_ok)
-          info(r) = frozen;
+      for (int r = top - 1; r > p; --r) {
+        if (e[r].state == either_ok)
+          e[r].state = only_y_ok;
+        else if (e[r].state == only_z_ok)
+          e[r].state = frozen;
       }
     }
     return;
   }
-  info(q) = either_ok;
   // The command and its amount, most significant byte first, in as few bytes as hold it.
   const uint32_t a = w < 0 ? uint32_t(0) - uint32_t(w) : uint32_t(w);
   const int size = a >= 8388608u ? 4 : a >= 32768u ? 3 : a >= 128u ? 2 : 1;
@@ -584,18 +580,17 @@ void movement(scaled w, int o) {
 
 void prunemovements(int64_t l) {
   for (int side = 0; side < 2; ++side) {
-    pointer& top = side == 0 ? downptr : rightptr;
-    while (top != null && location(top) >= l) {
-      pointer p = top;
-      top = link(p);
-      if (!movesuncounted && move_slot(p) >= 0) {
-        movecount& m = movecounts[side][move_slot(p)];
+    std::vector<moveentry>& stack = movestack[side];
+    while (!stack.empty() && stack.back().location >= l) {
+      if (!movesuncounted && stack.back().slot >= 0) {
+        movecount& m = movecounts[side][stack.back().slot];
         if (m.count > 0) --m.count;
       }
-      freenode(p, movement_node_size);
+      stack.pop_back();
     }
   }
-  if (downptr == null && rightptr == null && (movesfilled[0] + movesfilled[1] > 0 || movesuncounted))
+  if (movestack[0].empty() && movestack[1].empty() &&
+      (movesfilled[0] + movesfilled[1] > 0 || movesuncounted))
     clearmovecounts();
 }
 

@@ -28,7 +28,6 @@ extern int totalpages;      // pages written
 extern scaled maxv, maxh;   // largest page height plus depth, and width, with the offsets
 extern int deadcycles;      // output-routine cycles since the last ship-out
 extern bool doingleaders;   // a leader box is being output
-extern pointer downptr, rightptr;  // the vertical and horizontal movement stacks
 extern scaled ruleht, ruledp, rulewd;  // the rule being drawn
 extern int32_t lq, lr;      // leader count and remainder
 extern str_number outputfilename;  // the page file's name; 0 until the first page opens it
