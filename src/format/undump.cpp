@@ -466,7 +466,7 @@ bool undumptrie() {
   triemax = x;
   if (!rangeint(x, 0, triemax)) return false;
   hyphstart = x;
-  allocpackedtrie(triemax + 2);
+  allocfilledtrie(triemax + 2);
   do_undump(trietrl, 4, triemax + 1, fmtfile);
   do_undump(trietro, 4, triemax + 1, fmtfile);
   do_undump(trietrc, 1, triemax + 1, fmtfile);

@@ -5,10 +5,12 @@
 // Relies on the search library, the run settings (shell escape) and the errors' state.
 #include "frame/host.h"
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,29 @@ void* zeroedblock(std::size_t n, std::size_t size) {
     uexit(1);
   }
   return p;
+}
+
+void* filledblock(std::size_t n) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::size_t large = std::size_t{2} << 20;
+  if (n >= large) {
+    // A mapping one large page longer than the block, cut down to the block at a large
+    // page's boundary.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = (n + page - 1) / page * page;
+    void* m = mmap(nullptr, bytes + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) {
+      char* const raw = static_cast<char*>(m);
+      char* const start = raw + (large - reinterpret_cast<std::uintptr_t>(raw) % large) % large;
+      if (start > raw) munmap(raw, static_cast<std::size_t>(start - raw));
+      const std::size_t after = static_cast<std::size_t>(raw + bytes + large - (start + bytes));
+      if (after > 0) munmap(start + bytes, after);
+      madvise(start, n / large * large, MADV_HUGEPAGE);  // a hint: refused, the block still serves
+      return start;
+    }
+  }
+#endif
+  return zeroedblock(n, 1);
 }
 
 void setnameoffile(const char* s, std::size_t n) {

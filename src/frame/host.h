@@ -40,6 +40,14 @@ T* zeroedarray(std::size_t n) {
   return static_cast<T*>(zeroedblock(n, sizeof(T)));
 }
 
+// A zeroed block of n bytes for tables that the run fills whole as soon as it has them (a
+// loaded format's trie), kept to the end of the run. Where the host backs memory with large
+// pages on request, each whole 2 MiB of the block lies in one, so that filling it costs a
+// fault for each 2 MiB, not for each 4 KiB page (half a millisecond of an empty run), and
+// no more memory than the bytes filled. Elsewhere, or without the memory for that, as
+// zeroedblock. No memory ends the process with status 1.
+void* filledblock(std::size_t n);
+
 // The value of a configuration variable, or nullptr. The environment answers first
 // (NAME_progname, then NAME), as the search library's variable lookup does.
 const char* hostconfigvalue(const char* name);

@@ -74,6 +74,14 @@ void allocpackedtrie(int n) {
   trietro = zeroed<uint32_t>(static_cast<std::size_t>(n));
 }
 
+void allocfilledtrie(int n) {
+  const std::size_t m = static_cast<std::size_t>(n);
+  auto* block = static_cast<unsigned char*>(filledblock(9 * m));
+  trietrl = reinterpret_cast<uint32_t*>(block);
+  trietro = reinterpret_cast<uint32_t*>(block + 4 * m);
+  trietrc = block + 8 * m;
+}
+
 void allocops() {
   if (ophashstore != noophash) return;
   const std::size_t n = static_cast<std::size_t>(trieopsize) + 1;

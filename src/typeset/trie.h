@@ -82,8 +82,10 @@ void allocops();
 // Allocates the linked trie and the packed arrays with triesize + 1 entries each (zeroed),
 // and the operations.
 void alloctrie();
-// Allocates only the three packed arrays with n entries each (zeroed): the format loader.
+// Allocates only the three packed arrays with n entries each (zeroed).
 void allocpackedtrie(int n);
+// The same for arrays that are filled at once and kept (the format loader's): one block.
+void allocfilledtrie(int n);
 // The initialising variant's starting values: no operations, trie not ready.
 void init_trie_ini();
 // Empties the linked trie (start-up when no format was loaded).
