@@ -1,5 +1,6 @@
 // The end-to-end runner: fork, exec and collect.
 #include "runcase.h"
+#include "testdirs.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,39 +20,7 @@ extern char** environ;
 
 namespace runcase {
 
-namespace {
-
-// The folders fresh_dir made in this process, removed when it exits (unless
-// XRYL_KEEP_TEST_DIRS is set, to look at them after a failure): a whole test run makes
-// thousands, and left behind they fill the disk.
-std::vector<std::string>& made_dirs() {
-  static auto* dirs = new std::vector<std::string>;  // never destroyed: the exit handler reads it
-  return *dirs;
-}
-
-void remove_made_dirs() {
-  if (std::getenv("XRYL_KEEP_TEST_DIRS")) return;
-  std::error_code ec;
-  for (const auto& d : made_dirs()) std::filesystem::remove_all(d, ec);
-}
-
-}  // namespace
-
-std::string fresh_dir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/xryl-run-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  // Never hand back an empty name: a case would then write its files at the root.
-  if (!mkdtemp(buf.data())) {
-    std::fprintf(stderr, "fresh_dir: cannot make %s: %s\n", tmpl.c_str(), std::strerror(errno));
-    std::abort();
-  }
-  static const bool registered = std::atexit(remove_made_dirs) == 0;
-  (void)registered;
-  made_dirs().push_back(buf.data());
-  return buf.data();
-}
+std::string fresh_dir() { return testdirs::make("xryl-run"); }
 
 std::string bin(const std::string& name) { return std::string(XRYL_BIN_DIR) + "/" + name; }
 

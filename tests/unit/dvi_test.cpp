@@ -3,6 +3,7 @@
 // terminal, the huge-page error, no output, leader spacing, nesting, determinism, the
 // preamble's comment and substituted characters. Font 1 is the xrtext fixture font.
 #include <gtest/gtest.h>
+#include "testdirs.h"
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +36,7 @@ struct Dvi : memtest::MemFixture {
   static char comment[];
   void SetUp() override {
     start(60000);
-    char tmpl[] = "/tmp/dvitest-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = testdirs::make("dvitest");
     char cwd[4096];
     old = getcwd(cwd, sizeof cwd);
     ASSERT_EQ(chdir(dir.c_str()), 0);

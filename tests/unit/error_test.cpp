@@ -2,6 +2,7 @@
 // their transcript-only help and the hundredth error, the fatal stops, the diagnostic
 // brackets and interrupts.
 #include <gtest/gtest.h>
+#include "testdirs.h"
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -35,8 +36,7 @@ struct Errors : EngineState {
   // The page writer's closing line: these runs ship no pages.
   const std::string nopages = "No pages of output."s;
   void expectexit(const std::function<void()>& f, int status) {
-    char tmpl[] = "/tmp/errtest-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = testdirs::make("errtest");
     std::string tp = dir + "/term", lp = dir + "/log";
     EXPECT_EXIT(
         {

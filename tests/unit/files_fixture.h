@@ -3,6 +3,7 @@
 // directory as the working directory.
 #pragma once
 #include <unistd.h>
+#include "testdirs.h"
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -73,8 +74,7 @@ struct FilesState : enginestate::EngineState {
     int_par(default_hyphen_character) = '-';
     int_par(default_skew_character) = -1;
     int_par(trace_missing_chars) = 0;
-    char tmpl[] = "/tmp/xrylfiles-XXXXXX";
-    dir = std::string(mkdtemp(tmpl)) + "/";
+    dir = testdirs::make("xrylfiles") + "/";
     char here[4096];
     olddir = getcwd(here, sizeof here) ? here : "/tmp";
     if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;

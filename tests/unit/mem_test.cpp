@@ -2,6 +2,7 @@
 // growth of both areas until they meet, the small blocks' chains, the ordering before a dump, the extra memory
 // of a loaded format, and a random workload checked by the walker.
 #include <unistd.h>
+#include "testdirs.h"
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -168,8 +169,7 @@ TEST_F(Mem, UpperAreaMeetsLowerAreaThenOverflow) {
 TEST_F(Mem, OverflowBeforeTheInputStackExists) {
   start(1200);
   while (himemmin > lomemmax + 1) getavail();
-  char tmpl[] = "/tmp/memtest-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const std::string dir = testdirs::make("memtest");
   EXPECT_EXIT(
       {
         if (chdir(dir.c_str()) != 0) std::exit(3);

@@ -3,6 +3,7 @@
 // held, marks over several pages and classes, the splitter and its pruning, the tracing
 // lines, the dead-cycle limit, and the saturating arithmetic of huge counts and penalties.
 #include <gtest/gtest.h>
+#include "testdirs.h"
 #include <unistd.h>
 #include <cstdlib>
 #include <string>
@@ -534,8 +535,7 @@ TEST_F(Page, HugeCountsAndPenaltiesSaturate) {
 }
 
 TEST_F(Page, DeadCycleLimitShipsByDefault) {
-  char tmpl[] = "/tmp/pagetest-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const std::string dir = testdirs::make("pagetest");
   char cwd[4096];
   const std::string old = getcwd(cwd, sizeof cwd);
   ASSERT_EQ(chdir(dir.c_str()), 0);

@@ -1,5 +1,6 @@
 // The string pool: loading the pool file, making, comparing and searching strings.
 #include "fresh_state.h"
+#include "testdirs.h"
 #include "search/ryl-file.h"
 #include <gtest/gtest.h>
 #include "memory/eqtb.h"
@@ -38,8 +39,7 @@ struct PoolFixture : ::testing::Test {
     initstrptr = 0;
     initpoolptr = 0;
     for (int k = 0; k < 256; ++k) xord[k] = xchr[k] = static_cast<unsigned char>(k);
-    char tmpl[] = "/tmp/xryl-pool-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = testdirs::make("xryl-pool");
     skw_forget_all();  // the search for the pool file must not remember an earlier test's
     setenv("RYLPOOL", dir.c_str(), 1);
   }

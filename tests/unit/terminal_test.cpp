@@ -1,6 +1,7 @@
 // The terminal: the first line from the command line or the "**" prompt, the transcript
 // echo of terminal lines, and the character tables with translation files.
 #include <gtest/gtest.h>
+#include "testdirs.h"
 #include <cstdlib>
 #include <string>
 #include "engine_state.h"
@@ -77,8 +78,7 @@ struct Charset : EngineState {
   std::string dir;
   void SetUp() override {
     EngineState::SetUp();
-    char tmpl[] = "/tmp/xlt-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = testdirs::make("xlt");
   }
   void TearDown() override {
     std::free(translate_filename);
