@@ -266,25 +266,15 @@ move_check: {
 }
 
 lookahead:
-  // The run goes on through characters of its layout; ASCII is every layout's.
   if (getnextsimple()) {
-    if (curcmd != cmd_spacer) {
-      if (runlayout == 0 || curchr < 128) goto lookahead_char;
-      goto end_run;
-    }
+    if (curcmd != cmd_spacer) goto run_char;
     curtok = 256 * curcmd + curchr;  // as xtoken leaves a space
     goto end_run;
   }
   getnext();
-  if (ischarcmd(curcmd)) {
-    if (runlayout == 0 || curchr < 128) goto lookahead_char;
-    goto end_run;
-  }
+  if (ischarcmd(curcmd)) goto run_char;
   xtoken();
-  if (ischarcmd(curcmd)) {
-    if (runlayout == 0 || curchr < 128) goto lookahead_char;
-    goto end_run;
-  }
+  if (ischarcmd(curcmd)) goto run_char;
   if (curcmd == cmd_char_num && curchr == runlayout) {
     if (runlayout == 0) {
       scancharnum();
@@ -294,6 +284,12 @@ lookahead:
     }
     goto lookahead_char;
   }
+  goto end_run;
+
+run_char:
+  // The run goes on through characters of its layout; ASCII is every layout's.
+  if (runlayout == 0 || curchr < 128) goto lookahead_char;
+
 end_run:
   if (curcmd == cmd_no_boundary) bchar = not_a_char;
   curr = bchar;

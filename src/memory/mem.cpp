@@ -70,10 +70,12 @@ void forgetsmallblocks() {
   for (pointer& h : smallfree) h = null;
 }
 
-void unparksmallblocks() {
+bool unparksmallblocks() {
+  bool any = false;
   for (int s = 2; s <= small_block_max; ++s) {
     pointer p = smallfree[s];
     smallfree[s] = null;
+    any = any || p != null;
     while (p != null) {
       const pointer q = link(p);
       freenode_ring(p, s);
@@ -81,6 +83,7 @@ void unparksmallblocks() {
       p = q;
     }
   }
+  return any;
 }
 
 pointer getnode_ring(int32_t s) {
@@ -126,12 +129,7 @@ pointer getnode_ring(int32_t s) {
     // the area grows only when all free memory together has no fit.
     if (!unparked) {
       unparked = true;
-      bool any = false;
-      for (int k = 2; k <= small_block_max; ++k) any = any || smallfree[k] != null;
-      if (any) {
-        unparksmallblocks();
-        continue;
-      }
+      if (unparksmallblocks()) continue;
     }
 
     // Nothing fits: grow the lower area into the gap below the one-word area.

@@ -118,8 +118,8 @@ inline void freenode(pointer p, int32_t s) {
   freenode_ring(p, s);
 }
 
-// Gives every parked small block back to the ring.
-void unparksmallblocks();
+// Gives every parked small block back to the ring; whether there was any.
+bool unparksmallblocks();
 
 // Forgets the parked blocks without touching mem (its words were replaced wholesale).
 void forgetsmallblocks();

@@ -326,7 +326,7 @@ void flushnodelist(pointer p) {
     } else {
       pointer q = link(p);
       // Interword glue and kerns are most of a page's other nodes: freed here directly, in
-      // the order the frames would free them (the specification's reference first).
+      // the order the frames would free them (the glue specification's reference first).
       if (type(p) == kern_node || (type(p) == glue_node && leader_ptr(p) == null)) {
         if (type(p) == glue_node) deleteglueref(glue_ptr(p));
         freenode(p, small_node_size);

@@ -64,14 +64,10 @@ int trieptr = 0;
 int triemin[256];
 bool trienotready = false;
 
-// Zeroed arrays of n entries: a big trie that a run never fills costs only the pages it
-// touches.
-template <class T> static T* zeroed(std::size_t n) { return zeroedarray<T>(n); }
-
 void allocpackedtrie(int n) {
-  trietrl = zeroed<uint32_t>(static_cast<std::size_t>(n));
-  trietrc = zeroed<uint8_t>(static_cast<std::size_t>(n));
-  trietro = zeroed<uint32_t>(static_cast<std::size_t>(n));
+  trietrl = zeroedarray<uint32_t>(static_cast<std::size_t>(n));
+  trietrc = zeroedarray<uint8_t>(static_cast<std::size_t>(n));
+  trietro = zeroedarray<uint32_t>(static_cast<std::size_t>(n));
 }
 
 void allocfilledtrie(int n) {
@@ -85,23 +81,23 @@ void allocfilledtrie(int n) {
 void allocops() {
   if (ophashstore != noophash) return;
   const std::size_t n = static_cast<std::size_t>(trieopsize) + 1;
-  hyfdistance = zeroed<uint8_t>(n);
-  hyfnum = zeroed<uint8_t>(n);
-  hyfnext = zeroed<uint32_t>(n);
-  trieoplang = zeroed<uint8_t>(n);
-  trieopval = zeroed<uint32_t>(n);
-  ophashstore = zeroed<int>(2 * n - 1);
+  hyfdistance = zeroedarray<uint8_t>(n);
+  hyfnum = zeroedarray<uint8_t>(n);
+  hyfnext = zeroedarray<uint32_t>(n);
+  trieoplang = zeroedarray<uint8_t>(n);
+  trieopval = zeroedarray<uint32_t>(n);
+  ophashstore = zeroedarray<int>(2 * n - 1);
 }
 
 void alloctrie() {
   const std::size_t n = static_cast<std::size_t>(triesize) + 1;
   allocpackedtrie(triesize + 1);
-  triec = zeroed<uint8_t>(n);
-  trieo = zeroed<uint32_t>(n);
-  triel = zeroed<uint32_t>(n);
-  trier = zeroed<uint32_t>(n);
-  triehash = zeroed<uint32_t>(n);
-  trietaken = zeroed<bool>(n);
+  triec = zeroedarray<uint8_t>(n);
+  trieo = zeroedarray<uint32_t>(n);
+  triel = zeroedarray<uint32_t>(n);
+  trier = zeroedarray<uint32_t>(n);
+  triehash = zeroedarray<uint32_t>(n);
+  trietaken = zeroedarray<bool>(n);
   allocops();
 }
 

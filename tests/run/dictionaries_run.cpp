@@ -190,20 +190,45 @@ TEST(Dictionaries, TheTypographicApostropheIsTheApostrophe) {
   }
 }
 
+// plain's languages of the other layouts: the number it gives each, the layout of its
+// letters, and words of it as an author types them in UTF-8. (No word with an apostrophe:
+// the library keeps a few letters after one unbroken where the patterns allow a break,
+// п'я-тни-ця, and we follow the patterns.)
+const struct {
+  const char *name, *dic, *number, *layout, *words;
+} other_layouts_languages[] = {
+    {"polish", "hyph_pl_PL", "9", "centraleuropean",
+     "zażółć gęślą jaźń rzeczywistość "
+     "ogród książka państwo częstotliwość możliwość "
+     "zwierciadło"},
+    {"czech", "hyph_cs_CZ", "10", "centraleuropean",
+     "příliš žluťoučký středověký "
+     "nejkrásnější vysvětlení čtvrtek "
+     "mládež důležitost základní"},
+    {"hungarian", "hyph_hu_HU", "11", "centraleuropean",
+     "árvíztűrő tükörfúrógép különböző "
+     "egészségügyi gyönyörű köszönöm "
+     "számítógép fejlesztés"},
+    {"russian", "hyph_ru_RU", "12", "cyrillic",
+     "программирование "
+     "достопримечательность "
+     "съешь ещё французских "
+     "булок мягких человек"},
+    {"ukrainian", "hyph_uk_UA", "13", "cyrillic",
+     "український ґудзик "
+     "незалежність співпраця "
+     "перевірка чуєш"},
+    {"greek", "hyph_el_GR", "14", "greek",
+     "καλημέρα ευχαριστώ "
+     "θάλασσα πρόγραμμα "
+     "λογισμικό αλφάβητο "
+     "ψυχοφθόρα καινούριος"},
+};
+
 // The languages of the other layouts: each under its number, with 2 and 2 as minima (their
 // dictionaries name none), and the layout of its letters.
 TEST(Dictionaries, PlainHasTheLanguagesOfTheOtherLayouts) {
-  const struct {
-    const char *name, *dic, *number, *layout;
-  } languages[] = {
-      {"polish", "hyph_pl_PL", "9", "centraleuropean"},
-      {"czech", "hyph_cs_CZ", "10", "centraleuropean"},
-      {"hungarian", "hyph_hu_HU", "11", "centraleuropean"},
-      {"russian", "hyph_ru_RU", "12", "cyrillic"},
-      {"ukrainian", "hyph_uk_UA", "13", "cyrillic"},
-      {"greek", "hyph_el_GR", "14", "greek"},
-  };
-  for (const auto& l : languages) {
+  for (const auto& l : other_layouts_languages) {
     if (!installed(l.dic)) continue;
     EXPECT_TRUE(has(plainlanguages(), std::string(l.name) + " (language " + l.number + ", "))
         << plainlanguages();
@@ -510,41 +535,9 @@ TEST(Dictionaries, BreaksInOtherLayoutsAgreeWithTheDictionariesOwnLibrary) {
 
 // Words of the six languages of other layouts, typed in UTF-8 as an author types them:
 // each is set in the face of its letters' layout and breaks where the library breaks it.
-// (No word with an apostrophe: the library keeps a few letters after one unbroken where
-// the patterns allow a break, п'я-тни-ця, and we follow the patterns.)
 TEST(Dictionaries, WordsTypedInUtf8BreakAsTheLibraryBreaksThem) {
   if (const char* why = cannot_compare()) GTEST_SKIP() << why;
-  const struct {
-    const char *name, *dic, *words;
-  } languages[] = {
-      {"polish", "hyph_pl_PL",
-       "zażółć gęślą jaźń rzeczywistość "
-       "ogród książka państwo częstotliwość możliwość "
-       "zwierciadło"},
-      {"czech", "hyph_cs_CZ",
-       "příliš žluťoučký středověký "
-       "nejkrásnější vysvětlení čtvrtek "
-       "mládež důležitost základní"},
-      {"hungarian", "hyph_hu_HU",
-       "árvíztűrő tükörfúrógép különböző "
-       "egészségügyi gyönyörű köszönöm "
-       "számítógép fejlesztés"},
-      {"russian", "hyph_ru_RU",
-       "программирование "
-       "достопримечательность "
-       "съешь ещё французских "
-       "булок мягких человек"},
-      {"ukrainian", "hyph_uk_UA",
-       "український ґудзик "
-       "незалежність співпраця "
-       "перевірка чуєш"},
-      {"greek", "hyph_el_GR",
-       "καλημέρα ευχαριστώ "
-       "θάλασσα πρόγραμμα "
-       "λογισμικό αλφάβητο "
-       "ψυχοφθόρα καινούριος"},
-  };
-  for (const auto& l : languages) {
+  for (const auto& l : other_layouts_languages) {
     if (!installed(l.dic) || !has(plainlanguages(), l.name)) {
       std::printf("skipping %s: no dictionary\n", l.name);
       continue;
