@@ -110,6 +110,12 @@ def cpu_of_children():
 FONTS = {"dejavu": "DejaVuSerif", "nimbus": "NimbusRoman-Regular"}
 
 
+def peak_kb(report):
+    """The peak resident kilobytes in /usr/bin/time -v's report (0 when it gives none)."""
+    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", report)
+    return int(m.group(1)) if m else 0
+
+
 def dvi_pages(path):
     """The page count a page file's postamble gives (0 for a file without one)."""
     with open(path, "rb") as f:
@@ -141,12 +147,10 @@ def run_groff(work, name, device):
                               cwd=work, stdout=out, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
     cpu = cpu_of_children() - cpu0
-    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)",
-                  proc.stderr.decode(errors="replace"))
     pages = dvi_pages(out_name) if device == "dvi" else ps_pages(out_name)
     if proc.returncode != 0 or pages == 0:
         sys.exit("pages.py: groff failed on %s.ms in %s (is the groff package installed?)" % (name, work))
-    return wall, cpu, int(m.group(1)) if m else 0, pages
+    return wall, cpu, peak_kb(proc.stderr.decode(errors="replace")), pages
 
 
 def run_once(engine, work, name, extra=()):
@@ -158,8 +162,7 @@ def run_once(engine, work, name, extra=()):
         cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = time.perf_counter() - start
     cpu = cpu_of_children() - cpu0
-    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
-    rss = int(m.group(1)) if m else 0
+    rss = peak_kb(proc.stderr)
     with open(os.path.join(work, name + ".log"), errors="replace") as f:
         log = f.read()
     p = re.search(r"Output written on \S+ \((\d+) pages?", log)
@@ -210,8 +213,7 @@ def empty_run(bindir, work, runs):
     for _ in range(3):
         proc = subprocess.run(["/usr/bin/time", "-v"] + argv, cwd=work,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
-        peaks.append(int(m.group(1)) if m else 0)
+        peaks.append(peak_kb(proc.stderr))
     peak = statistics.median(peaks)
     print("empty xvirryl run (plain's format, \\stop): %5.2f ms wall (median of %d; "
           "/bin/true %.2f ms), peak memory %5.1f MB; target at most %.0f ms"

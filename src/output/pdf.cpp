@@ -137,7 +137,8 @@ struct filewriter : pdfoutput {
 
 filewriter pdffile;                  // the open file, f null before the first page
 std::unique_ptr<pdfwriter> writer;   // the file's writer while it is open
-std::string outname, tempname;       // the final name and the name written under
+staged_output pdfstaged;             // the file's temporary until the run completes it
+std::string outname;                 // the final name, as the transcript gives it
 double conv = 0;                     // thousandths of a big point per scaled point
 std::vector<pdffont*> byfont;        // engine font number to its PDF font, when known
 std::vector<uint8_t> looked;         // engine font number: its PDF font was looked for
@@ -145,9 +146,8 @@ std::vector<std::string> unknown_seen;  // keywords of unknown specials already 
 
 // Where an item at h, v of the page file goes, in thousandths of a big point from the
 // paper's left and top edges.
-inline int64_t nearest(double x) { return x >= 0 ? int64_t(x + 0.5) : -int64_t(0.5 - x); }
-inline int64_t x_of(scaled h) { return nearest((double(h) + 4736286.72) * conv); }
-inline int64_t down_of(scaled v) { return nearest((double(v) + 4736286.72) * conv); }
+inline int64_t x_of(scaled h) { return pdfnearest((double(h) + 4736286.72) * conv); }
+inline int64_t down_of(scaled v) { return pdfnearest((double(v) + 4736286.72) * conv); }
 
 std::string pooltext(str_number s) {
   std::string t;
@@ -155,23 +155,13 @@ std::string pooltext(str_number s) {
   return t;
 }
 
-// Opens the file under a temporary name beside NAME.pdf (asking for another name until
-// one can be written) and writes the header.
+// Opens NAME.pdf as a staged file, as the page file is (asking for another name until
+// one can be written), and writes the header.
 void openfile() {
   if (jobname == 0) openlogfile();
   packjobname(s_pdf_ext);
-  for (;;) {
-    std::string want(nameoffile, std::strlen(nameoffile));
-    std::string temp = want + ".part";
-    setnameoffile(temp.c_str(), temp.size());
-    if (open_output(pdffile.f, "wb")) {
-      tempname.assign(nameoffile, std::strlen(nameoffile));
-      outname = tempname.substr(0, tempname.size() - 5);
-      break;
-    }
-    setnameoffile(want.c_str(), want.size());
-    promptfilename(s_dvi_subject, s_pdf_ext);
-  }
+  while (!open_staged_output(pdffile.f, pdfstaged, "wb")) promptfilename(s_dvi_subject, s_pdf_ext);
+  outname.assign(nameoffile, std::strlen(nameoffile));
   writer = std::make_unique<pdfwriter>(pdffile);
   writer->start();
 }
@@ -294,7 +284,7 @@ void pdfchar(int f, int c, scaled h, scaled v) {
   }
   // The size to the hundred-thousandth of a big point: the writer's pen follows the size
   // as written, and a coarser one would drift a little with every glyph.
-  writer->glyph(*p, g, w, nearest(double(fontsize[f]) * conv * 100.0), x_of(h), down_of(v));
+  writer->glyph(*p, g, w, pdfnearest(double(fontsize[f]) * conv * 100.0), x_of(h), down_of(v));
 }
 
 void pdfrule(scaled h, scaled v, scaled ht, scaled wd) {
@@ -328,18 +318,10 @@ void pdfspecial(const uint8_t* text, int n, int file, int l, scaled h, scaled v)
 }
 
 void pdffinish() {
-  if (pdffile.failed) {
+  if (pdffile.failed || !writer || writer->pages() == 0) {
+    if (!pdffile.failed) printnl(s_dvi_no_output);
     aclose(pdffile.f, "pdffile");
-    if (!tempname.empty()) std::remove(tempname.c_str());
-    reset();
-    return;
-  }
-  if (!writer || writer->pages() == 0) {
-    printnl(s_dvi_no_output);
-    if (pdffile.f) {
-      aclose(pdffile.f, "pdffile");
-      std::remove(tempname.c_str());
-    }
+    discard_staged_output(pdffile.f, pdfstaged);
     reset();
     return;
   }
@@ -351,11 +333,10 @@ void pdffinish() {
   }
   const int64_t bytes = writer->bytes();
   const size_t pages = writer->pages();
-  const int e = closefile(pdffile.f);
-  if (e != 0 || std::rename(tempname.c_str(), outname.c_str()) != 0) {
+  const int e = commit_staged_output(pdffile.f, pdfstaged);
+  if (e != 0) {
     std::fprintf(stderr, "%s: cannot write %s: %s\n", hostprogramname ? hostprogramname : "xryl", outname.c_str(),
                  std::strerror(e > 0 ? e : errno));
-    std::remove(tempname.c_str());
     if (history < run_errors) history = run_errors;
     reset();
     return;

@@ -36,10 +36,6 @@ constexpr int compression_level = 1;
 
 inline void milli(std::string& s, int64_t n) { pdfdecimal(s, n, 3); }
 
-// Rounds to the nearest integer, halves away from zero (the library's call is slow, and
-// every glyph needs it).
-inline int64_t nearest(double x) { return x >= 0 ? int64_t(x + 0.5) : -int64_t(0.5 - x); }
-
 // A PDF text string: literal when it is printable ASCII, else UTF-16 with its mark.
 std::string text_string(const std::string& s) {
   bool ascii = true;
@@ -455,7 +451,7 @@ void pdfwriter::glyph(const pdffont& p, int g, int32_t w, int64_t size, int64_t 
     // viewer will compute from the number written.
     if (instring) *o++ = ')';
     instring = false;
-    const int64_t a = nearest(-d * 1e7 / double(size));
+    const int64_t a = pdfnearest(-d * 1e7 / double(size));
     o = decimal(o, a, 2);
     pen -= double(a) * double(size) / 1e7;
   }

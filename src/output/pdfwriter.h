@@ -27,6 +27,10 @@ struct pdfoutput {
   virtual void write(const char* data, size_t n) = 0;
 };
 
+// Rounds to the nearest integer, halves away from zero (the library's call is slow, and
+// every glyph needs it).
+inline int64_t pdfnearest(double x) { return x >= 0 ? int64_t(x + 0.5) : -int64_t(0.5 - x); }
+
 // Appends n / 10^places in the shortest form: "12.5", "-3", "0.007".
 void pdfdecimal(std::string& s, int64_t n, int places);
 

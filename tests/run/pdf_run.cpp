@@ -186,7 +186,7 @@ TEST(PdfRun, TwoRunsGiveTheSameBytesWithTheDateFromTheEnvironment) {
   EXPECT_TRUE(first == read_file(dir + "/doc.pdf"));
   // 1700000000 seconds after 1970 is 14 November 2023, 22:13:20 UTC.
   EXPECT_TRUE(has(first, "/CreationDate (D:20231114221320Z)"));
-  EXPECT_FALSE(file_exists(dir + "/doc.pdf.part"));
+  EXPECT_FALSE(dir_has_name_containing(dir, "doc.pdf."));  // no temporary is left
 }
 
 // How the run chooses its file: the option, the configuration value, the document's

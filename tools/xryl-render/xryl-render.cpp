@@ -443,8 +443,7 @@ class Renderer : public dviformat::Visitor {
   // A position of the page file in the PDF's thousandths of a big point (across from the
   // left edge or down from the top).
   int64_t px(int64_t h) const {
-    const double x = (72.0 + double(h) * conv) * 1000.0;  // by hand: the library's rounding is slow
-    return x >= 0 ? int64_t(x + 0.5) : -int64_t(0.5 - x);
+    return xryl::pdfnearest(x_of(h) * 1000.0);
   }
 
   // The font numbered k; the last one found is tried first (every character asks).
@@ -498,15 +497,19 @@ class Renderer : public dviformat::Visitor {
     }
   }
 
-  void apply_colour(cairo_t* cr) const {
-    if (colours.empty()) {
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      return;
-    }
+  // The colour in force as red, green and blue: the top of the stack, black below it.
+  void current_rgb(double rgb[3]) const {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    if (colours.empty()) return;
     const specials::colour& c = colours.back();
-    if (c.components == 1) cairo_set_source_rgb(cr, c.v[0], c.v[0], c.v[0]);
-    else if (c.components == 3) cairo_set_source_rgb(cr, c.v[0], c.v[1], c.v[2]);
-    else cairo_set_source_rgb(cr, (1 - c.v[0]) * (1 - c.v[3]), (1 - c.v[1]) * (1 - c.v[3]), (1 - c.v[2]) * (1 - c.v[3]));
+    for (int k = 0; k < 3; k++)
+      rgb[k] = c.components == 1 ? c.v[0] : c.components == 3 ? c.v[k] : (1 - c.v[k]) * (1 - c.v[3]);
+  }
+
+  void apply_colour(cairo_t* cr) const {
+    double rgb[3];
+    current_rgb(rgb);
+    cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]);
   }
 
   // The image of a special, read once per file, drawn with its lower left corner at x, y.
@@ -744,12 +747,8 @@ class Renderer : public dviformat::Visitor {
       if (!b) return false;
       placed.push_back({b, {ix, int(std::lround(g.y * s))}});
     }
-    double rgb[3] = {0, 0, 0};
-    if (!colours.empty()) {
-      const specials::colour& c = colours.back();
-      for (int k = 0; k < 3; k++)
-        rgb[k] = c.components == 1 ? c.v[0] : c.components == 3 ? c.v[k] : (1 - c.v[k]) * (1 - c.v[3]);
-    }
+    double rgb[3];
+    current_rgb(rgb);
     const int col[3] = {int(rgb[0] * 255 + 0.5), int(rgb[1] * 255 + 0.5), int(rgb[2] * 255 + 0.5)};
     cairo_surface_flush(img);
     unsigned char* data = cairo_image_surface_get_data(img);
