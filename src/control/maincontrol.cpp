@@ -287,8 +287,11 @@ lookahead:
   goto end_run;
 
 run_char:
-  // The run goes on through characters of its layout; ASCII is every layout's.
+  // The run goes on through characters of its layout; ASCII is every layout's. A
+  // character of another layout ends it and is dispatched next, so it becomes the
+  // current token, as one that came through expansion already is.
   if (runlayout == 0 || curchr < 128) goto lookahead_char;
+  packcurtok();
 
 end_run:
   if (curcmd == cmd_no_boundary) bchar = not_a_char;

@@ -36,11 +36,6 @@ void initexpand() {
   longstate = 0;
 }
 
-// The token the tokenizer's current meaning stands for.
-static inline void packcurtok() {
-  curtok = curcs == 0 ? 256 * curcmd + curchr : cs_token_flag + curcs;
-}
-
 void getxtoken() {
   for (;;) {
     getnext();

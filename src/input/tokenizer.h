@@ -16,6 +16,9 @@ extern pointer curcs;   // its control sequence's location, 0 for a character to
 extern halfword curtok; // the packed token, set by gettoken
 extern bool stopatendofinput;  // input that ends where no one can type more stops the run
 
+// Sets curtok to the token the current meaning stands for (as gettoken packs it).
+inline void packcurtok() { curtok = curcs == 0 ? 256 * curcmd + curchr : cs_token_flag + curcs; }
+
 // Delivers the next token in curcmd, curchr, curcs without expanding it. At the end of a
 // line read for the read command it returns curcmd = 0, curchr = 0.
 void getnext();
